@@ -1,0 +1,42 @@
+#pragma once
+// Scanned files and folders: tree lists (one folder level each, folders owning their child
+// lists) and flat lists (files of every level, for the files-only mode).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/date_time.h"
+
+namespace twinfold {
+
+struct AListFiles;
+using PLisFiles = AListFiles*;
+using FileList = std::vector<PLisFiles>;
+
+// One entry. Kept small: a tree of a million entries is held whole in memory.
+struct AListFiles {
+    std::string Name;  // bare name; in a flat list the name it gets in the destination
+    std::string Path;  // empty in tree lists; in a flat list the full source path
+    TDateTime DT = 0;  // last-write time at two-second resolution, local time
+    int64_t Size = 0;  // bytes; -1 marks a folder
+    std::unique_ptr<FileList> Papka;  // a folder's own child list
+    bool IsLink = false;  // a symbolic link, copied as a link and never followed
+
+    bool IsFolder() const { return Size < 0; }
+};
+
+// Frees every record of the list and the child lists below, leaving the list empty.
+void FreeFileList(FileList* list);
+
+// Owns a list's records for its lifetime.
+struct FileListOwner {
+    FileList list;
+    FileListOwner() = default;
+    FileListOwner(const FileListOwner&) = delete;
+    FileListOwner& operator=(const FileListOwner&) = delete;
+    ~FileListOwner() { FreeFileList(&list); }
+};
+
+}  // namespace twinfold

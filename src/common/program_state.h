@@ -1,0 +1,75 @@
+#pragma once
+// Everything program-wide: settings, the four lists, run flags and progress. One object owned by
+// the program entry (or by a test) and handed to whoever needs it; no globals.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/date_time.h"
+#include "common/settings.h"
+#include "common/task.h"
+
+namespace twinfold {
+
+// One history record of a finished (or running) synchronisation.
+struct AListZadany {
+    TDateTime Start = 0;
+    TDateTime Duration = 0;
+    int64_t Bytes = 0;
+    std::string Text;  // result text shown in the history
+    std::string Otkuda;
+    std::string Kuda;
+    bool Finished = false;
+};
+using HistoryPtr = std::shared_ptr<AListZadany>;
+
+// Bytes of the current run, read by every progress display. Guarded by one lock.
+class Progress {
+public:
+    void Reset(int64_t total);
+    void AddTotal(int64_t bytes);
+    void AddDone(int64_t bytes);
+    int64_t Total() const;
+    int64_t Done() const;
+    int Percent() const;  // 100 when there is nothing to weigh
+
+private:
+    void UpdatePercentLocked();
+    mutable std::mutex mutex_;
+    int64_t ProgressTotal = 0;
+    int64_t ProgressDone = 0;
+    int ProgressPercent = 0;
+};
+
+struct ProgramState {
+    Settings settings;
+
+    std::vector<TaskPtr> TaskList;
+    std::vector<TaskPtr> RunQueue;
+    std::vector<HistoryPtr> HistoryList;
+    std::deque<std::string> PopupQueue;
+
+    // Run flags: written on the main thread, read by workers.
+    std::atomic<bool> AbortRequested{false};
+    std::atomic<bool> SyncRunning{false};
+    std::atomic<bool> SyncInterrupted{false};
+    std::atomic<bool> Paused{false};
+
+    bool Modified = false;
+    bool StartupRunPending = false;
+
+    Progress progress;
+    std::atomic<int64_t> ScanTotal{0};  // bytes admitted by the latest scan
+    std::string RunPairsText;           // folder pairs of the current run
+
+    std::string ProgramDir;
+
+    void MarkModified() { Modified = true; }
+};
+
+}  // namespace twinfold

@@ -1,0 +1,40 @@
+#pragma once
+// The program-wide settings with their defaults. All but RememberSyncs live in the data file.
+
+#include <cstdint>
+#include <string>
+
+namespace twinfold {
+
+struct Settings {
+    bool UseRecycleBin = false;
+    bool IncludeHidden = false;
+    bool NoDelete = false;
+    uint8_t SkinIndex = 81;  // "Windows 10"
+    bool UseSound = true;
+    bool ShowWarnings = true;
+    bool WarnIfIdentical = false;
+    bool ShowPopups = true;
+    bool PopupIfIdentical = false;
+    int32_t PopupSeconds = 60;  // 1 .. 86400
+    bool StartInTray = false;
+    bool AutoStart = false;
+    bool RunAllAtStart = false;
+    uint8_t LanguageIndex = 0;  // 0 Russian, 1 Belarusian, 2 Ukrainian
+    std::string LanguageFile;   // empty: none
+    bool DeletePassedTasks = true;
+    bool RunTodaysPassed = true;
+    bool CloseAfterSync = false;
+    bool LimitFileSize = false;
+    int32_t FileSizeLimitMb = 1024;  // 1 .. 1048576
+    bool MainThreadCopy = true;      // false: multi-threaded
+    bool CopyRandomly = false;
+    bool RandomIncludesFolders = false;
+    bool CopyOnlyFiles = false;
+    bool RememberSyncs = false;  // never stored: every start begins with it off
+
+    // The size limit in bytes, taken in 64 bits.
+    int64_t FileSizeLimitBytes() const { return static_cast<int64_t>(FileSizeLimitMb) * 1048576; }
+};
+
+}  // namespace twinfold

@@ -1,0 +1,64 @@
+#pragma once
+// The task record: one scheduled synchronisation, also the type of every run-queue entry.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/date_time.h"
+#include "common/file_list.h"
+
+namespace twinfold {
+
+// Day numbers below this mean a weekday task.
+constexpr int32_t kFirstDateTaskDay = 10000;
+
+struct AListZadan {
+    std::string Otkuda;  // source folder
+    std::string Kuda;    // destination folder; the mirror is Kuda/<name of Otkuda>
+    std::string Prim;    // note
+    TDateTime Time = 0;  // time of day
+    int32_t Date = 0;    // day number of a one-time task; below 10000 a weekday task
+    std::array<bool, 7> DnNedel{};  // Monday first
+    bool NaPause = false;
+    double Ostal = 0;  // days to the next run; never stored
+    int64_t SizeO = -1;
+    int64_t SizeK = -1;
+    std::unique_ptr<FileList> LisO;
+    std::unique_ptr<FileList> LisOnlyF;
+    std::unique_ptr<FileList> LisK;
+    int32_t kud = 0;
+    int64_t kudRzm = 0;
+    int32_t kei = 0;
+    int64_t keiRzm = 0;
+    int32_t kzm = 0;
+    int64_t kzmRzm = 0;
+    bool pshl = false;
+    bool BilZadan = false;
+    bool RedTimZ = false;
+    // Only in run-queue entries: the scheduled task this entry was made from. A weak reference,
+    // so removing the task while its entry waits or runs never leaves the entry pointing at a
+    // destroyed record.
+    std::weak_ptr<AListZadan> OsnZadan;
+
+    AListZadan() = default;
+    AListZadan(const AListZadan&) = delete;
+    AListZadan& operator=(const AListZadan&) = delete;
+    ~AListZadan();
+
+    bool IsDateTask() const { return Date >= kFirstDateTaskDay; }
+};
+
+using TaskPtr = std::shared_ptr<AListZadan>;
+
+// Resets every field; each weekday flag becomes `allDays`.
+void InitTask(AListZadan& task, bool allDays);
+// Bit i (1 = Monday ... 7 = Sunday) set when the i-th weekday is ticked; bit 0 always clear.
+uint8_t WeekdayMask(const AListZadan& task);
+void SetWeekdaysFromMask(AListZadan& task, uint8_t mask);
+// Empties the three file lists (after every run).
+void FreeTaskLists(AListZadan& task);
+
+}  // namespace twinfold

@@ -1,0 +1,29 @@
+#pragma once
+// Wall clock and the two-second file time, behind an interface so tests can step time.
+
+#include <cstdint>
+
+#include "common/date_time.h"
+
+namespace twinfold::platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Local time now.
+    virtual TDateTime Now() = 0;
+    // Milliseconds of a steady clock, for measuring durations.
+    virtual int64_t SteadyMs() = 0;
+};
+
+Clock& SystemClock();
+
+// A file's modification time as the two-second `DT`: converted to local time and cut to the
+// even second below (the DOS date-time step). Two times compare equal exactly when they fall in
+// the same two-second step; times outside the DOS range keep the same rule.
+TDateTime TwoSecondTime(int64_t unixSeconds);
+
+// Local time of a Unix time, as a TDateTime with milliseconds.
+TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds = 0);
+
+}  // namespace twinfold::platform

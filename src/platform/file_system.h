@@ -1,0 +1,103 @@
+#pragma once
+// The program's only door to the file system. Everything outside src/platform goes through
+// this interface, so tests can swap in a double that fails chosen operations on chosen paths.
+//
+// Paths are byte strings with "/" as separator; names are never decoded or normalised.
+// No operation follows a symbolic link in the last component of its path.
+//
+// Confinement: every operation that writes or deletes takes `within`. When it is non-empty,
+// `path` must lie strictly below `within`, and no component of `path` after `within` may be a
+// symbolic link (checked while the operation walks the path with openat/O_NOFOLLOW, so a folder
+// swapped for a link in the meantime is not entered). Such a violation fails with ELOOP, and a
+// path outside `within` fails with EXDEV. An empty `within` means the caller takes the whole path
+// as given (the user named it).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace twinfold::platform {
+
+enum class EntryKind : uint8_t {
+    File,    // regular file
+    Folder,  // directory
+    Link,    // symbolic link, never followed
+    Other,   // FIFO, socket, device: never listed by ListFolder
+};
+
+struct EntryInfo {
+    std::string name;  // the bare name (empty for Lstat)
+    EntryKind kind = EntryKind::File;
+    int64_t size = 0;  // bytes; for a link the length of its target; 0 for folders
+    int64_t mtimeSec = 0;
+    int32_t mtimeNsec = 0;
+    uint32_t mode = 0;  // st_mode & 07777
+    bool hidden = false;    // the name begins with "."
+    bool readOnly = false;  // the owner has no write permission
+};
+
+// Called after each block of a copy with the bytes written so far and the file's size.
+// Returning false cancels the copy (the operation then fails with ECANCELED).
+using CopyProgress = std::function<bool(int64_t done, int64_t total)>;
+
+struct ListOptions {
+    // Remove left-over temporary copies (".twinfold-XXXXXX.part") of a killed run while listing;
+    // they are never listed in any case.
+    bool removeStaleTemporaries = false;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Entries of a folder except ".", ".." and kind Other, in the order the file system returns.
+    virtual Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
+                              const ListOptions& options = {}) = 0;
+    // Data of the entry itself (a link is reported as a link).
+    virtual Status Lstat(const std::string& path, EntryInfo& out) = 0;
+
+    // Copies a regular file or a symbolic link (as a link with the same target) to `target`,
+    // through a temporary name in the target's folder renamed over the target when complete;
+    // keeps the permission bits and the nanosecond modification time. With `replace` false an
+    // existing target fails with EEXIST; with `replace` true a read-only target fails with
+    // EACCES and is left as it was. On any failure or cancel no temporary file stays.
+    virtual Status CopyFile(const std::string& source, const std::string& target,
+                            const std::string& within, bool replace,
+                            const CopyProgress& progress = nullptr) = 0;
+
+    // Creates the folder and any missing parents (existing folders are fine).
+    virtual Status MakeFolder(const std::string& path, const std::string& within) = 0;
+    // Sets permission bits and modification time of a folder or file (not through a link).
+    virtual Status SetAttributes(const std::string& path, const std::string& within,
+                                 uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) = 0;
+    // Removes a file or a link (never what the link points to).
+    virtual Status DeleteFile(const std::string& path, const std::string& within) = 0;
+    // Removes an empty folder.
+    virtual Status RemoveFolder(const std::string& path, const std::string& within) = 0;
+    // Deletes a folder with everything in it, never following a link, clearing the write bit of
+    // read-only folders first. Goes on past entries it cannot delete; fails when the folder is
+    // still there at the end (the first error met is returned).
+    virtual Status DeleteFolderTree(const std::string& path, const std::string& within) = 0;
+    // Moves a file, link or folder to the freedesktop Trash with its .trashinfo; never deletes
+    // for good when no trash can be used.
+    virtual Status MoveToTrash(const std::string& path) = 0;
+    virtual Status Rename(const std::string& from, const std::string& to,
+                          const std::string& within) = 0;
+
+    // Bytes free to an unprivileged user on the file system holding the path's nearest
+    // existing ancestor.
+    virtual Status FreeSpace(const std::string& path, int64_t& bytes) = 0;
+    // Mount point of the file system holding the path's nearest existing ancestor.
+    virtual std::string MountPointOf(const std::string& path) = 0;
+};
+
+// The real file system of this machine.
+FileSystem& RealFileSystem();
+
+// The name pattern of temporary copies, for callers that must recognise them.
+bool IsTemporaryCopyName(const std::string& name);
+
+}  // namespace twinfold::platform
