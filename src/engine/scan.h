@@ -1,0 +1,51 @@
+#pragma once
+// Reading folder trees into file lists, and the small tree operations the engine needs.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/file_list.h"
+#include "common/settings.h"
+#include "platform/file_system.h"
+
+namespace twinfold {
+
+class UserInterface;
+
+struct ScanOptions {
+    bool IncludeHidden = false;
+    bool LimitFileSize = false;
+    int64_t FileSizeLimitBytes = 0;
+    bool CopyRandomly = false;
+    // Remove left-over temporary copies of a killed run (destination side only).
+    bool RemoveStaleTemporaries = false;
+
+    static ScanOptions From(const Settings& settings);
+};
+
+// Frees the old contents of `tree`, sets `scanTotal` to 0 and reads the folder tree into it;
+// when `flat` is given, appends the tree's files to it (numbered names for clashes).
+// A folder that cannot be listed contributes no entries.
+void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree,
+                FileList* flat, const ScanOptions& options, std::atomic<int64_t>& scanTotal);
+
+// Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
+int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
+
+// Moves a file or folder to the Trash. Never deletes for good.
+bool DeleteToRecycleBin(platform::FileSystem& fs, const std::string& path);
+// Deletes the folder and everything in it; true when the folder no longer exists.
+bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path,
+                      const std::string& within);
+
+// Child list of the first folder entry of that exact name, or null.
+FileList* FindChildList(const std::string& name, FileList* list);
+// True when any entry of the list bears the entry's name.
+bool NameInList(const AListFiles& entry, const FileList* list);
+// Index of the first file entry of that name in a flat list, or -1.
+int FindFileByName(const FileList& flat, const std::string& name);
+// Random order (Fisher-Yates), reseeded from the clock on every call.
+void ShuffleList(FileList& list);
+
+}  // namespace twinfold
