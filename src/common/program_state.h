@@ -13,6 +13,7 @@
 #include "common/date_time.h"
 #include "common/settings.h"
 #include "common/task.h"
+#include "common/window_state.h"
 
 namespace twinfold {
 
@@ -48,6 +49,7 @@ private:
 
 struct ProgramState {
     Settings settings;
+    WindowState window;  // pane layout and page, kept in the data file
 
     std::vector<TaskPtr> TaskList;
     std::vector<TaskPtr> RunQueue;
