@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/language_table.h"
 #include "common/settings.h"
 #include "common/task.h"
 #include "common/window_state.h"
@@ -50,6 +51,7 @@ private:
 struct ProgramState {
     Settings settings;
     WindowState window;  // pane layout and page, kept in the data file
+    LanguageTable Language;
 
     std::vector<TaskPtr> TaskList;
     std::vector<TaskPtr> RunQueue;

@@ -1,0 +1,72 @@
+#pragma once
+// The language table in force: every text the program shows is fetched from it by row number,
+// so a message raised after a change of language already speaks the new language.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twinfold {
+
+// Rows of a complete table (0 to 168).
+constexpr int kLanguageRowCount = 169;
+// Built-in tables: 0 Russian, 1 Belarusian, 2 Ukrainian (the values of LanguageIndex).
+constexpr int kBuiltInLanguageCount = 3;
+
+using BuiltInTable = std::array<std::string_view, kLanguageRowCount>;
+
+// The built-in tables, UTF-8, the same rows in the same order.
+extern const BuiltInTable kRussianTable;
+extern const BuiltInTable kBelarusianTable;
+extern const BuiltInTable kUkrainianTable;
+
+// The built-in table of a language index, or nullptr for an index that names none.
+const BuiltInTable* BuiltInLanguage(int index);
+
+class LanguageTable {
+  public:
+    // Starts with the Russian table, so texts fetched before a language is applied (or by the
+    // command line, which never applies one) still read sensibly.
+    LanguageTable();
+
+    // Row n of the table; empty text for a row beyond its end (a short language file, or the
+    // rows no table has).
+    std::string LangText(int row) const;
+
+    // Copies a built-in table in. False, with the table unchanged, for an unknown index.
+    bool LoadBuiltIn(int index);
+    // Takes the rows of a language file, line k being row k - 1. No line is checked here.
+    void SetRows(std::vector<std::string> rows);
+    void Clear() { rows_.clear(); }
+
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    const std::vector<std::string>& Rows() const { return rows_; }
+
+    // Texts taken from the table when a language is applied and used between applies; they
+    // start as the Russian ones. A failed apply may leave single entries empty.
+    std::array<std::string, 7> DayNames;     // Monday first
+    std::array<std::string, 12> MonthNames;  // genitive: "5 марта"
+    std::string AttentionCaption;            // caption of the message boxes
+
+  private:
+    std::vector<std::string> rows_;
+};
+
+// Longest line a language file may hold, in characters.
+constexpr int kMaxLanguageLineLength = 180;
+
+// One step of putting the table on the window: rows first..last, each checked against the
+// limit (in characters) of the control it goes to. In the order the window applies them.
+struct LanguageApplyStep {
+    int firstRow;
+    int lastRow;
+    int limit;
+};
+extern const std::array<LanguageApplyStep, 83> kLanguageApplySteps;
+
+// The narrowest limit any control puts on the row; kMaxLanguageLineLength for rows that only
+// go into messages.
+int RowLengthLimit(int row);
+
+}  // namespace twinfold

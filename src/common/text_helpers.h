@@ -1,0 +1,57 @@
+#pragma once
+// Small text helpers: byte counts, dates and times as the program shows them, padding for
+// captions and hints, and the folder parts of a path.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/date_time.h"
+#include "common/language_table.h"
+
+namespace twinfold {
+
+// The user's formats. The window passes the system's; the defaults are the Russian ones, which
+// the command line and the tests use.
+struct TextFormats {
+    std::string DecimalSeparator = ",";
+    std::string TimeSeparator = ":";
+    // A Qt-style pattern: d, dd, M, MM, yy and yyyy are replaced, text in single quotes is kept
+    // as it is ('' is one quote), every other character is copied.
+    std::string ShortDateFormat = "dd.MM.yyyy";
+};
+
+// Characters (code points) of UTF-8 text.
+int Utf8Length(std::string_view text);
+
+// " " + text + " ": hints get a space on both sides.
+std::string SpacePad(const std::string& text);
+// Centres the text in the width with spaces, one more on each side than the arithmetic asks
+// for; a text more than one character wider than the width is returned as it is.
+std::string CenterPad(const std::string& text, int width);
+
+// "0", a count below 1024 (or a negative one) in bytes, otherwise Кб, Мб or Гб with at most
+// two decimals: 1536 gives "1,5 Кб".
+std::string SizeText(int64_t bytes, const LanguageTable& language,
+                     const TextFormats& formats = TextFormats{});
+// "  ( " + SizeText + " )" for a count above 0, otherwise empty.
+std::string SizeInParentheses(int64_t bytes, const LanguageTable& language,
+                              const TextFormats& formats = TextFormats{});
+
+// The date in the user's short form: "05.03.2024".
+std::string DateText(TDateTime value, const TextFormats& formats = TextFormats{});
+// DateText, three spaces and the time of day to the second: "05.03.2024   07:04:09".
+std::string DateTimeText(TDateTime value, const TextFormats& formats = TextFormats{});
+// "05 марта 2024 " followed by row 425 of the table (which a language file may supply).
+std::string LongDateText(TDateTime value, const LanguageTable& language);
+
+// The last part of a folder path after one trailing "/" is removed: "/home/ann/Photos/" gives
+// "Photos"; empty for the root. Nothing for a path that holds a NUL character.
+std::optional<std::string> FolderName(const std::string& path);
+// The containing folder after one trailing "/" is removed: "/home/ann" for "/home/ann/Photos",
+// "/" for "/home", empty for the root and for a bare name. Nothing for an empty path or one
+// that holds a NUL character.
+std::optional<std::string> ParentFolder(const std::string& path);
+
+}  // namespace twinfold
