@@ -36,6 +36,18 @@ int Progress::Percent() const {
     return ProgressPercent;
 }
 
+ProgressSnapshot Progress::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return {ProgressTotal, ProgressDone, ProgressPercent};
+}
+
+ProgressSnapshot Progress::AddDoneAndRead(int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    ProgressDone += bytes;
+    UpdatePercentLocked();
+    return {ProgressTotal, ProgressDone, ProgressPercent};
+}
+
 void Progress::UpdatePercentLocked() {
     if (ProgressTotal <= 0) {
         ProgressPercent = 100;

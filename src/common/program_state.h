@@ -30,6 +30,13 @@ struct AListZadany {
 };
 using HistoryPtr = std::shared_ptr<AListZadany>;
 
+// A consistent reading of the progress values.
+struct ProgressSnapshot {
+    int64_t total = 0;
+    int64_t done = 0;
+    int percent = 100;
+};
+
 // Bytes of the current run, read by every progress display. Guarded by one lock.
 class Progress {
 public:
@@ -39,6 +46,9 @@ public:
     int64_t Total() const;
     int64_t Done() const;
     int Percent() const;  // 100 when there is nothing to weigh
+    ProgressSnapshot Snapshot() const;
+    // Adds to the bytes done and reads all three values under the same lock.
+    ProgressSnapshot AddDoneAndRead(int64_t bytes);
 
 private:
     void UpdatePercentLocked();

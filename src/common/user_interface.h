@@ -1,24 +1,56 @@
 #pragma once
 // How the program's logic talks to the user. The window implements it with Qt, the command
 // line on the terminal, and tests with a recording fake. Logic never talks to the user otherwise.
+//
+// Threads: everything here is called on the main thread, except RunOnMainThread and
+// ProgressShown, which any thread may call. Workers hand every other call to the main thread
+// through RunOnMainThread.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace twinfold {
 
-enum class BoxPicture { Warning, Information, Question };
+// The picture of a message box.
+enum class BoxPicture {
+    Neutral = 0,   // questions and ordinary notices
+    Alarmed = 1,   // failures and interrupted synchronisations
+    Laughing = 2,  // synchronisations completed
+};
+
+// What the engine tried when an entry failed.
+enum class FailedAction {
+    Delete,        // an extra entry of the mirror
+    Copy,          // a new file
+    Replace,       // a changed file
+    CreateFolder,  // a folder of the mirror
+    ReadFolder,    // a source folder that could not be listed (its mirror is left alone)
+};
 
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // A message box with one OK button.
-    virtual void WarningBox(const std::string& text, BoxPicture picture) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool ConfirmBox(const std::string& text) = 0;
+    // A message box with one OK button. A suppressible box shows nothing while warnings are off.
+    virtual void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) = 0;
+    // A Yes/No question; true for Yes (also when warnings are off and the box is skipped).
+    virtual bool ConfirmBox(const std::string& text, bool warningTone) = 0;
     // The short sound after a command.
     virtual void AckBeep() = 0;
+
+    // True while a progress display (progress window or status gauge) is shown. Any thread.
+    virtual bool ProgressShown() = 0;
+    // The folder pair or folder being worked on and the name of the entry being processed.
+    virtual void ShowCurrentEntry(const std::string& folder, const std::string& name) = 0;
+    // Progress after each file: percent 0..100 and the bytes behind it.
+    virtual void ShowProgress(int percent, int64_t done, int64_t total) = 0;
+    // A folder the engine created, so the folder panes can show it.
+    virtual void FolderCreated(const std::string& path) = 0;
+    // An entry the engine could not process, with the system's reason. The counts only show
+    // successes; this is how the user learns what failed.
+    virtual void EntryFailed(FailedAction action, const std::string& path,
+                             const std::string& reason) = 0;
 
     // Keeps the window alive during long work on the main thread.
     virtual void ProcessPendingEvents() = 0;
