@@ -1,0 +1,318 @@
+#include "store/data_file.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "store/lzss.h"
+#include "store/utf16_text.h"
+
+namespace twinfold {
+
+namespace {
+
+constexpr uint32_t kCompressionLevel = 4;
+constexpr size_t kReservedBytes = 2 + 16 + 24;
+constexpr int kVersionTextCopies = 4;
+// Otkuda, Kuda, Prim (empty), Time, Date, weekdays, NaPause.
+constexpr size_t kSmallestTaskBytes = 3 * 2 + 8 + 4 + 1 + 1;
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+class LayoutWriter {
+  public:
+    void U8(uint8_t value) { bytes_.push_back(value); }
+    void Bool(bool value) { U8(value ? 1 : 0); }
+    void I32(int32_t value) { LittleEndian(static_cast<uint32_t>(value), 4); }
+    void F64(double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        LittleEndian(bits, 8);
+    }
+    void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+
+    // Units already cut to the limit by the caller.
+    void Text(std::u16string_view units) {
+        const size_t length = 4 * units.size();
+        LittleEndian(length, 2);
+        if (length == 0) return;
+        for (char16_t unit : units) LittleEndian(unit, 2);
+        Zeros(length - 2 * units.size());  // the closing zero unit and the filler
+    }
+
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+  private:
+    void LittleEndian(uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// The text as the file keeps it: cut to the limit, never inside a surrogate pair.
+std::u16string CutText(std::string_view text) {
+    std::u16string units = Utf8ToUtf16(text);
+    if (units.size() > kMaxTextUnits) units = std::u16string(CutUtf16(units, kMaxTextUnits));
+    return units;
+}
+
+// Cuts the text in memory as well, where the file's limit must show in the program.
+std::u16string CutTextInPlace(std::string& text) {
+    std::u16string units = Utf8ToUtf16(text);
+    if (units.size() > kMaxTextUnits) {
+        units = std::u16string(CutUtf16(units, kMaxTextUnits));
+        text = Utf16ToUtf8(units);
+    }
+    return units;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+void WriteVersion(LayoutWriter& out) {
+    const size_t length = std::strlen(kDataFileVersion);
+    out.U8(static_cast<uint8_t>(length + 1));
+    out.U8(static_cast<uint8_t>(length));
+    for (size_t i = 0; i < length; ++i) out.U8(static_cast<uint8_t>(kDataFileVersion[i]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading: every read is checked against the end of the data; the first one that would pass it
+// marks the whole layout as damaged.
+
+class LayoutReader {
+  public:
+    LayoutReader(std::span<const uint8_t> data, size_t start) : data_(data), pos_(start) {
+        if (start > data.size()) ok_ = false;
+    }
+
+    bool ok() const { return ok_; }
+    size_t Remaining() const { return ok_ ? data_.size() - pos_ : 0; }
+
+    uint8_t U8() { return static_cast<uint8_t>(LittleEndian(1)); }
+    bool Bool() { return U8() != 0; }
+    int32_t I32() { return static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(4))); }
+    double F64() {
+        const uint64_t bits = LittleEndian(8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    void Skip(size_t count) { Take(count); }
+
+    std::string Text() {
+        const size_t length = static_cast<size_t>(LittleEndian(2));
+        const uint8_t* bytes = Take(length);
+        if (!bytes) return {};
+        std::u16string units;
+        for (size_t i = 0; i + 1 < length; i += 2) {
+            const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+            if (unit == 0) break;
+            units += unit;
+        }
+        return Utf16ToUtf8(units);
+    }
+
+  private:
+    const uint8_t* Take(size_t count) {
+        if (!ok_ || data_.size() - pos_ < count) {
+            ok_ = false;
+            return nullptr;
+        }
+        const uint8_t* bytes = data_.data() + pos_;
+        pos_ += count;
+        return bytes;
+    }
+
+    uint64_t LittleEndian(size_t size) {
+        const uint8_t* bytes = Take(size);
+        if (!bytes) return 0;
+        uint64_t value = 0;
+        for (size_t i = size; i-- > 0;) value = (value << 8) | bytes[i];
+        return value;
+    }
+
+    std::span<const uint8_t> data_;
+    size_t pos_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::string DataFilePath(const std::string& programDir) {
+    if (!programDir.empty() && programDir.back() == '/') return programDir + kDataFileName;
+    return programDir + "/" + kDataFileName;
+}
+
+std::vector<uint8_t> BuildDataLayout(ProgramState& state) {
+    Settings& s = state.settings;
+    const WindowState& window = state.window;
+    LayoutWriter out;
+
+    WriteVersion(out);
+    out.U8(s.SkinIndex);
+    out.Bool(s.UseSound);
+    out.I32(s.PopupSeconds);
+    out.Bool(s.StartInTray);
+    out.Bool(s.AutoStart);
+    out.Bool(s.RunAllAtStart);
+    out.I32(static_cast<int32_t>(state.TaskList.size()) - 1);
+    for (const TaskPtr& task : state.TaskList) {
+        out.Text(CutTextInPlace(task->Otkuda));
+        out.Text(CutTextInPlace(task->Kuda));
+        out.Text(CutTextInPlace(task->Prim));
+        out.F64(task->Time);
+        out.I32(task->Date);
+        out.U8(WeekdayMask(*task));
+        out.Bool(task->NaPause);
+    }
+    out.U8(s.LanguageIndex);
+    out.Text(CutTextInPlace(s.LanguageFile));
+    out.Bool(s.DeletePassedTasks);
+    out.Bool(s.NoDelete);
+    out.Bool(s.UseRecycleBin);
+    out.I32(window.PanelCopy1Width);
+    out.Text(CutText(Trimmed(window.EditCopyBtn1)));
+    out.Text(CutText(Trimmed(window.EditCopyBtn2)));
+    out.Bool(s.PopupIfIdentical);
+    out.Bool(s.ShowPopups);
+    out.Bool(s.RunTodaysPassed);
+    out.U8(window.ActivePageIndex);
+    out.Bool(s.LimitFileSize);
+    out.I32(s.FileSizeLimitMb);
+    out.Bool(s.MainThreadCopy);
+    out.Bool(s.ShowWarnings);
+    out.Bool(s.WarnIfIdentical);
+    out.Bool(s.CloseAfterSync);
+    out.Bool(s.IncludeHidden);
+    out.Bool(s.CopyRandomly);
+    out.Bool(s.CopyOnlyFiles);
+    out.Bool(s.RandomIncludesFolders);
+    out.Zeros(kReservedBytes);
+    const std::u16string version = Utf8ToUtf16(kDataFileVersion);
+    for (int i = 0; i < kVersionTextCopies; ++i) out.Text(version);
+    out.U8(static_cast<uint8_t>(std::strlen(kDataFileVersion) + 1));
+    return out.Take();
+}
+
+DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& state) {
+    if (layout.size() < 2) return DataFileResult::Damaged;
+    const size_t versionLength = layout[1];
+    if (layout.size() - 2 < versionLength) return DataFileResult::Damaged;
+    const std::string_view version(reinterpret_cast<const char*>(layout.data() + 2), versionLength);
+    if (version != kDataFileVersion) return DataFileResult::OtherVersion;
+
+    // Everything goes into copies first: a layout that breaks off half-way loads nothing.
+    LayoutReader in(layout, 1 + static_cast<size_t>(layout[0]));
+    Settings s = state.settings;
+    WindowState window = state.window;
+    std::vector<TaskPtr> tasks;
+
+    s.SkinIndex = in.U8();
+    s.UseSound = in.Bool();
+    s.PopupSeconds = in.I32();
+    s.StartInTray = in.Bool();
+    s.AutoStart = in.Bool();
+    s.RunAllAtStart = in.Bool();
+    const int64_t taskCount = static_cast<int64_t>(in.I32()) + 1;
+    if (!in.ok() || taskCount < 0 ||
+        static_cast<uint64_t>(taskCount) > in.Remaining() / kSmallestTaskBytes) {
+        return DataFileResult::Damaged;
+    }
+    tasks.reserve(static_cast<size_t>(taskCount));
+    for (int64_t i = 0; i < taskCount && in.ok(); ++i) {
+        auto task = std::make_shared<AListZadan>();
+        InitTask(*task, false);
+        task->Otkuda = in.Text();
+        task->Kuda = in.Text();
+        task->Prim = in.Text();
+        task->Time = in.F64();
+        task->Date = in.I32();
+        SetWeekdaysFromMask(*task, in.U8());
+        task->NaPause = in.Bool();
+        tasks.push_back(std::move(task));
+    }
+    s.LanguageIndex = in.U8();
+    s.LanguageFile = in.Text();
+    s.DeletePassedTasks = in.Bool();
+    s.NoDelete = in.Bool();
+    s.UseRecycleBin = in.Bool();
+    window.PanelCopy1Width = in.I32();
+    window.EditCopyBtn1 = in.Text();
+    window.EditCopyBtn2 = in.Text();
+    s.PopupIfIdentical = in.Bool();
+    s.ShowPopups = in.Bool();
+    s.RunTodaysPassed = in.Bool();
+    window.SavedPageIndex = in.U8();
+    s.LimitFileSize = in.Bool();
+    s.FileSizeLimitMb = in.I32();
+    s.MainThreadCopy = in.Bool();
+    s.ShowWarnings = in.Bool();
+    s.WarnIfIdentical = in.Bool();
+    s.CloseAfterSync = in.Bool();
+    s.IncludeHidden = in.Bool();
+    s.CopyRandomly = in.Bool();
+    s.CopyOnlyFiles = in.Bool();
+    s.RandomIncludesFolders = in.Bool();
+    in.Skip(kReservedBytes);
+    for (int i = 0; i < kVersionTextCopies; ++i) in.Text();
+    // The closing byte is never needed, so a file without it still loads.
+    if (!in.ok()) return DataFileResult::Damaged;
+
+    state.settings = std::move(s);
+    state.window = std::move(window);
+    for (TaskPtr& task : tasks) state.TaskList.push_back(std::move(task));
+    return DataFileResult::Loaded;
+}
+
+DataFileResult ParseDataFile(std::span<const uint8_t> packed, ProgramState& state) {
+    uint32_t size = 0;
+    if (HS_LZSS_Uncompress::GetUncompressedSize(packed, size) != 0 || size > kMaxDataFileBytes) {
+        return DataFileResult::Damaged;
+    }
+    std::vector<uint8_t> layout;
+    if (HS_LZSS_Uncompress::Uncompress(packed, layout) != 0) return DataFileResult::Damaged;
+    return ParseDataLayout(layout, state);
+}
+
+bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
+                  const platform::WriteFault& fault) {
+    const std::vector<uint8_t> layout = BuildDataLayout(state);
+    std::vector<uint8_t> packed;
+    std::string reason;
+    if (HS_LZSS_Compress::Compress(layout, packed, kCompressionLevel) != 0) {
+        // Cannot happen with this layout (its zero fields alone pack by far more than 16 bytes),
+        // but if it did, the changes would be lost: say so rather than pretend they were saved.
+        reason = kDataDoesNotPackText;
+    } else if (platform::Status status = platform::WriteFileAtomically(path, packed, fault);
+               !status) {
+        reason = status.Message();
+    }
+    if (!reason.empty()) {
+        ui.WarningBox(std::string(kDataFileNotSavedText) + " " + path + ":\r\r" +
+                          std::string(15, ' ') + reason,
+                      /*suppressible=*/false, BoxPicture::Alarmed);
+        return false;
+    }
+    state.Modified = false;
+    return true;
+}
+
+DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path) {
+    std::vector<uint8_t> packed;
+    bool opened = false;
+    const platform::Status status =
+        platform::ReadWholeFile(path, packed, kMaxDataFileBytes, &opened);
+    if (!opened) return DataFileResult::Missing;
+    const DataFileResult result = status ? ParseDataFile(packed, state) : DataFileResult::Damaged;
+    if (result == DataFileResult::Damaged) {
+        ui.WarningBox(kDataFileDamagedText, /*suppressible=*/true, BoxPicture::Alarmed);
+    }
+    return result;
+}
+
+}  // namespace twinfold

@@ -1,0 +1,76 @@
+#pragma once
+// The data file Posl.ofs: the tasks, the settings and the window state, laid out as below and
+// packed as one LZSS stream at level 4. Integers little-endian, Booleans one byte (0/1 written,
+// non-zero read as true).
+//
+//   6, 5, "2.26a"                                   version: length + 1, length, text
+//   SkinIndex u8, UseSound, PopupSeconds i32, StartInTray, AutoStart, RunAllAtStart
+//   number of tasks - 1, i32 (-1 for none)
+//   per task: text Otkuda, text Kuda, text Prim, Time f64, Date i32, weekday byte, NaPause
+//   LanguageIndex u8, text LanguageFile, DeletePassedTasks, NoDelete, UseRecycleBin,
+//   PanelCopy1Width i32, text EditCopyBtn1, text EditCopyBtn2, PopupIfIdentical, ShowPopups,
+//   RunTodaysPassed, active page u8, LimitFileSize, FileSizeLimitMb i32, MainThreadCopy,
+//   ShowWarnings, WarnIfIdentical, CloseAfterSync, IncludeHidden, CopyRandomly, CopyOnlyFiles,
+//   RandomIncludesFolders, 42 reserved zero bytes, text "2.26a" four times, 6
+//
+// A text is a u16 length L = 4 * n followed by L bytes: the n UTF-16LE code units, one zero unit
+// and zero filler. An empty text is L = 0 alone. Texts are cut to 299 units before writing.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/program_state.h"
+#include "common/user_interface.h"
+#include "platform/file_io.h"
+
+namespace twinfold {
+
+inline constexpr char kDataFileName[] = "Posl.ofs";
+inline constexpr char kDataFileVersion[] = "2.26a";
+inline constexpr size_t kMaxTextUnits = 299;
+// Far beyond any real task list; a larger file or announced size is damage, not data.
+inline constexpr size_t kMaxDataFileBytes = 64u << 20;
+
+// Shown when the data file exists but cannot be read.
+// TODO(language table): this text has no row of its own there; keep it here until it gets one.
+inline constexpr char kDataFileDamagedText[] = "Не могу открыть фаил данных.";
+// Leads the report of a failed save, followed by the path and the system's reason.
+inline constexpr char kDataFileNotSavedText[] = "Не могу сохранить фаил данных";
+// The reason given when the layout would not pack, so the old file stays.
+inline constexpr char kDataDoesNotPackText[] = "данные не сжимаются";
+
+// ProgramDir + "/Posl.ofs".
+std::string DataFilePath(const std::string& programDir);
+
+// The unpacked layout of the state. Cuts the tasks' texts and LanguageFile to 299 UTF-16 units
+// in memory too, so what the program shows is what the file keeps.
+std::vector<uint8_t> BuildDataLayout(ProgramState& state);
+
+enum class DataFileResult {
+    Loaded,
+    Missing,       // no file, or it cannot be opened: nothing loaded, nothing shown
+    OtherVersion,  // written by another version: ignored silently, replaced on the next save
+    Damaged,       // bad signature, damaged stream, layout cut short: nothing loaded
+};
+
+// Reads an unpacked layout into the state. Anything but Loaded leaves the state untouched.
+// Tasks are appended to TaskList.
+DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& state);
+
+// Packs the layout and replaces the file atomically, then clears Modified. Returns false when
+// the file could not be written (or the layout would not pack): the user has been told why with
+// the system's reason, the old file is intact and Modified stays set. `fault` is a test seam for
+// the file writing.
+bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
+                  const platform::WriteFault& fault = nullptr);
+
+// Reads the file into the state at start. A damaged file is reported with kDataFileDamagedText
+// (a suppressible warning); a missing file or another version is not reported.
+DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path);
+
+// Unpacks and parses file contents without touching the disk or the user.
+DataFileResult ParseDataFile(std::span<const uint8_t> packed, ProgramState& state);
+
+}  // namespace twinfold
