@@ -1,0 +1,211 @@
+#include "engine/scan.h"
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <unordered_map>
+#include <utility>
+
+#include "common/paths.h"
+#include "common/user_interface.h"
+#include "platform/clock.h"
+
+namespace twinfold {
+
+using platform::EntryInfo;
+using platform::EntryKind;
+
+ScanOptions ScanOptions::From(const Settings& settings) {
+    ScanOptions options;
+    options.IncludeHidden = settings.IncludeHidden;
+    options.LimitFileSize = settings.LimitFileSize;
+    options.FileSizeLimitBytes = settings.FileSizeLimitBytes();
+    options.CopyRandomly = settings.CopyRandomly;
+    return options;
+}
+
+namespace {
+
+// Names the flat list already uses, so clashes are found without walking the list each time.
+class FlatNames {
+public:
+    explicit FlatNames(const FileList& flat) {
+        for (size_t i = 0; i < flat.size(); ++i) {
+            if (!flat[i]->IsFolder()) firstIndex_.emplace(flat[i]->Name, i);
+        }
+    }
+
+    // The name a file of this folder gets in the flat list.
+    std::string NameFor(const FileList& flat, const std::string& name, TDateTime dt,
+                        int64_t size) const {
+        auto found = firstIndex_.find(name);
+        if (found == firstIndex_.end()) return name;
+        const AListFiles& first = *flat[found->second];
+        if (first.DT == dt && first.Size == size) return name;  // taken to be the same file
+        const size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos;
+        const std::string stem = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot) : std::string();
+        for (long counter = 1;; ++counter) {
+            std::string candidate = stem + "_" + std::to_string(counter) + extension;
+            if (!firstIndex_.count(candidate)) return candidate;
+        }
+    }
+
+    void Add(const std::string& name, size_t index) { firstIndex_.emplace(name, index); }
+
+private:
+    std::unordered_map<std::string, size_t> firstIndex_;
+};
+
+struct Scanner {
+    platform::FileSystem& fs;
+    const ScanOptions& options;
+    std::atomic<int64_t>& scanTotal;
+    FileList* flat;
+    FlatNames* flatNames;
+
+    bool AdmitsFile(const EntryInfo& info) const {
+        if (info.kind != EntryKind::File && info.kind != EntryKind::Link) return false;
+        if (info.hidden && !options.IncludeHidden) return false;
+        if (options.LimitFileSize && info.size >= options.FileSizeLimitBytes) return false;
+        return true;
+    }
+
+    bool AdmitsFolder(const EntryInfo& info) const {
+        return info.kind == EntryKind::Folder && (options.IncludeHidden || !info.hidden);
+    }
+
+    void ScanLevel(std::string& path, FileList& level) {
+        platform::ListOptions listOptions;
+        listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
+        std::vector<EntryInfo> own;
+        if (!fs.ListFolder(path, own, listOptions).ok()) return;
+
+        for (EntryInfo& info : own) {
+            if (!AdmitsFile(info)) continue;
+            const TDateTime dt = platform::TwoSecondTime(info.mtimeSec);
+            scanTotal += info.size;
+            if (flat != nullptr) AppendFlat(path, info, dt);
+            auto* record = new AListFiles;
+            record->Name = std::move(info.name);
+            record->DT = dt;
+            record->Size = info.size;
+            record->IsLink = info.kind == EntryKind::Link;
+            level.push_back(record);
+        }
+        const size_t pathLength = path.size();
+        for (EntryInfo& info : own) {
+            if (!AdmitsFolder(info)) continue;
+            auto* record = new AListFiles;
+            record->Name = std::move(info.name);
+            record->DT = platform::TwoSecondTime(info.mtimeSec);
+            record->Size = -1;
+            record->Papka = std::make_unique<FileList>();
+            level.push_back(record);
+            path += record->Name;
+            path += '/';
+            ScanLevel(path, *record->Papka);
+            path.resize(pathLength);
+        }
+        if (options.CopyRandomly) ShuffleList(level);
+    }
+
+    void AppendFlat(const std::string& folder, const EntryInfo& info, TDateTime dt) {
+        auto* record = new AListFiles;
+        record->Name = flatNames->NameFor(*flat, info.name, dt, info.size);
+        record->Path = folder + info.name;
+        record->DT = dt;
+        record->Size = info.size;
+        record->IsLink = info.kind == EntryKind::Link;
+        flatNames->Add(record->Name, flat->size());
+        flat->push_back(record);
+    }
+};
+
+int64_t SizeOfTree(platform::FileSystem& fs, std::string& path) {
+    std::vector<EntryInfo> entries;
+    if (!fs.ListFolder(path, entries).ok()) return 0;
+    int64_t total = 0;
+    for (const EntryInfo& info : entries) {
+        if (info.kind != EntryKind::Folder) total += info.size;
+    }
+    const size_t pathLength = path.size();
+    for (const EntryInfo& info : entries) {
+        if (info.kind != EntryKind::Folder || info.hidden) continue;
+        path += info.name;
+        path += '/';
+        total += SizeOfTree(fs, path);
+        path.resize(pathLength);
+    }
+    return total;
+}
+
+}  // namespace
+
+void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree,
+                FileList* flat, const ScanOptions& options, std::atomic<int64_t>& scanTotal) {
+    FreeFileList(&tree);
+    scanTotal = 0;
+    std::optional<FlatNames> flatNames;
+    if (flat != nullptr) flatNames.emplace(*flat);
+    Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr};
+    std::string working = AddBackslash(path);
+    scanner.ScanLevel(working, tree);
+}
+
+int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui) {
+    std::string working = AddBackslash(path);
+    const int64_t total = SizeOfTree(fs, working);
+    if (ui != nullptr) ui->ProcessPendingEvents();
+    return total;
+}
+
+bool DeleteToRecycleBin(platform::FileSystem& fs, const std::string& path) {
+    return fs.MoveToTrash(RemoveTrailingSlash(path)).ok();
+}
+
+bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path,
+                      const std::string& within) {
+    const std::string folder = RemoveTrailingSlash(path);
+    fs.DeleteFolderTree(folder, within);
+    platform::EntryInfo info;
+    return fs.Lstat(folder, info).error == ENOENT;
+}
+
+FileList* FindChildList(const std::string& name, FileList* list) {
+    if (list == nullptr) return nullptr;
+    for (PLisFiles entry : *list) {
+        if (entry->IsFolder() && entry->Name == name) return entry->Papka.get();
+    }
+    return nullptr;
+}
+
+bool NameInList(const AListFiles& entry, const FileList* list) {
+    if (list == nullptr) return false;
+    for (PLisFiles other : *list) {
+        if (other->Name == entry.Name) return true;
+    }
+    return false;
+}
+
+int FindFileByName(const FileList& flat, const std::string& name) {
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (!flat[i]->IsFolder() && flat[i]->Name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ShuffleList(FileList& list) {
+    if (list.size() < 2) return;
+    std::mt19937_64 generator(
+        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    for (size_t i = list.size() - 1; i >= 1; --i) {
+        std::uniform_int_distribution<size_t> pick(0, i);
+        const size_t j = pick(generator);
+        if (j != i) std::swap(list[i], list[j]);
+    }
+}
+
+}  // namespace twinfold
