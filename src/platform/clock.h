@@ -8,7 +8,7 @@
 namespace twinfold::platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Local time now.
     virtual TDateTime Now() = 0;

@@ -34,7 +34,7 @@ struct EntryInfo {
     int64_t size = 0;  // bytes; for a link the length of its target; 0 for folders
     int64_t mtimeSec = 0;
     int32_t mtimeNsec = 0;
-    uint32_t mode = 0;  // st_mode & 07777
+    uint32_t mode = 0;      // st_mode & 07777
     bool hidden = false;    // the name begins with "."
     bool readOnly = false;  // the owner has no write permission
 };
@@ -50,7 +50,7 @@ struct ListOptions {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Entries of a folder except ".", ".." and kind Other, in the order the file system returns.
@@ -71,8 +71,8 @@ public:
     // Creates the folder and any missing parents (existing folders are fine).
     virtual Status MakeFolder(const std::string& path, const std::string& within) = 0;
     // Sets permission bits and modification time of a folder or file (not through a link).
-    virtual Status SetAttributes(const std::string& path, const std::string& within,
-                                 uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) = 0;
+    virtual Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
+                                 int64_t mtimeSec, int32_t mtimeNsec) = 0;
     // Removes a file or a link (never what the link points to).
     virtual Status DeleteFile(const std::string& path, const std::string& within) = 0;
     // Removes an empty folder.

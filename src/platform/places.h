@@ -12,4 +12,10 @@ std::string ProgramDir();
 // The user's home folder.
 std::string HomeDir();
 
+// $XDG_CONFIG_HOME, or ~/.config when unset (the autostart entry goes below it).
+std::string ConfigHomeDir();
+
+// The running executable's full path (from /proc/self/exe); empty when unknown.
+std::string ExecutablePath();
+
 }  // namespace twinfold::platform

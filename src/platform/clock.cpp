@@ -1,0 +1,56 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <chrono>
+
+namespace twinfold::platform {
+
+namespace {
+
+DateTimeParts LocalParts(int64_t unixSeconds) {
+    const time_t seconds = static_cast<time_t>(unixSeconds);
+    struct tm local = {};
+    localtime_r(&seconds, &local);
+    DateTimeParts parts;
+    parts.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    parts.time = {local.tm_hour, local.tm_min, local.tm_sec, 0};
+    return parts;
+}
+
+class SystemClockImpl final : public Clock {
+  public:
+    TDateTime Now() override {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return LocalDateTime(now.tv_sec, static_cast<int32_t>(now.tv_nsec));
+    }
+
+    int64_t SteadyMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+}  // namespace
+
+Clock& SystemClock() {
+    static SystemClockImpl instance;  // stateless
+    return instance;
+}
+
+TDateTime TwoSecondTime(int64_t unixSeconds) {
+    DateTimeParts parts = LocalParts(unixSeconds);
+    // The DOS time keeps seconds / 2; a leap second (60) stays as it is, as the even 60.
+    parts.time.second -= parts.time.second % 2;
+    return EncodeDateTime(parts);
+}
+
+TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds) {
+    DateTimeParts parts = LocalParts(unixSeconds);
+    parts.time.millisecond = nanoseconds / 1000000;
+    return EncodeDateTime(parts);
+}
+
+}  // namespace twinfold::platform

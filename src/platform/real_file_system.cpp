@@ -1,0 +1,247 @@
+// The file system of this machine: listing, attributes and the small write operations.
+// Copying, tree deletion and the trash live in their own files.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/file_system.h"
+#include "platform/file_system_ops.h"
+#include "platform/mounts.h"
+
+namespace twinfold::platform {
+
+namespace {
+
+EntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+EntryInfo EntryFromStat(const std::string& name, const std::string& lastName,
+                        const struct stat& st) {
+    EntryInfo entry;
+    entry.name = name;
+    entry.kind = KindOf(st.st_mode);
+    entry.size = entry.kind == EntryKind::Folder ? 0 : static_cast<int64_t>(st.st_size);
+    entry.mtimeSec = st.st_mtim.tv_sec;
+    entry.mtimeNsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    entry.mode = st.st_mode & 07777;
+    entry.hidden = !lastName.empty() && lastName[0] == '.';
+    entry.readOnly = entry.kind != EntryKind::Link && (st.st_mode & S_IWUSR) == 0;
+    return entry;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+Status Errno() {
+    return Status::Fail(errno);
+}
+
+class RealFileSystemImpl final : public FileSystem {
+  public:
+    Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
+                      const ListOptions& options) override {
+        out.clear();
+        const std::string folderPath = StripTrailingSlashes(path);
+        UniqueFd fd(
+            OpenAt(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid()) {
+            // O_DIRECTORY speaks first: a link is "not a folder" unless told apart here.
+            struct stat st;
+            if (errno == ENOTDIR && lstat(folderPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                return Status::Fail(ELOOP);
+            }
+            return Errno();
+        }
+        std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd.get()));
+        if (!dir) return Errno();
+        const int folder = fd.Release();
+        for (;;) {
+            errno = 0;
+            const dirent* item = readdir(dir.get());
+            if (item == nullptr) {
+                if (errno != 0) return Errno();
+                break;
+            }
+            const std::string name = item->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st;
+            if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // gone since readdir saw it
+                return Errno();
+            }
+            const EntryKind kind = KindOf(st.st_mode);
+            if (kind == EntryKind::Other) continue;
+            if (IsTemporaryCopyName(name)) {
+                if (options.removeStaleTemporaries && kind != EntryKind::Folder) {
+                    unlinkat(folder, name.c_str(), 0);
+                }
+                continue;
+            }
+            out.push_back(EntryFromStat(name, name, st));
+        }
+        return Status::Ok();
+    }
+
+    Status Lstat(const std::string& path, EntryInfo& out) override {
+        const std::string p = StripTrailingSlashes(path);
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) return Errno();
+        out = EntryFromStat("", LastNameOf(p), st);
+        return Status::Ok();
+    }
+
+    Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
+                    bool replace, const CopyProgress& progress) override {
+        LocatedPath where;
+        const Status located = LocatePath(target, within, false, where);
+        if (!located) return located;
+        return CopyIntoFolder(source, where, replace, progress);
+    }
+
+    Status MakeFolder(const std::string& path, const std::string& within) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, true, where);
+        if (!located) return located;
+        if (mkdirat(where.folder.get(), where.name.c_str(), 0777) == 0) return Status::Ok();
+        if (errno != EEXIST) return Errno();
+        struct stat st;
+        const int flags = within.empty() ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (fstatat(where.folder.get(), where.name.c_str(), &st, flags) != 0) return Errno();
+        if (S_ISDIR(st.st_mode)) return Status::Ok();
+        return Status::Fail(S_ISLNK(st.st_mode) ? ELOOP : EEXIST);
+    }
+
+    Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
+                         int64_t mtimeSec, int32_t mtimeNsec) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located;
+        const int folder = where.folder.get();
+        const char* name = where.name.c_str();
+        struct stat st;
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        // A link has no permission bits of its own; only its time is set.
+        if (!S_ISLNK(st.st_mode) &&
+            fchmodat(folder, name, mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != EOPNOTSUPP && errno != ENOTSUP) return Errno();
+            // Without /proc the C library cannot refuse a link by itself; we just saw none.
+            if (fchmodat(folder, name, mode & 07777, 0) != 0) return Errno();
+        }
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(mtimeSec);
+        times[1].tv_nsec = mtimeNsec;
+        if (utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        return Status::Ok();
+    }
+
+    Status DeleteFile(const std::string& path, const std::string& within) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located;
+        if (unlinkat(where.folder.get(), where.name.c_str(), 0) != 0) return Errno();
+        return Status::Ok();
+    }
+
+    Status RemoveFolder(const std::string& path, const std::string& within) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located;
+        if (unlinkat(where.folder.get(), where.name.c_str(), AT_REMOVEDIR) != 0) return Errno();
+        return Status::Ok();
+    }
+
+    Status DeleteFolderTree(const std::string& path, const std::string& within) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located.error == ENOENT ? Status::Ok() : located;
+        return DeleteTreeAt(where);
+    }
+
+    Status MoveToTrash(const std::string& path) override { return MoveToFreedesktopTrash(path); }
+
+    Status Rename(const std::string& from, const std::string& to,
+                  const std::string& within) override {
+        LocatedPath source;
+        LocatedPath target;
+        Status status = LocatePath(from, within, false, source);
+        if (status) status = LocatePath(to, within, false, target);
+        if (!status) return status;
+        const int fromFolder = source.folder.get();
+        const int toFolder = target.folder.get();
+#ifdef RENAME_NOREPLACE
+        if (renameat2(fromFolder, source.name.c_str(), toFolder, target.name.c_str(),
+                      RENAME_NOREPLACE) == 0) {
+            return Status::Ok();
+        }
+        if (errno != EINVAL && errno != ENOSYS) return Errno();
+#endif
+        // The file system cannot refuse to replace by itself: look first.
+        struct stat st;
+        if (fstatat(toFolder, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            return Status::Fail(EEXIST);
+        }
+        if (renameat(fromFolder, source.name.c_str(), toFolder, target.name.c_str()) != 0) {
+            return Errno();
+        }
+        return Status::Ok();
+    }
+
+    Status FreeSpace(const std::string& path, int64_t& bytes) override {
+        struct statvfs info;
+        if (statvfs(NearestExistingAncestor(path).c_str(), &info) != 0) return Errno();
+        bytes = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+        return Status::Ok();
+    }
+
+    std::string MountPointOf(const std::string& path) override {
+        return MountPointOfPath(path);
+    }
+};
+
+}  // namespace
+
+std::string NearestExistingAncestor(const std::string& path) {
+    std::string p = StripTrailingSlashes(path);
+    if (p.empty()) p.assign(1, '.');
+    struct stat st;
+    while (stat(p.c_str(), &st) != 0 && p != "/" && p != ".") p = ParentOf(p);
+    return p;
+}
+
+bool IsTemporaryCopyName(const std::string& name) {
+    static constexpr char kPrefix[] = ".twinfold-";
+    static constexpr char kSuffix[] = ".part";
+    constexpr size_t kPrefixSize = sizeof kPrefix - 1;
+    constexpr size_t kSuffixSize = sizeof kSuffix - 1;
+    constexpr size_t kRandomSize = 6;
+    if (name.size() != kPrefixSize + kRandomSize + kSuffixSize) return false;
+    if (name.compare(0, kPrefixSize, kPrefix) != 0) return false;
+    if (name.compare(kPrefixSize + kRandomSize, kSuffixSize, kSuffix) != 0) return false;
+    for (size_t i = kPrefixSize; i < kPrefixSize + kRandomSize; ++i) {
+        const char c = name[i];
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+FileSystem& RealFileSystem() {
+    static RealFileSystemImpl instance;  // stateless, shared by every thread
+    return instance;
+}
+
+}  // namespace twinfold::platform

@@ -1,0 +1,111 @@
+#pragma once
+// A FileSystem that passes every call to another one, except the calls a test tells it to
+// fail. A rule names the operation, which path it applies to, and the errno to return:
+//
+//     FaultInjectingFileSystem fs(platform::RealFileSystem());
+//     fs.Fail(FsOp::DeleteFile, "/mirror/locked.txt", EACCES);
+//     fs.Fail(FsOp::Copy, "big.iso", ENOSPC, PathMatch::Suffix).AfterBytes(1 << 20);
+//     fs.Fail(FsOp::List, "/src/sub", EIO).Once();
+//     fs.SetFreeSpace(1000);
+//
+// A rule applies when any path argument of the call matches (CopyFile: source or target;
+// Rename: from or to). A failed call does nothing, except a Copy rule with AfterBytes: the
+// copy really runs and is cancelled once that many bytes are written, so it fails midway like
+// a full disk and leaves no temporary file; a file smaller than that is copied normally.
+// Rules are checked in the order they were added; the first match decides. Safe to use from
+// several threads.
+
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace twinfold::testing {
+
+enum class FsOp {
+    List,
+    Lstat,
+    Copy,
+    MakeFolder,
+    SetAttributes,
+    DeleteFile,
+    RemoveFolder,
+    DeleteFolderTree,
+    Trash,
+    Rename,
+    FreeSpace,
+};
+
+enum class PathMatch {
+    Exact,      // the whole path, trailing "/" ignored
+    Suffix,     // the path ends with the text ("big.iso", "/sub/big.iso")
+    Substring,  // the text appears anywhere in the path
+};
+
+struct FaultRule {
+    FsOp op = FsOp::List;
+    std::string path;
+    PathMatch match = PathMatch::Exact;
+    int error = EIO;
+    int64_t afterBytes = -1;  // Copy only: fail once this many bytes are written
+    bool oneShot = false;
+    int hits = 0;  // times the rule made a call fail
+
+    FaultRule& Once() {
+        oneShot = true;
+        return *this;
+    }
+    FaultRule& AfterBytes(int64_t bytes) {
+        afterBytes = bytes;
+        return *this;
+    }
+    bool Matches(FsOp call, const std::string& candidate) const;
+};
+
+class FaultInjectingFileSystem : public platform::FileSystem {
+  public:
+    explicit FaultInjectingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
+
+    // Adds a rule; the reference stays valid while the double lives (until Clear).
+    FaultRule& Fail(FsOp op, std::string path, int error, PathMatch match = PathMatch::Exact);
+    // Removes every rule and the free-space answer.
+    void Clear();
+    // FreeSpace then reports these bytes for every path (nullopt: ask the inner one).
+    void SetFreeSpace(std::optional<int64_t> bytes);
+    // Calls of an operation so far, failed ones included.
+    int Calls(FsOp op) const;
+
+    platform::Status ListFolder(const std::string& path, std::vector<platform::EntryInfo>& out,
+                                const platform::ListOptions& options = {}) override;
+    platform::Status Lstat(const std::string& path, platform::EntryInfo& out) override;
+    platform::Status CopyFile(const std::string& source, const std::string& target,
+                              const std::string& within, bool replace,
+                              const platform::CopyProgress& progress = nullptr) override;
+    platform::Status MakeFolder(const std::string& path, const std::string& within) override;
+    platform::Status SetAttributes(const std::string& path, const std::string& within,
+                                   uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
+    platform::Status DeleteFile(const std::string& path, const std::string& within) override;
+    platform::Status RemoveFolder(const std::string& path, const std::string& within) override;
+    platform::Status DeleteFolderTree(const std::string& path, const std::string& within) override;
+    platform::Status MoveToTrash(const std::string& path) override;
+    platform::Status Rename(const std::string& from, const std::string& to,
+                            const std::string& within) override;
+    platform::Status FreeSpace(const std::string& path, int64_t& bytes) override;
+    std::string MountPointOf(const std::string& path) override;
+
+  private:
+    // The rule that fails this call (its hit already counted), or null.
+    FaultRule* Check(FsOp op, const std::string& path, const std::string& other = {});
+
+    platform::FileSystem& inner_;
+    mutable std::mutex mutex_;
+    std::deque<FaultRule> rules_;
+    std::optional<int64_t> freeSpace_;
+    int calls_[static_cast<int>(FsOp::FreeSpace) + 1] = {};
+};
+
+}  // namespace twinfold::testing
