@@ -1,0 +1,127 @@
+#include "tasks/task_text.h"
+
+#include <cmath>
+
+#include "common/text_case.h"
+#include "engine/file_ops.h"
+
+namespace twinfold {
+
+namespace {
+
+constexpr int kShortMondayRow = 33;
+constexpr int kDayRow = 46;            // "день"
+constexpr int kTwoToFourDaysRow = 47;  // "дня"
+constexpr int kManyDaysRow = 48;       // "дней"
+constexpr double kOneHour = 0.041666667;
+
+std::string TwoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+std::string HoursMinutes(TDateTime value, const TextFormats& formats) {
+    const TimeParts time = DecodeTime(value);
+    return TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute);
+}
+
+std::string MinutesSeconds(TDateTime value, const TextFormats& formats) {
+    const TimeParts time = DecodeTime(value);
+    return TwoDigits(time.minute) + formats.TimeSeparator + TwoDigits(time.second);
+}
+
+}  // namespace
+
+std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language,
+                           const TextFormats& formats) {
+    std::string text = HoursMinutes(task.Time, formats);
+    if (!task.IsDateTask()) {
+        for (int day = 0; day < 7; ++day) {
+            if (task.DnNedel[day]) text += ", " + language.LangText(kShortMondayRow + day);
+        }
+    } else {
+        text += "  " + DateText(task.Date, formats);
+    }
+    return text;
+}
+
+std::string FormatRemaining(const AListZadan& task, const LanguageTable& language,
+                            const TextFormats& formats) {
+    const double x = std::fabs(task.Ostal);
+    std::string text;
+    if (x > 1) {
+        const double days = std::trunc(x);
+        const int64_t n = static_cast<int64_t>(days);
+        const int row = n == 1 ? kDayRow : (n <= 4 ? kTwoToFourDaysRow : kManyDaysRow);
+        text = std::to_string(n) + " " + language.LangText(row) + " " +
+               HoursMinutes(x - days, formats);
+    } else if (x > kOneHour) {
+        text = HoursMinutes(x, formats);
+    } else {
+        text = MinutesSeconds(x, formats);
+    }
+    return task.Ostal < 0 ? "- " + text : text;
+}
+
+std::string FormatMegabytes(int64_t bytes, const TextFormats& formats) {
+    constexpr int64_t kMegabyte = 1048576;
+    const bool negative = bytes < 0;
+    const unsigned __int128 scaled =
+        static_cast<unsigned __int128>(negative ? -static_cast<__int128>(bytes) : bytes) * 100;
+    auto hundredths = static_cast<uint64_t>(scaled / kMegabyte);
+    const auto remainder = static_cast<uint64_t>(scaled % kMegabyte);
+    // Exact halves go to the even neighbour.
+    if (remainder * 2 > kMegabyte || (remainder * 2 == kMegabyte && hundredths % 2 == 1))
+        ++hundredths;
+    std::string text = std::to_string(hundredths / 100);
+    const uint64_t fraction = hundredths % 100;
+    if (fraction != 0) {
+        text += formats.DecimalSeparator + TwoDigits(static_cast<int>(fraction));
+        if (text.back() == '0') text.pop_back();
+    }
+    return negative && hundredths != 0 ? "-" + text : text;
+}
+
+int CompareReals(double a, double b) {
+    return a == b ? 0 : (a > b ? 3 : -5);
+}
+
+int CompareInt64(int64_t a, int64_t b) {
+    return a == b ? 0 : (a > b ? 3 : -5);
+}
+
+int CompareTasks(const AListZadan& a, const AListZadan& b, int column, bool descending) {
+    int result = 0;
+    switch (column) {
+        case 0:
+            result = CompareReals(a.Time, b.Time);
+            break;
+        case 1:
+            result = CompareReals(a.Ostal, b.Ostal);
+            break;
+        case 2:
+            result = CompareInt64(a.SizeO, b.SizeO);
+            break;
+        case 3:
+            result = CompareInt64(a.SizeK, b.SizeK);
+            break;
+        case 4:
+            result = CompareIgnoringCase(PairText(a.Otkuda, a.Kuda, true),
+                                         PairText(b.Otkuda, b.Kuda, true));
+            break;
+        case 5:
+            result = CompareIgnoringCase(a.Prim, b.Prim);
+            break;
+        default:
+            break;
+    }
+    return descending ? -result : result;
+}
+
+std::optional<RowColour> TaskRowColour(const AListZadan& task) {
+    if (task.NaPause) return RowColour{201, 201, 201};
+    if (task.Ostal >= 0 && task.Ostal <= kOneHour) return RowColour{151, 255, 173};
+    if (task.Ostal < 0) return RowColour{255, 175, 175};
+    return std::nullopt;
+}
+
+}  // namespace twinfold
