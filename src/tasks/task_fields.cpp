@@ -1,0 +1,176 @@
+#include "tasks/task_fields.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "common/text_case.h"
+#include "engine/file_ops.h"
+
+namespace twinfold {
+
+namespace {
+
+constexpr int kAlreadyInListRow = 24;  // "уже существует в списке"
+constexpr int kShortMondayRow = 33;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads up to `maxDigits` digits (at least `minDigits`) at `pos`.
+std::optional<int> ReadNumber(const std::string& text, size_t& pos, size_t minDigits,
+                              size_t maxDigits) {
+    size_t digits = 0;
+    int value = 0;
+    while (pos < text.size() && digits < maxDigits && IsDigit(text[pos])) {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    if (digits < minDigits) return std::nullopt;
+    return value;
+}
+
+uint8_t MaskOf(const std::array<bool, 7>& days) {
+    uint8_t mask = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (days[i]) mask |= static_cast<uint8_t>(1u << (i + 1));
+    }
+    return mask;
+}
+
+std::string TwoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+}  // namespace
+
+std::string TrimText(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+std::string NormaliseTimeField(const std::string& text) {
+    std::string result = text;
+    for (char& c : result) {
+        if (c == ' ') c = '0';
+    }
+    return result;
+}
+
+std::optional<TDateTime> ParseTimeField(const std::string& text, const TextFormats& formats) {
+    const std::string trimmed = TrimText(text);
+    size_t pos = 0;
+    const auto hours = ReadNumber(trimmed, pos, 1, 2);
+    if (!hours || trimmed.compare(pos, formats.TimeSeparator.size(), formats.TimeSeparator) != 0)
+        return std::nullopt;
+    pos += formats.TimeSeparator.size();
+    const auto minutes = ReadNumber(trimmed, pos, 1, 2);
+    if (!minutes || pos != trimmed.size() || *hours > 23 || *minutes > 59) return std::nullopt;
+    return EncodeTime(*hours, *minutes, 0);
+}
+
+std::optional<int32_t> ParseDateField(const std::string& text, const TextFormats& formats) {
+    const std::string value = TrimText(text);
+    const std::string& pattern = formats.ShortDateFormat;
+    int day = 0, month = 0, year = 0;
+    size_t pos = 0;
+    for (size_t p = 0; p < pattern.size();) {
+        const char letter = pattern[p];
+        size_t run = 1;
+        while (p + run < pattern.size() && pattern[p + run] == letter) ++run;
+        if (letter == 'd' || letter == 'M' || letter == 'y') {
+            const bool fourDigitYear = letter == 'y' && run >= 4;
+            const auto number =
+                ReadNumber(value, pos, letter == 'y' ? 2 : 1, fourDigitYear ? 4 : 2);
+            if (!number) return std::nullopt;
+            if (letter == 'd') day = *number;
+            if (letter == 'M') month = *number;
+            if (letter == 'y') year = fourDigitYear ? *number : 2000 + *number;
+            p += run;
+        } else if (letter == '\'') {
+            const size_t close = pattern.find('\'', p + 1);
+            const std::string literal = pattern.substr(
+                p + 1, close == std::string::npos ? std::string::npos : close - p - 1);
+            if (value.compare(pos, literal.size(), literal) != 0) return std::nullopt;
+            pos += literal.size();
+            p = close == std::string::npos ? pattern.size() : close + 1;
+        } else {
+            if (pos >= value.size() || value[pos] != letter) return std::nullopt;
+            ++pos;
+            ++p;
+        }
+    }
+    if (pos != value.size() || !IsValidDate(year, month, day)) return std::nullopt;
+    return EncodeDate(year, month, day);
+}
+
+FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& fields,
+                           int editedIndex, const LanguageTable& language,
+                           const TextFormats& formats) {
+    FieldCheck check;
+    const std::string source = TrimText(fields.Otkuda);
+    const std::string destination = TrimText(fields.Kuda);
+    if (source.empty() || destination.empty()) return check;
+    const auto time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats);
+    if (!time) return check;
+    const uint8_t mask = MaskOf(fields.Weekdays);
+    const int32_t date = ParseDateField(fields.DateText, formats).value_or(0);
+    if (mask == 0 && date < kFirstDateTaskDay) return check;
+
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (static_cast<int>(i) == editedIndex) continue;
+        const AListZadan& other = *tasks[i];
+        if (!EqualIgnoringCase(other.Otkuda, source) || !EqualIgnoringCase(other.Kuda, destination))
+            continue;
+        const std::string pair = PairText(other.Otkuda, other.Kuda, true);
+        if (other.Time == *time && WeekdayMask(other) == mask && other.Date == date) {
+            check.duplicateMessage = pair + " " + language.LangText(kAlreadyInListRow);
+            return check;
+        }
+        if (other.Date < kFirstDateTaskDay && date < kFirstDateTaskDay) {
+            for (int day = 0; day < 7; ++day) {
+                if (other.DnNedel[day] && fields.Weekdays[day]) {
+                    check.duplicateMessage = pair + "  -  " +
+                                             language.LangText(kShortMondayRow + day) + "  -  " +
+                                             language.LangText(kAlreadyInListRow);
+                    return check;
+                }
+            }
+        }
+    }
+    check.accepted = true;
+    return check;
+}
+
+void FillTaskFromFields(AListZadan& task, const TaskFields& fields, const TextFormats& formats) {
+    task.Otkuda = TrimText(fields.Otkuda);
+    task.Kuda = TrimText(fields.Kuda);
+    task.Prim = TrimText(fields.Prim);
+    task.Time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats).value_or(0);
+    task.DnNedel = fields.Weekdays;
+    if (MaskOf(fields.Weekdays) == 0) {
+        if (const auto date = ParseDateField(fields.DateText, formats)) task.Date = *date;
+    } else {
+        task.Date = 0;
+    }
+    task.NaPause = fields.NaPause;
+}
+
+TaskFields FieldsFromTask(const AListZadan& task, const TextFormats& formats) {
+    TaskFields fields;
+    fields.Otkuda = task.Otkuda;
+    fields.Kuda = task.Kuda;
+    fields.Prim = task.Prim;
+    const TimeParts time = DecodeTime(task.Time);
+    fields.TimeText = TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute);
+    fields.Weekdays = task.DnNedel;
+    fields.NaPause = task.NaPause;
+    fields.DateText = task.IsDateTask() ? DateText(task.Date, formats) : std::string();
+    return fields;
+}
+
+}  // namespace twinfold

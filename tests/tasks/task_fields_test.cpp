@@ -1,0 +1,101 @@
+#include "tasks/task_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace twinfold {
+namespace {
+
+class TaskFieldsTest : public ::testing::Test {
+  protected:
+    TaskFields Fields(const char* time, std::initializer_list<int> days, const char* date = "") {
+        TaskFields fields;
+        fields.Otkuda = "/home/u/Фото";
+        fields.Kuda = "/media/backup";
+        fields.TimeText = time;
+        fields.DateText = date;
+        for (int d : days) fields.Weekdays[d - 1] = true;
+        return fields;
+    }
+    void Add(const TaskFields& fields) {
+        auto task = std::make_shared<AListZadan>();
+        InitTask(*task, false);
+        FillTaskFromFields(*task, fields);
+        tasks.push_back(task);
+    }
+    FieldCheck Check(const TaskFields& fields, int edited = -1) {
+        return CheckTaskFields(tasks, fields, edited, russian);
+    }
+    std::vector<TaskPtr> tasks;
+    LanguageTable russian;
+};
+
+TEST_F(TaskFieldsTest, IncompleteFieldsAreRefusedSilently) {
+    TaskFields noSource = Fields("10:00", {1});
+    noSource.Otkuda = "  \t";
+    const TaskFields cases[] = {
+        noSource, Fields("25:00", {1}), Fields("10:00", {}),  // neither weekday nor date
+        Fields("10:00", {}, "31.02.2024"),  // a date that does not parse counts as none
+    };
+    for (const auto& fields : cases) {
+        const FieldCheck check = Check(fields);
+        EXPECT_FALSE(check.accepted) << fields.TimeText << " " << fields.DateText;
+        EXPECT_TRUE(check.duplicateMessage.empty());
+    }
+}
+
+TEST_F(TaskFieldsTest, BlankTimeDigitsReadAsZero) {
+    EXPECT_TRUE(Check(Fields("  :  ", {1})).accepted);
+    AListZadan task;
+    FillTaskFromFields(task, Fields(" 9:05", {1}));
+    EXPECT_DOUBLE_EQ(task.Time, EncodeTime(9, 5, 0));
+}
+
+TEST_F(TaskFieldsTest, SameTaskTwiceIsADuplicateWhateverTheCase) {
+    Add(Fields("10:00", {}, "05.03.2030"));
+    TaskFields again = Fields("10:00", {}, "05.03.2030");
+    again.Otkuda = "/HOME/U/ФОТО";
+    const FieldCheck check = Check(again);
+    EXPECT_FALSE(check.accepted);
+    EXPECT_EQ(check.duplicateMessage, "/home/u/Фото  ->  /media/backup уже существует в списке");
+    EXPECT_TRUE(Check(again, 0).accepted);  // changing a task to itself
+}
+
+TEST_F(TaskFieldsTest, WeekdayTasksSharingADayAreRefusedWhateverTheTime) {
+    Add(Fields("10:00", {3, 5}));
+    const FieldCheck check = Check(Fields("18:30", {1, 3}));
+    EXPECT_FALSE(check.accepted);
+    EXPECT_EQ(check.duplicateMessage,
+              "/home/u/Фото  ->  /media/backup  -  Ср  -  уже существует в списке");
+    EXPECT_TRUE(Check(Fields("18:30", {2})).accepted);
+}
+
+TEST_F(TaskFieldsTest, OneTimeTasksOnOneDateAtOtherTimesAreAccepted) {
+    Add(Fields("10:00", {}, "05.03.2030"));
+    EXPECT_TRUE(Check(Fields("11:00", {}, "05.03.2030")).accepted);
+}
+
+TEST_F(TaskFieldsTest, WeekdaysClearTheDateAndADateNeedsNoWeekdays) {
+    AListZadan task;
+    InitTask(task, false);
+    FillTaskFromFields(task, Fields("10:00", {}, "05.03.2030"));
+    EXPECT_EQ(task.Date, EncodeDate(2030, 3, 5));
+    FillTaskFromFields(task, Fields("10:00", {2}, "05.03.2030"));
+    EXPECT_EQ(task.Date, 0);
+    EXPECT_EQ(WeekdayMask(task), 0x04);
+
+    const TaskFields shown = FieldsFromTask(task);
+    EXPECT_EQ(shown.TimeText, "10:00");
+    EXPECT_TRUE(shown.DateText.empty());
+}
+
+TEST(DateField, FollowsTheShortDateForm) {
+    TextFormats iso;
+    iso.ShortDateFormat = "yyyy-MM-dd";
+    EXPECT_EQ(ParseDateField("2030-03-05", iso), EncodeDate(2030, 3, 5));
+    EXPECT_EQ(ParseDateField("5.3.2030", TextFormats{}), EncodeDate(2030, 3, 5));
+    EXPECT_EQ(ParseDateField("  .  .    ", TextFormats{}), std::nullopt);
+    EXPECT_EQ(ParseDateField("05.03.2030x", TextFormats{}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace twinfold
