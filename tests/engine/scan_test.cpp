@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/listing_only_file_system.h"
+#include "support/temp_dir.h"
 
 namespace twinfold {
 namespace {
@@ -194,6 +195,40 @@ TEST(ShuffleList, ShortListsStayAsTheyAre) {
     FileList empty;
     ShuffleList(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
+}  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+TEST(ScanOnDisk, DeleteFolderTreeRemovesReadOnlyFilesAndFoldersButNotLinkTargets) {
+    testing::TempDir outside;
+    const std::string kept = outside.WriteFile("kept.txt", "keep me");
+    testing::TempDir dir;
+    testing::TempDir::SetMode(dir.WriteFile("tree/a.txt", "a"), 0444);
+    dir.WriteFile("tree/locked/b.txt", "b");
+    testing::TempDir::SetMode(dir.Path("tree/locked"), 0555);
+    dir.MakeLink("tree/out", outside.path());
+    EXPECT_TRUE(DeleteFolderTree(platform::RealFileSystem(), dir.Path("tree") + "/", ""));
+    EXPECT_FALSE(testing::TempDir::Exists(dir.Path("tree")));
+    EXPECT_EQ(testing::TempDir::ReadFile(kept), "keep me");
+}
+
+TEST(ScanOnDisk, RealTreeWithLinkAndFifoScansWithoutFollowing) {
+    testing::TempDir dir;
+    dir.WriteFile("src/a.txt", "abc");
+    dir.MakeFifo("src/pipe");
+    dir.MakeLink("src/loop", dir.Path("src"));
+    FileListOwner tree;
+    std::atomic<int64_t> total{0};
+    ScanFolder(platform::RealFileSystem(), dir.Path("src"), tree.list, nullptr, ScanOptions{},
+               total);
+    std::vector<std::string> names;
+    for (PLisFiles entry : tree.list) names.push_back(entry->Name + (entry->IsLink ? "@" : ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "loop@"}));
 }
 
 }  // namespace
