@@ -18,15 +18,15 @@
 
 namespace twinfold {
 
-// One history record of a finished (or running) synchronisation.
+// One history record of a finished (or running) synchronisation. The driver makes and
+// completes it; a run holds its own record, so clearing the history never pulls it away.
 struct AListZadany {
-    TDateTime Start = 0;
-    TDateTime Duration = 0;
-    int64_t Bytes = 0;
-    std::string Text;  // result text shown in the history
+    TDateTime DT = 0;     // start of the run
+    TDateTime Vrem = -1;  // duration in days; -1 while running
+    int64_t Size = -1;    // bytes deleted, copied and replaced; -1 while running
+    std::string Puti;     // the pair, then the result text
     std::string Otkuda;
     std::string Kuda;
-    bool Finished = false;
 };
 using HistoryPtr = std::shared_ptr<AListZadany>;
 
