@@ -54,6 +54,7 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     // Entries of a folder except ".", ".." and kind Other, in the order the file system returns.
+    // A path that is itself a link fails with ELOOP (resolve a linked top folder first).
     virtual Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
                               const ListOptions& options = {}) = 0;
     // Data of the entry itself (a link is reported as a link).
@@ -79,11 +80,13 @@ class FileSystem {
     virtual Status RemoveFolder(const std::string& path, const std::string& within) = 0;
     // Deletes a folder with everything in it, never following a link, clearing the write bit of
     // read-only folders first. Goes on past entries it cannot delete; fails when the folder is
-    // still there at the end (the first error met is returned).
+    // still there at the end (the first error met is returned). A folder already gone is
+    // success; a path that is a link fails with ELOOP and nothing is deleted.
     virtual Status DeleteFolderTree(const std::string& path, const std::string& within) = 0;
     // Moves a file, link or folder to the freedesktop Trash with its .trashinfo; never deletes
     // for good when no trash can be used.
     virtual Status MoveToTrash(const std::string& path) = 0;
+    // Never replaces: an existing `to` fails with EEXIST. `within` confines both paths.
     virtual Status Rename(const std::string& from, const std::string& to,
                           const std::string& within) = 0;
 

@@ -112,6 +112,29 @@ TEST(CopyFile, CancelLeavesTargetAndNoTemporary) {
     EXPECT_EQ(TemporariesIn(dir.Path("dst")), 0);
 }
 
+// Between file systems the kernel may refuse to copy by itself: the blocks then go through
+// read and write.
+TEST(CopyFile, CopiesBetweenFileSystems) {
+    const std::string other = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (stat("/tmp", &here) != 0 || stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev || access(other.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << "needs " << other << " as another writable file system";
+    }
+    TempDir from(other);
+    TempDir to;
+    std::string bytes(5 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+    const std::string source = from.WriteFile("f.bin", bytes, 1300000000, 7);
+    int reports = 0;
+    ASSERT_TRUE(RealFileSystem().CopyFile(source, to.Path("f.bin"), to.path(), false,
+                                          [&](int64_t, int64_t) { return ++reports > 0; }));
+    EXPECT_EQ(TempDir::ReadFile(to.Path("f.bin")), bytes);
+    EXPECT_EQ(StatOf(to.Path("f.bin")).st_mtim.tv_nsec, 7);
+    EXPECT_GE(reports, 2);
+}
+
 TEST(CopyFile, RefusesSpecialFilesWithoutOpeningThem) {
     TempDir dir;
     const std::string pipe = dir.MakeFifo("pipe");

@@ -18,14 +18,16 @@ std::string WithoutTrailingSlash(std::string path) {
 bool FaultRule::Matches(FsOp call, const std::string& candidate) const {
     if (call != op || candidate.empty()) return false;
     if (oneShot && hits > 0) return false;
+    const std::string text = WithoutTrailingSlash(candidate);
+    const std::string wanted = WithoutTrailingSlash(path);
     switch (match) {
         case PathMatch::Exact:
-            return WithoutTrailingSlash(candidate) == WithoutTrailingSlash(path);
+            return text == wanted;
         case PathMatch::Suffix:
-            return candidate.size() >= path.size() &&
-                   candidate.compare(candidate.size() - path.size(), path.size(), path) == 0;
+            return text.size() >= wanted.size() &&
+                   text.compare(text.size() - wanted.size(), wanted.size(), wanted) == 0;
         case PathMatch::Substring:
-            return candidate.find(path) != std::string::npos;
+            return text.find(wanted) != std::string::npos;
     }
     return false;
 }

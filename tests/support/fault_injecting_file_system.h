@@ -40,8 +40,9 @@ enum class FsOp {
     FreeSpace,
 };
 
+// Trailing slashes are ignored on both sides.
 enum class PathMatch {
-    Exact,      // the whole path, trailing "/" ignored
+    Exact,      // the whole path
     Suffix,     // the path ends with the text ("big.iso", "/sub/big.iso")
     Substring,  // the text appears anywhere in the path
 };

@@ -23,10 +23,10 @@ std::string Reason() {
 
 }  // namespace
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/twinfold-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        ADD_FAILURE() << "mkdtemp: " << Reason();
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = parent + "/twinfold-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp in " << parent << ": " << Reason();
         return;
     }
     path_ = pattern;

@@ -16,7 +16,8 @@ namespace twinfold::testing {
 
 class TempDir {
   public:
-    TempDir();
+    // A new folder in `parent` (another file system, e.g. "/dev/shm", where a test needs one).
+    explicit TempDir(const std::string& parent = "/tmp");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,83 @@
+#include "support/fault_injecting_file_system.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace twinfold::testing {
+namespace {
+
+using platform::RealFileSystem;
+
+TEST(FaultInjectingFileSystem, FailsOnlyMatchingCalls) {
+    TempDir dir;
+    const std::string a = dir.WriteFile("m/a.txt", "a");
+    const std::string b = dir.WriteFile("m/b.txt", "b");
+    FaultInjectingFileSystem fs(RealFileSystem());
+    fs.Fail(FsOp::DeleteFile, a, EACCES);
+    fs.Fail(FsOp::List, "/m", EIO, PathMatch::Suffix).Once();
+    fs.Fail(FsOp::Lstat, "b.t", ENOENT, PathMatch::Substring);
+
+    EXPECT_EQ(fs.DeleteFile(a, dir.path()).error, EACCES);
+    EXPECT_TRUE(TempDir::Exists(a));
+    EXPECT_TRUE(fs.DeleteFile(b, dir.path()));
+    EXPECT_FALSE(TempDir::Exists(b));
+
+    std::vector<platform::EntryInfo> entries;
+    EXPECT_EQ(fs.ListFolder(dir.Path("m/"), entries).error, EIO);
+    EXPECT_TRUE(fs.ListFolder(dir.Path("m"), entries));  // one-shot rule used up
+    EXPECT_EQ(entries.size(), 1u);
+
+    platform::EntryInfo info;
+    EXPECT_EQ(fs.Lstat(dir.Path("m/b.txt"), info).error, ENOENT);
+    EXPECT_TRUE(fs.Lstat(a, info));
+    EXPECT_EQ(fs.Calls(FsOp::DeleteFile), 2);
+    EXPECT_EQ(fs.Calls(FsOp::List), 2);
+}
+
+TEST(FaultInjectingFileSystem, CopyFailingMidwayLeavesNoTemporary) {
+    TempDir dir;
+    const std::string big = dir.WriteFile("big.bin", std::string(9 << 20, 'z'));
+    const std::string small = dir.WriteFile("small.bin", "tiny");
+    dir.MakeFolder("dst");
+    FaultInjectingFileSystem fs(RealFileSystem());
+    FaultRule& rule = fs.Fail(FsOp::Copy, ".bin", ENOSPC, PathMatch::Suffix).AfterBytes(1 << 20);
+
+    int64_t reported = 0;
+    const auto progress = [&](int64_t done, int64_t) {
+        reported = done;
+        return true;
+    };
+    EXPECT_EQ(fs.CopyFile(big, dir.Path("dst/big.bin"), dir.path(), false, progress).error, ENOSPC);
+    EXPECT_LT(reported, 1 << 20);
+    EXPECT_EQ(rule.hits, 1);
+    EXPECT_TRUE(fs.CopyFile(small, dir.Path("dst/small.bin"), dir.path(), false));
+
+    std::vector<platform::EntryInfo> entries;
+    ASSERT_TRUE(RealFileSystem().ListFolder(dir.Path("dst"), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "small.bin");
+    int hidden = 0;
+    if (DIR* folder = opendir(dir.Path("dst").c_str())) {
+        while (const dirent* item = readdir(folder)) hidden += item->d_name[0] == '.';
+        closedir(folder);
+    }
+    EXPECT_EQ(hidden, 2);  // "." and "..": no temporary copy left
+}
+
+TEST(FaultInjectingFileSystem, FreeSpaceCanBeOverridden) {
+    FaultInjectingFileSystem fs(RealFileSystem());
+    int64_t bytes = 0;
+    fs.SetFreeSpace(1000);
+    ASSERT_TRUE(fs.FreeSpace("/", bytes));
+    EXPECT_EQ(bytes, 1000);
+    fs.Fail(FsOp::FreeSpace, "/", EIO);
+    EXPECT_EQ(fs.FreeSpace("/", bytes).error, EIO);
+    fs.Clear();
+    ASSERT_TRUE(fs.FreeSpace("/", bytes));
+    EXPECT_NE(bytes, 1000);
+}
+
+}  // namespace
+}  // namespace twinfold::testing
