@@ -1,0 +1,163 @@
+#include "engine/file_ops.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "common/paths.h"
+
+namespace twinfold {
+
+using platform::EntryInfo;
+using platform::EntryKind;
+using platform::Status;
+
+namespace {
+
+constexpr uint32_t kOwnerAll = 0700;
+const std::string kBoxIndent(15, ' ');
+
+}  // namespace
+
+std::string PairText(const std::string& a, const std::string& b, bool forward) {
+    return forward ? a + "  ->  " + b : b + "  <-  " + a;
+}
+
+void WaitPumping(const EngineContext& ctx, int64_t ms) {
+    const int64_t start = ctx.clock.SteadyMs();
+    while (ctx.clock.SteadyMs() - start < ms) {
+        if (!ctx.onWorker) ctx.ui.ProcessPendingEvents();
+        // A short nap between rounds: the window stays alive without burning a core.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ctx.onWorker ? 10 : 2));
+    }
+}
+
+void WaitWhilePaused(const EngineContext& ctx) {
+    while (ctx.state.Paused.load() && !ctx.StopRequested()) {
+        WaitPumping(ctx, 500);
+        if (!ctx.onWorker) ctx.ui.ProcessPendingEvents();
+    }
+}
+
+void ReportProgress(const EngineContext& ctx, int64_t bytes) {
+    const ProgressSnapshot now = ctx.state.progress.AddDoneAndRead(bytes);
+    if (ctx.ui.ProgressShown()) {
+        UserInterface& ui = ctx.ui;
+        ctx.OnMainThread([&ui, now] { ui.ShowProgress(now.percent, now.done, now.total); });
+    }
+    if (!ctx.onWorker) ctx.ui.ProcessPendingEvents();
+}
+
+void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
+                   Status status) {
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread(
+        [&ui, action, path, reason = status.Message()] { ui.EntryFailed(action, path, reason); });
+}
+
+bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
+                    const std::string& within) {
+    EntryInfo info;
+    if (!ctx.fs.Lstat(RemoveTrailingSlash(from), info).ok()) return false;
+    return ctx.fs
+        .SetAttributes(RemoveTrailingSlash(to), within, info.mode | kOwnerAll, info.mtimeSec,
+                       info.mtimeNsec)
+        .ok();
+}
+
+bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refreshPanes,
+                  const std::string& sourceFolder, const std::string& within) {
+    const std::string path = RemoveTrailingSlash(folder);
+    EntryInfo info;
+    Status status = ctx.fs.Lstat(path, info);
+    if (status.ok() && info.kind == EntryKind::Folder) return true;
+    // Something else of that name (a file, a link) is never written through.
+    status = status.ok() ? Status::Fail(EEXIST) : ctx.fs.MakeFolder(path, within);
+    if (!status.ok()) {
+        UserInterface& ui = ctx.ui;
+        const std::string text = ctx.Text(158) + ": " + "\r\r" + kBoxIndent + status.Message();
+        ctx.OnMainThread([&ui, text] { ui.WarningBox(text, true, BoxPicture::Neutral); });
+        ReportFailure(ctx, FailedAction::CreateFolder, path, status);
+        return false;
+    }
+    if (!sourceFolder.empty()) CopyAttributes(ctx, sourceFolder, path, within);
+    if (refreshPanes) {
+        UserInterface& ui = ctx.ui;
+        ctx.OnMainThread([&ui, path] { ui.FolderCreated(path); });
+    }
+    return true;
+}
+
+FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
+                            const std::string& destinationFolder, std::string& target) {
+    target = destinationFolder + entry.Name;
+    EntryInfo there;
+    Status status = ctx.fs.Lstat(target, there);
+    if (status.error == ENOENT) return FlatTarget::Copy;
+    EntryInfo source;
+    if (status.ok()) status = ctx.fs.Lstat(entry.Path, source);
+    if (!status.ok()) {
+        ReportFailure(ctx, FailedAction::Copy, target, status);
+        return FlatTarget::Failed;
+    }
+    if (there.kind == source.kind && there.size == source.size &&
+        platform::TwoSecondTime(there.mtimeSec) == platform::TwoSecondTime(source.mtimeSec)) {
+        return FlatTarget::AlreadyThere;
+    }
+    // A different file bears the name: take the next free numbered name of the source's own.
+    const size_t slash = entry.Path.rfind('/');
+    const std::string own = slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
+    const size_t dot = own.rfind('.');
+    const std::string stem = dot == std::string::npos ? own : own.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
+    for (long counter = 1;; ++counter) {
+        target = destinationFolder + stem + "_" + std::to_string(counter) + extension;
+        status = ctx.fs.Lstat(target, there);
+        if (status.error == ENOENT) return FlatTarget::Copy;
+        if (!status.ok()) {
+            ReportFailure(ctx, FailedAction::Copy, target, status);
+            return FlatTarget::Failed;
+        }
+    }
+}
+
+bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
+                 const std::string& destinationFolder, const AListFiles& entry,
+                 const std::string& within) {
+    std::string target;
+    std::string source;
+    bool replace = true;
+    if (ctx.state.settings.CopyOnlyFiles) {
+        if (SettleFlatTarget(ctx, entry, destinationFolder, target) != FlatTarget::Copy) {
+            return false;
+        }
+        source = entry.Path;
+        replace = false;  // never over a file of the user's own folder
+    } else {
+        source = sourceFolder + entry.Name;
+        target = destinationFolder + entry.Name;
+    }
+    const Status status = ctx.fs.CopyFile(source, target, within, replace);
+    if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status);
+    return status.ok();
+}
+
+Status TrashWithin(const EngineContext& ctx, const std::string& path, const std::string& within) {
+    const std::string root = AddBackslash(RemoveTrailingSlash(within));
+    if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size()) {
+        return Status::Fail(EXDEV);
+    }
+    // Every folder between the mirror and the entry must still be a folder, not a link.
+    size_t slash = path.find('/', root.size());
+    while (slash != std::string::npos && slash + 1 < path.size()) {
+        EntryInfo info;
+        const Status status = ctx.fs.Lstat(path.substr(0, slash), info);
+        if (!status.ok()) return status;
+        if (info.kind != EntryKind::Folder) return Status::Fail(ELOOP);
+        slash = path.find('/', slash + 1);
+    }
+    return ctx.fs.MoveToTrash(RemoveTrailingSlash(path));
+}
+
+}  // namespace twinfold

@@ -1,0 +1,63 @@
+#pragma once
+// The small operations the three steps of a run are made of: making folders, copying one file,
+// deleting to the Trash inside the mirror, progress, waiting, and failure reports.
+
+#include <cstdint>
+#include <string>
+
+#include "common/file_list.h"
+#include "common/user_interface.h"
+#include "engine/engine_context.h"
+#include "platform/status.h"
+
+namespace twinfold {
+
+// Files of this size and above are copied by a worker that can be cancelled between blocks.
+constexpr int64_t kLargeFileBytes = 10000000;
+
+// Forward: A + "  ->  " + B. Otherwise: B + "  <-  " + A.
+std::string PairText(const std::string& a, const std::string& b, bool forward);
+
+// Returns after at least `ms` milliseconds of the engine's clock; on the main thread it keeps
+// processing window events meanwhile, on a worker it only sleeps.
+void WaitPumping(const EngineContext& ctx, int64_t ms);
+// Holds while the run is paused (and neither stopped nor aborted).
+void WaitWhilePaused(const EngineContext& ctx);
+
+// Adds the bytes to the bytes done and updates the progress displays.
+void ReportProgress(const EngineContext& ctx, int64_t bytes);
+
+// Tells the user about an entry that could not be processed, with the system's reason.
+void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
+                   platform::Status status);
+
+// Sets the permission bits and modification time of the folder `from` on the folder `to`.
+// The owner keeps full rights on the mirror's folders, or the run could not write into them.
+bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
+                    const std::string& within);
+
+// Makes sure the folder exists, creating missing parents (below `within` when given). A new
+// folder takes the attributes of `sourceFolder` when one is given and, with `refreshPanes`,
+// is shown in the folder panes. A failure is shown in a warning box and reported.
+bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refreshPanes,
+                  const std::string& sourceFolder, const std::string& within);
+
+// Where a file of the files-only mode goes when the destination may already hold its name.
+enum class FlatTarget { Copy, AlreadyThere, Failed };
+// Settles `target` (destination folder + the entry's flat name, or the next free numbered
+// name when a different file already bears it). Failures are reported.
+FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
+                            const std::string& destinationFolder, std::string& target);
+
+// Copies one new file in the calling thread. Both folders end with "/". True when a file was
+// copied; failures are reported. In the files-only mode the entry's Path is the source.
+bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
+                 const std::string& destinationFolder, const AListFiles& entry,
+                 const std::string& within);
+
+// Moves an entry of the mirror to the Trash, but only when no folder between `within` and the
+// entry is a link: the Trash move itself takes the path as given.
+platform::Status TrashWithin(const EngineContext& ctx, const std::string& path,
+                             const std::string& within);
+
+}  // namespace twinfold

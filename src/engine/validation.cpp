@@ -1,0 +1,157 @@
+#include "engine/validation.h"
+
+#include <vector>
+
+#include "common/paths.h"
+#include "engine/scan.h"
+
+namespace twinfold {
+
+namespace {
+
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// An absolute path without "." or ".." parts. Anything else could make the nested destination
+// name another folder than the user means (a source ending in ".." would mirror into the
+// destination's parent).
+bool IsUsablePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    for (const std::string& part : Components(path)) {
+        if (part == "." || part == "..") return false;
+    }
+    return true;
+}
+
+std::string OwnName(const std::string& path) {
+    const std::string trimmed = RemoveTrailingSlash(path);
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+bool IsFolder(platform::FileSystem& fs, const std::string& path) {
+    platform::EntryInfo info;
+    return fs.Lstat(RemoveTrailingSlash(path), info).ok() &&
+           info.kind == platform::EntryKind::Folder;
+}
+
+void Fail(AListZadan& task, int64_t AListZadan::*side, std::string message, std::string& out) {
+    task.*side = -1;
+    out = std::move(message);
+}
+
+}  // namespace
+
+std::string NestedDestination(const AListZadan& task) {
+    const std::string own = OwnName(task.Otkuda);
+    return own.empty() ? RemoveTrailingSlash(task.Kuda) : AddBackslash(task.Kuda) + own;
+}
+
+std::string WriteFolder(const AListZadan& task, bool filesOnly) {
+    return filesOnly ? RemoveTrailingSlash(task.Kuda) : NestedDestination(task);
+}
+
+bool PathIsSameOrInside(const std::string& inner, const std::string& outer) {
+    const std::vector<std::string> in = Components(inner);
+    const std::vector<std::string> out = Components(outer);
+    if (in.size() < out.size()) return false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (in[i] != out[i]) return false;
+    }
+    return true;
+}
+
+bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
+                    std::string& message) {
+    int64_t free = 0;
+    if (!ctx.fs.FreeSpace(task.Kuda, free).ok()) {
+        Fail(task, &AListZadan::SizeK, ctx.Text(120), message);
+        return false;
+    }
+    if (free > bytesToWrite + kFreeSpaceMargin) return true;
+    Fail(task, &AListZadan::SizeK,
+         ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message);
+    return false;
+}
+
+bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message) {
+    platform::FileSystem& fs = ctx.fs;
+    const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
+
+    if (!IsUsablePath(task.Otkuda)) {
+        Fail(task, &AListZadan::SizeO, ctx.Text(118), message);
+        return false;
+    }
+    if (!IsUsablePath(task.Kuda)) {
+        Fail(task, &AListZadan::SizeK, ctx.Text(119), message);
+        return false;
+    }
+    // The destination's file system must answer; a full one is refused by the space check.
+    int64_t free = 0;
+    if (!fs.FreeSpace(task.Kuda, free).ok()) {
+        Fail(task, &AListZadan::SizeK, ctx.Text(120), message);
+        return false;
+    }
+    // A link given as the source would be listed as nothing, and the mirror emptied.
+    if (!IsFolder(fs, task.Otkuda)) {
+        Fail(task, &AListZadan::SizeO, ctx.Text(121), message);
+        return false;
+    }
+    // A mirror inside its own source grows with every run; a source inside its mirror would
+    // be deleted by it. In the files-only mode only a destination inside the source matters.
+    const std::string writeFolder = WriteFolder(task, filesOnly);
+    const bool overlap = PathIsSameOrInside(writeFolder, task.Otkuda) ||
+                         (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder));
+    if (overlap) {
+        Fail(task, &AListZadan::SizeK, ctx.Text(122), message);
+        return false;
+    }
+    if (!CheckFreeSpace(ctx, task, 0, message)) return false;
+
+    platform::EntryInfo info;
+    const platform::Status there = fs.Lstat(writeFolder, info);
+    if (there.ok()) {
+        // The mirror must be a folder of its own; a link there would lead the run elsewhere.
+        // In the files-only mode Kuda is the user's own folder and may be a link to one.
+        const bool usable = info.kind == platform::EntryKind::Folder ||
+                            (filesOnly && info.kind == platform::EntryKind::Link);
+        if (usable) return true;
+        Fail(task, &AListZadan::SizeK, ctx.Text(125) + "  " + writeFolder, message);
+        return false;
+    }
+    if (!fs.MakeFolder(writeFolder, "").ok()) {
+        Fail(task, &AListZadan::SizeK, ctx.Text(125) + "  " + writeFolder, message);
+        return false;
+    }
+    // Only a trial: the run creates the folder when it has something to put there.
+    fs.RemoveFolder(writeFolder, "");
+    return true;
+}
+
+void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sourceSum,
+                        int64_t& destinationSum) {
+    task.SizeO = 0;
+    task.SizeK = 0;
+    std::string ignored;
+    ValidateTask(ctx, task, ignored);
+    if (task.SizeO != -1 && IsFolder(ctx.fs, task.Otkuda)) {
+        task.SizeO = FolderSize(ctx.fs, task.Otkuda, ctx.onWorker ? nullptr : &ctx.ui);
+        sourceSum += task.SizeO;
+    }
+    const std::string nested = NestedDestination(task);
+    if (task.SizeK != -1 && IsFolder(ctx.fs, nested)) {
+        task.SizeK = FolderSize(ctx.fs, nested, ctx.onWorker ? nullptr : &ctx.ui);
+        destinationSum += task.SizeK;
+    }
+}
+
+}  // namespace twinfold

@@ -1,0 +1,38 @@
+#pragma once
+// The checks a task passes before it is analysed, the folders a synchronisation works on, and
+// the folder sizes shown for a task.
+
+#include <cstdint>
+#include <string>
+
+#include "common/task.h"
+#include "engine/engine_context.h"
+
+namespace twinfold {
+
+// Bytes the destination must keep free beyond what a run writes.
+constexpr int64_t kFreeSpaceMargin = 99999;
+
+// The folder the source is mirrored into: Kuda/<own name of Otkuda>, without trailing slash.
+std::string NestedDestination(const AListZadan& task);
+// The folder a run writes into: the nested destination, or Kuda itself in the files-only mode.
+// No write or delete of a run reaches outside it.
+std::string WriteFolder(const AListZadan& task, bool filesOnly);
+
+// True when `inner` is `outer` or lies below it, comparing the paths by their components.
+bool PathIsSameOrInside(const std::string& inner, const std::string& outer);
+
+// True when the task may be analysed; otherwise the message holds the reason and SizeO or
+// SizeK is -1 for the side at fault. The free-space check here only asks for the margin; the
+// analysis repeats it with the bytes the run will write.
+bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message);
+
+// The free-space check: the destination must have more than `bytesToWrite` plus the margin.
+bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
+                    std::string& message);
+
+// Recomputes SizeO and SizeK and adds each known size to its sum.
+void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sourceSum,
+                        int64_t& destinationSum);
+
+}  // namespace twinfold

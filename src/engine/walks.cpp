@@ -1,0 +1,294 @@
+#include "engine/walks.h"
+
+#include <vector>
+
+#include "common/paths.h"
+#include "engine/copy_worker.h"
+#include "engine/file_ops.h"
+#include "engine/level_index.h"
+#include "engine/scan.h"
+
+namespace twinfold {
+
+using platform::Status;
+
+namespace {
+
+class Walker {
+  public:
+    Walker(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places, WalkMode mode)
+        : ctx_(ctx),
+          task_(task),
+          places_(places),
+          counting_(mode == WalkMode::Count),
+          filesOnly_(ctx.state.settings.CopyOnlyFiles),
+          toTrash_(ctx.state.settings.UseRecycleBin) {}
+
+    // Counted bytes join the progress total once per walk, not once per file.
+    ~Walker() {
+        if (counting_ && countedBytes_ != 0) ctx_.state.progress.AddTotal(countedBytes_);
+    }
+
+    void Delete(FileList* source, FileList* destination, const std::string& sourceFolder,
+                const std::string& destinationFolder) {
+        if (destination == nullptr || !SourceLevelReadable(source, *destination, sourceFolder)) {
+            return;
+        }
+        const LevelIndex sourceIndex(source);
+        for (AListFiles* entry : *destination) {
+            if (!counting_ && ctx_.StopRequested()) return;
+            if (entry->IsFolder()) {
+                const std::string childDestination = destinationFolder + entry->Name + "/";
+                if (FileList* match = sourceIndex.FindFolder(entry->Name)) {
+                    Delete(match, entry->Papka.get(), sourceFolder + entry->Name + "/",
+                           childDestination);
+                    AfterFolder();
+                } else if (counting_) {
+                    task_.kud += 1;
+                    Plan(PlanAction::Delete, destinationFolder, *entry);
+                    Delete(nullptr, entry->Papka.get(), std::string(), childDestination);
+                } else {
+                    // Its files go one by one first; the folder follows even after an abort.
+                    Delete(nullptr, entry->Papka.get(), std::string(), childDestination);
+                    AfterFolder();
+                    RemoveExtraFolder(destinationFolder + entry->Name);
+                }
+            } else if (sourceIndex.Find(entry->Name) == nullptr) {
+                if (counting_) {
+                    task_.kud += 1;
+                    task_.kudRzm += entry->Size;
+                    countedBytes_ += entry->Size;
+                    Plan(PlanAction::Delete, destinationFolder, *entry);
+                } else {
+                    DeleteExtraFile(destinationFolder, *entry);
+                }
+            }
+        }
+    }
+
+    // `destinationExists`: the destination folder of this level is known to be there.
+    void Copy(FileList* source, FileList* destination, const std::string& sourceFolder,
+              const std::string& destinationFolder, bool& destinationExists) {
+        if (source == nullptr) return;
+        const LevelIndex destinationIndex(destination);
+        for (AListFiles* entry : *source) {
+            if (!counting_ && ctx_.StopRequested()) return;
+            if (entry->IsFolder()) {
+                CopyFolder(*entry, destinationIndex.FindFolder(entry->Name), sourceFolder,
+                           destinationFolder, destinationExists);
+            } else if (destinationIndex.Find(entry->Name) == nullptr) {
+                if (counting_) {
+                    task_.kei += 1;
+                    task_.keiRzm += entry->Size;
+                    countedBytes_ += entry->Size;
+                    Plan(PlanAction::New, destinationFolder, *entry);
+                } else {
+                    CopyNewFile(*entry, sourceFolder, destinationFolder, destinationExists);
+                }
+            }
+        }
+    }
+
+    void Replace(FileList* source, FileList* destination, const std::string& sourceFolder,
+                 const std::string& destinationFolder) {
+        // Below a folder the mirror lacks, everything is new and nothing changed.
+        if (source == nullptr || destination == nullptr) return;
+        const LevelIndex destinationIndex(destination);
+        for (AListFiles* entry : *source) {
+            if (!counting_ && ctx_.StopRequested()) return;
+            if (entry->IsFolder()) {
+                if (FileList* match = destinationIndex.FindFolder(entry->Name)) {
+                    Replace(entry->Papka.get(), match, sourceFolder + entry->Name + "/",
+                            destinationFolder + entry->Name + "/");
+                    AfterFolder();
+                }
+                continue;
+            }
+            const AListFiles* other = destinationIndex.Find(entry->Name);
+            if (other == nullptr) continue;  // new, not changed
+            if (other->DT == entry->DT && other->Size == entry->Size &&
+                other->IsLink == entry->IsLink) {
+                continue;
+            }
+            if (counting_) {
+                task_.kzm += 1;
+                task_.kzmRzm += entry->Size;
+                countedBytes_ += entry->Size;
+                Plan(PlanAction::Replace, destinationFolder, *entry);
+            } else {
+                ReplaceFile(*entry, sourceFolder, destinationFolder);
+            }
+        }
+    }
+
+  private:
+    void Plan(PlanAction action, const std::string& folder, const AListFiles& entry) const {
+        if (places_.observer == nullptr || !*places_.observer) return;
+        (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
+    }
+
+    void AfterFolder() const {
+        if (!counting_ && !ctx_.onWorker) ctx_.ui.ProcessPendingEvents();
+    }
+
+    void ShowEntry(const std::string& folder, const std::string& name) const {
+        if (!ctx_.ui.ProgressShown()) return;
+        UserInterface& ui = ctx_.ui;
+        ctx_.OnMainThread([&ui, folder, name] { ui.ShowCurrentEntry(folder, name); });
+    }
+
+    // An unreadable source folder is scanned as empty; its mirror must then be left alone,
+    // not emptied. Only an empty source level facing a non-empty mirror level needs the look.
+    bool SourceLevelReadable(const FileList* source, const FileList& destination,
+                             const std::string& sourceFolder) const {
+        if (source == nullptr || !source->empty() || destination.empty()) return true;
+        std::vector<platform::EntryInfo> entries;
+        const Status status = ctx_.fs.ListFolder(sourceFolder, entries);
+        if (status.ok()) return true;
+        if (counting_) {
+            ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(sourceFolder),
+                          status);
+        }
+        return false;
+    }
+
+    void DeleteExtraFile(const std::string& destinationFolder, const AListFiles& entry) {
+        WaitWhilePaused(ctx_);
+        if (ctx_.StopRequested()) return;
+        ShowEntry(destinationFolder, entry.Name);
+        const std::string path = destinationFolder + entry.Name;
+        const Status status = toTrash_ ? TrashWithin(ctx_, path, places_.within)
+                                       : ctx_.fs.DeleteFile(path, places_.within);
+        if (status.ok()) {
+            task_.kud += 1;
+            task_.kudRzm += entry.Size;
+        } else {
+            ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+        ReportProgress(ctx_, entry.Size);
+    }
+
+    void RemoveExtraFolder(const std::string& path) {
+        // What is left: entries the scan did not list, or files that would not go.
+        const int64_t left = FolderSize(ctx_.fs, path, nullptr);
+        const Status status = toTrash_ ? TrashWithin(ctx_, path, places_.within)
+                                       : ctx_.fs.DeleteFolderTree(path, places_.within);
+        if (status.ok()) {
+            task_.kud += 1;
+            task_.kudRzm += left;
+        } else {
+            ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+    }
+
+    void CopyFolder(AListFiles& folder, FileList* match, const std::string& sourceFolder,
+                    const std::string& destinationFolder, bool& destinationExists) {
+        const std::string childSource = sourceFolder + folder.Name + "/";
+        if (filesOnly_) {  // a flat list holds no folders; kept for safety
+            Copy(folder.Papka.get(), match, childSource, destinationFolder, destinationExists);
+            return;
+        }
+        const std::string childDestination = destinationFolder + folder.Name + "/";
+        bool childExists = match != nullptr;
+        Copy(folder.Papka.get(), match, childSource, childDestination, childExists);
+        if (match != nullptr) {
+            AfterFolder();
+            return;
+        }
+        if (counting_) {
+            task_.kei += 1;
+            Plan(PlanAction::New, destinationFolder, folder);
+            return;
+        }
+        AfterFolder();
+        if (!childExists && !ctx_.StopRequested()) {
+            childExists = EnsureFolder(ctx_, childDestination, true, std::string(), places_.within);
+        }
+        if (childExists) {
+            // After its files, so the folder's own time is the source's.
+            CopyAttributes(ctx_, childSource, childDestination, places_.within);
+            task_.kei += 1;
+        }
+    }
+
+    void CopyNewFile(const AListFiles& entry, const std::string& sourceFolder,
+                     const std::string& destinationFolder, bool& destinationExists) {
+        WaitWhilePaused(ctx_);
+        if (ctx_.StopRequested()) return;
+        if (ctx_.ui.ProgressShown()) {
+            ShowEntry(PairText(sourceFolder, destinationFolder, true), entry.Name);
+        }
+        if (entry.Size >= kLargeFileBytes) {
+            TThread_CopyFile::CopyAndWait(ctx_, sourceFolder, destinationFolder, entry, task_,
+                                          kCopyNew, places_.within);
+            return;
+        }
+        if (!filesOnly_ && !destinationExists) {
+            destinationExists =
+                EnsureFolder(ctx_, destinationFolder, true, std::string(), places_.within);
+        }
+        if (!filesOnly_ && !destinationExists) {
+            ReportFailure(ctx_, FailedAction::Copy, destinationFolder + entry.Name,
+                          Status::Fail(ENOENT));
+        } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within)) {
+            task_.kei += 1;
+            task_.keiRzm += entry.Size;
+        }
+        ReportProgress(ctx_, entry.Size);
+    }
+
+    void ReplaceFile(const AListFiles& entry, const std::string& sourceFolder,
+                     const std::string& destinationFolder) {
+        WaitWhilePaused(ctx_);
+        if (ctx_.StopRequested()) return;
+        ShowEntry(std::string(), entry.Name);
+        if (entry.Size >= kLargeFileBytes) {
+            TThread_CopyFile::CopyAndWait(ctx_, sourceFolder, destinationFolder, entry, task_,
+                                          kCopyReplace, places_.within);
+            return;
+        }
+        const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
+        const std::string target = destinationFolder + entry.Name;
+        const Status status = ctx_.fs.CopyFile(source, target, places_.within, true);
+        if (status.ok()) {
+            task_.kzm += 1;
+            task_.kzmRzm += entry.Size;
+        } else {
+            ReportFailure(ctx_, FailedAction::Replace, target, status);
+        }
+        ReportProgress(ctx_, entry.Size);
+    }
+
+    const EngineContext& ctx_;
+    AListZadan& task_;
+    const WalkPlaces& places_;
+    const bool counting_;
+    const bool filesOnly_;
+    const bool toTrash_;
+    int64_t countedBytes_ = 0;
+};
+
+}  // namespace
+
+void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+                  FileList* sourceList, FileList* destinationList, WalkMode mode) {
+    Walker(ctx, task, places, mode)
+        .Delete(sourceList, destinationList, places.sourceFolder, places.destinationFolder);
+}
+
+void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+             FileList* destinationList, FileList* sourceList, WalkMode mode) {
+    // The run makes sure the top folder exists before its steps.
+    bool destinationExists = true;
+    Walker(ctx, task, places, mode)
+        .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder,
+              destinationExists);
+}
+
+void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+                    FileList* destinationList, FileList* sourceList, WalkMode mode) {
+    Walker(ctx, task, places, mode)
+        .Replace(sourceList, destinationList, places.sourceFolder, places.destinationFolder);
+}
+
+}  // namespace twinfold

@@ -1,0 +1,37 @@
+#pragma once
+// The three walks over the source and mirror trees. In count mode they count what a run would
+// delete, copy and replace (and add those bytes to the progress total); in execute mode they do
+// it, pausing and stopping between entries, and count what was actually done.
+
+#include <functional>
+#include <string>
+
+#include "common/file_list.h"
+#include "common/task.h"
+#include "engine/engine_context.h"
+
+namespace twinfold {
+
+enum class WalkMode { Count, Execute };
+
+// One action of the plan, seen by the counting walks: the mirror-side path of the entry
+// (folders end with "/").
+enum class PlanAction { Delete, New, Replace };
+using PlanObserver = std::function<void(PlanAction action, const std::string& path)>;
+
+struct WalkPlaces {
+    std::string sourceFolder;       // Otkuda, ending with "/"
+    std::string destinationFolder;  // the nested destination (Kuda in files-only mode), "/"
+    // The folder no write or delete may leave: the destination folder without its "/".
+    std::string within;
+    const PlanObserver* observer = nullptr;  // count mode only; may be null
+};
+
+void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+                  FileList* sourceList, FileList* destinationList, WalkMode mode);
+void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+             FileList* destinationList, FileList* sourceList, WalkMode mode);
+void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+                    FileList* destinationList, FileList* sourceList, WalkMode mode);
+
+}  // namespace twinfold
