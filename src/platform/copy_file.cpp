@@ -2,6 +2,7 @@
 // appears under the target's name.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +201,8 @@ Status CopyRegular(const std::string& source, LocatedPath& target, bool replace,
     });
     if (!status) return status;
     TemporaryGuard guard(folder, temporary);
+    // The lock marks the copy as alive: listing removes only temporaries nobody holds.
+    flock(out.get(), LOCK_EX | LOCK_NB);
 
     status = CopyBytes(in.get(), out.get(), st.st_size, progress);
     if (!status) return status;

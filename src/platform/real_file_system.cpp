@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -47,6 +48,16 @@ Status Errno() {
     return Status::Fail(errno);
 }
 
+// A copy in progress (of this or another run) holds a lock on its temporary file; one left by
+// a killed run holds none. A link exists as a temporary only for an instant.
+void RemoveStaleTemporary(int folder, const std::string& name, EntryKind kind) {
+    if (kind == EntryKind::File) {
+        UniqueFd file(OpenAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.valid() && flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    }
+    unlinkat(folder, name.c_str(), 0);
+}
+
 class RealFileSystemImpl final : public FileSystem {
   public:
     Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
@@ -84,7 +95,7 @@ class RealFileSystemImpl final : public FileSystem {
             if (kind == EntryKind::Other) continue;
             if (IsTemporaryCopyName(name)) {
                 if (options.removeStaleTemporaries && kind != EntryKind::Folder) {
-                    unlinkat(folder, name.c_str(), 0);
+                    RemoveStaleTemporary(folder, name, kind);
                 }
                 continue;
             }

@@ -99,6 +99,23 @@ TEST(CopyFile, ReplaceRules) {
     EXPECT_EQ(TemporariesIn(dir.Path("dst")), 0);
 }
 
+TEST(CopyFile, ListingMeanwhileDoesNotRemoveTheCopyInProgress) {
+    TempDir dir;
+    const std::string source = dir.WriteFile("src.bin", std::string(9 << 20, 'q'));
+    dir.MakeFolder("dst");
+    int seen = 0;
+    const Status status = RealFileSystem().CopyFile(
+        source, dir.Path("dst/src.bin"), dir.path(), false, [&](int64_t, int64_t) {
+            std::vector<EntryInfo> entries;
+            RealFileSystem().ListFolder(dir.Path("dst"), entries, {.removeStaleTemporaries = true});
+            seen += TemporariesIn(dir.Path("dst"));
+            return true;
+        });
+    ASSERT_TRUE(status) << status.Message();
+    EXPECT_GE(seen, 1);
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("dst/src.bin")).size(), 9u << 20);
+}
+
 TEST(CopyFile, CancelLeavesTargetAndNoTemporary) {
     TempDir dir;
     const std::string source = dir.WriteFile("src.bin", std::string(6 << 20, 'a'));
