@@ -2,13 +2,42 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/sync_command.h"
+#include "cli/sync_options.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Velmor Twinfold: keeps a folder a mirror copy of another.\n"
+                 "Usage: twinfold COMMAND [ARGS]\n"
+                 "Commands:\n"
+                 "  sync SOURCE DEST [options]   mirror SOURCE into DEST/<name of SOURCE>\n"
+                 "Run 'twinfold sync --help' for the options.\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("Velmor Twinfold: keeps a folder a mirror copy of another.\n"
-                    "Usage: twinfold COMMAND [ARGS]\n");
-        return argc < 2 ? 2 : 0;
+        PrintUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? kExitUsage : 0;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "sync") {
+        if (args.size() == 1 && args[0] == "--help") {
+            std::fputs(twinfold::cli::kSyncUsage, stdout);
+            return 0;
+        }
+        return twinfold::cli::RunSyncCommand(args);
     }
     std::fprintf(stderr, "twinfold: unknown command '%s'\n", argv[1]);
-    return 2;
+    PrintUsage(stderr);
+    return kExitUsage;
 }

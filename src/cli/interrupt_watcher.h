@@ -1,0 +1,29 @@
+#pragma once
+// Ctrl-C and SIGTERM abort the run as "Прервать все" does. The signals are taken by a thread
+// of their own (sigwait), so no handler has to reach program state from signal context.
+
+#include <pthread.h>
+
+#include <thread>
+
+#include "common/program_state.h"
+
+namespace twinfold::cli {
+
+class InterruptWatcher {
+  public:
+    // Must be made before any other thread starts: they inherit the blocked signals.
+    explicit InterruptWatcher(ProgramState& state);
+    ~InterruptWatcher();
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+  private:
+    void Watch();
+
+    ProgramState& state_;
+    sigset_t signals_{};
+    std::thread thread_;
+};
+
+}  // namespace twinfold::cli

@@ -1,0 +1,95 @@
+#include "cli/sync_options.h"
+
+#include <charconv>
+
+namespace twinfold::cli {
+
+const char kSyncUsage[] =
+    "Usage: twinfold sync SOURCE DEST [options]\n"
+    "Mirrors SOURCE into DEST/<name of SOURCE>: extra entries are deleted, new files copied,\n"
+    "changed files replaced.\n"
+    "  --yes              run without asking\n"
+    "  --dry-run          only show what would be done: delete, new or replace, and the path\n"
+    "  --no-delete        keep entries the source no longer has\n"
+    "  --trash            deleted entries go to the Trash\n"
+    "  --files-only       copy only the files, side by side, into DEST itself\n"
+    "  --hidden           include hidden files and folders\n"
+    "  --random           copy in random order (--random-folders: across folders too)\n"
+    "  --limit-mb N       leave out files of N megabytes and more\n"
+    "  --threads          run in a worker thread (the multi-threaded mode)\n"
+    "  --quiet            no progress bar\n"
+    "  --lang 0|1|2|FILE  texts: Russian, Belarusian, Ukrainian or a language file\n"
+    "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
+    "declined, 4 finished but some entries could not be processed.\n";
+
+bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options,
+                      std::string& error) {
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            paths.push_back(arg);
+            continue;
+        }
+        Settings& s = options.settings;
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--yes" || arg == "-y") {
+            options.yes = true;
+        } else if (arg == "--dry-run" || arg == "-n") {
+            options.dryRun = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
+        } else if (arg == "--threads") {
+            options.threads = true;
+            s.MainThreadCopy = false;
+        } else if (arg == "--no-delete") {
+            s.NoDelete = true;
+        } else if (arg == "--trash") {
+            s.UseRecycleBin = true;
+        } else if (arg == "--files-only") {
+            s.CopyOnlyFiles = true;
+        } else if (arg == "--hidden") {
+            s.IncludeHidden = true;
+        } else if (arg == "--random") {
+            s.CopyRandomly = true;
+        } else if (arg == "--random-folders") {
+            s.CopyRandomly = true;
+            s.RandomIncludesFolders = true;
+        } else if (arg == "--limit-mb") {
+            std::string text;
+            if (!value(text)) return false;
+            int32_t mb = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
+            if (ec != std::errc() || end != text.data() + text.size() || mb < 1 || mb > 1048576) {
+                error = "--limit-mb takes a whole number of megabytes from 1 to 1048576";
+                return false;
+            }
+            s.LimitFileSize = true;
+            s.FileSizeLimitMb = mb;
+        } else if (arg == "--lang") {
+            if (!value(options.language)) return false;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (paths.size() != 2) {
+        error = "give exactly two folders, SOURCE and DEST";
+        return false;
+    }
+    options.source = paths[0];
+    options.destination = paths[1];
+    return true;
+}
+
+}  // namespace twinfold::cli

@@ -1,0 +1,28 @@
+#pragma once
+// The command line of `twinfold sync`.
+
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+
+namespace twinfold::cli {
+
+struct SyncOptions {
+    std::string source;
+    std::string destination;
+    bool yes = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool threads = false;
+    std::string language = "0";  // 0, 1, 2 or a language file
+    Settings settings;           // the settings of this run
+};
+
+// Parses the arguments after "sync". False with `error` set on wrong usage.
+bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options,
+                      std::string& error);
+
+extern const char kSyncUsage[];
+
+}  // namespace twinfold::cli

@@ -1,0 +1,159 @@
+#include "cli/terminal_ui.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "cli/display_text.h"
+#include "common/text_helpers.h"
+
+namespace twinfold::cli {
+
+namespace {
+
+constexpr auto kDrawEvery = std::chrono::milliseconds(100);
+constexpr size_t kBarCells = 24;
+
+const char* ActionWords(FailedAction action) {
+    switch (action) {
+        case FailedAction::Delete:
+            return "cannot delete";
+        case FailedAction::Copy:
+            return "cannot copy";
+        case FailedAction::Replace:
+            return "cannot replace";
+        case FailedAction::CreateFolder:
+            return "cannot create folder";
+        case FailedAction::ReadFolder:
+            return "cannot read folder (its mirror is left alone)";
+    }
+    return "cannot process";
+}
+
+int TerminalWidth(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+    return 80;
+}
+
+// The tail of a UTF-8 text of at most `limit` characters, starting on a character boundary.
+std::string Tail(const std::string& text, size_t limit) {
+    size_t characters = 0;
+    for (size_t i = text.size(); i > 0; --i) {
+        if ((static_cast<unsigned char>(text[i - 1]) & 0xC0) != 0x80 && ++characters > limit) {
+            return "…" + text.substr(i);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+TerminalUserInterface::TerminalUserInterface(ProgramState& state, std::FILE* err, bool showProgress)
+    : state_(state), err_(err), showProgress_(showProgress) {}
+
+void TerminalUserInterface::WarningBox(const std::string& text, bool suppressible, BoxPicture) {
+    if (suppressible && !state_.settings.ShowWarnings) return;
+    ClearBar();
+    std::fprintf(err_, "%s\n", BoxTextForTerminal(text).c_str());
+}
+
+bool TerminalUserInterface::ConfirmBox(const std::string& text, bool) {
+    ClearBar();
+    std::fprintf(err_, "%s\n[y/N]: ", BoxTextForTerminal(text).c_str());
+    std::fflush(err_);
+    std::string answer;
+    while (!state_.AbortRequested.load()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, 100);
+        if (ready <= 0) continue;
+        char c = 0;
+        if (read(STDIN_FILENO, &c, 1) != 1) return false;
+        if (c == '\n') break;
+        answer += c;
+    }
+    if (state_.AbortRequested.load()) return false;
+    while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
+        answer.pop_back();
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "д" || answer == "Д" ||
+           answer == "да" || answer == "Да";
+}
+
+void TerminalUserInterface::ShowCurrentEntry(const std::string&, const std::string& name) {
+    currentName_ = name;
+}
+
+void TerminalUserInterface::ShowProgress(int percent, int64_t done, int64_t total) {
+    percent_ = percent;
+    done_ = done;
+    total_ = total;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ < kDrawEvery) return;
+    lastDraw_ = now;
+    Draw();
+}
+
+void TerminalUserInterface::Draw() {
+    if (!showProgress_) return;
+    const size_t filled = static_cast<size_t>(percent_) * kBarCells / 100;
+    std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '-') + "]";
+    const LanguageTable& language = state_.Language;
+    std::string line = bar + " " + std::to_string(percent_) + "%  " + SizeText(done_, language) +
+                       " / " + SizeText(total_, language) + "  ";
+    const int width = TerminalWidth(err_);
+    const size_t room = width > static_cast<int>(line.size()) + 4
+                            ? static_cast<size_t>(width) - line.size() - 2
+                            : 0;
+    line += Tail(EscapeForDisplay(currentName_), room);
+    std::fprintf(err_, "\r\033[K%s", line.c_str());
+    std::fflush(err_);
+    barShown_ = true;
+}
+
+void TerminalUserInterface::ClearBar() {
+    if (!barShown_) return;
+    std::fprintf(err_, "\r\033[K");
+    barShown_ = false;
+}
+
+void TerminalUserInterface::FinishProgress() {
+    if (!showProgress_) return;
+    const ProgressSnapshot now = state_.progress.Snapshot();
+    percent_ = now.percent;
+    done_ = now.done;
+    total_ = now.total;
+    currentName_.clear();
+    Draw();
+    std::fprintf(err_, "\n");
+    barShown_ = false;
+}
+
+void TerminalUserInterface::EntryFailed(FailedAction action, const std::string& path,
+                                        const std::string& reason) {
+    ++failures_;
+    ClearBar();
+    std::fprintf(err_, "twinfold: %s %s: %s\n", ActionWords(action), EscapeForDisplay(path).c_str(),
+                 reason.c_str());
+}
+
+void TerminalUserInterface::ProcessPendingEvents() {
+    if (!queued_.load(std::memory_order_acquire)) return;
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard lock(queueMutex_);
+        calls.swap(queue_);
+        queued_ = false;
+    }
+    for (auto& call : calls) call();
+}
+
+void TerminalUserInterface::RunOnMainThread(std::function<void()> call) {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(call));
+    queued_.store(true, std::memory_order_release);
+}
+
+}  // namespace twinfold::cli
