@@ -14,7 +14,13 @@ constexpr int kLanguageRowCount = 169;
 // Built-in tables: 0 Russian, 1 Belarusian, 2 Ukrainian (the values of LanguageIndex).
 constexpr int kBuiltInLanguageCount = 3;
 
-using BuiltInTable = std::array<std::string_view, kLanguageRowCount>;
+// The built-in tables carry rows beyond a complete language file's: texts added later, which a
+// language file may lack (their users fall back to the built-in row then).
+constexpr int kBuiltInRowCount = 170;
+// "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
+constexpr int kEmptySourceRow = 169;
+
+using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 
 // The built-in tables, UTF-8, the same rows in the same order.
 extern const BuiltInTable kRussianTable;

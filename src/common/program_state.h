@@ -14,6 +14,7 @@
 #include "common/language_table.h"
 #include "common/settings.h"
 #include "common/task.h"
+#include "common/text_helpers.h"
 #include "common/window_state.h"
 
 namespace twinfold {
@@ -62,6 +63,7 @@ struct ProgramState {
     Settings settings;
     WindowState window;  // pane layout and page, kept in the data file
     LanguageTable Language;
+    TextFormats Formats;  // the user's decimal and time separators and short date form
 
     std::vector<TaskPtr> TaskList;
     std::vector<TaskPtr> RunQueue;
@@ -76,6 +78,8 @@ struct ProgramState {
 
     bool Modified = false;
     bool StartupRunPending = false;
+    // Off while a main-thread run is going on: nothing new is queued then.
+    bool RunCommandsEnabled = true;
 
     Progress progress;
     std::atomic<int64_t> ScanTotal{0};  // bytes admitted by the latest scan

@@ -56,6 +56,26 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // Runs the call on the main thread, without waiting for it (from any thread).
     virtual void RunOnMainThread(std::function<void()> call) = 0;
+
+    // Displays that only the window has; other front ends may leave them alone. Main thread.
+    // A report was appended to PopupQueue: the window starts showing the queue.
+    virtual void PopupQueued() {}
+    // Opens the progress display of a run (the progress window, or the status bar's gauge).
+    virtual void OpenProgressDisplay() {}
+    // Hides the progress window when a main-thread run is done.
+    virtual void CloseProgressDisplay() {}
+    // The pause of all synchronisations changed: captions, hints and pictures follow it.
+    virtual void PauseStateChanged(bool paused) { (void)paused; }
+    // The run commands were enabled or disabled (ProgramState::RunCommandsEnabled).
+    virtual void RunCommandsEnabledChanged(bool enabled) { (void)enabled; }
+    // A record was appended to HistoryList; with `selectNewRow` the view selects it.
+    virtual void HistoryAppended(bool selectNewRow) { (void)selectNewRow; }
+    // Records of HistoryList changed: the view repaints.
+    virtual void HistoryChanged() {}
+    // Tasks of TaskList changed (sizes, order, count): the task list repaints.
+    virtual void TaskListChanged() {}
+    // Whether the main window is shown (not hidden in the tray); false without a window.
+    virtual bool MainWindowVisible() { return false; }
 };
 
 }  // namespace twinfold

@@ -13,8 +13,8 @@ TEST(LanguageTable, EveryBuiltInTableIsCompleteAndFitsItsControls) {
         ASSERT_NE(table, nullptr) << index;
         LanguageTable language;
         ASSERT_TRUE(language.LoadBuiltIn(index));
-        EXPECT_EQ(language.RowCount(), kLanguageRowCount);
-        for (int row = 0; row < kLanguageRowCount; ++row) {
+        EXPECT_EQ(language.RowCount(), kBuiltInRowCount);
+        for (int row = 0; row < kBuiltInRowCount; ++row) {
             const std::string text = language.LangText(row);
             SCOPED_TRACE("table " + std::to_string(index) + ", row " + std::to_string(row));
             EXPECT_EQ(text, (*table)[static_cast<size_t>(row)]);
@@ -78,7 +78,7 @@ TEST(LanguageTable, RowsReadAsTheProgramWordsThem) {
 TEST(LanguageTable, RowsBeyondTheTableAreEmpty) {
     LanguageTable language;
     EXPECT_EQ(language.LangText(168), "Посчитать");
-    EXPECT_EQ(language.LangText(169), "");
+    EXPECT_EQ(language.LangText(kBuiltInRowCount), "");
     EXPECT_EQ(language.LangText(425), "");
     EXPECT_EQ(language.LangText(-1), "");
 
@@ -103,7 +103,7 @@ TEST(LanguageTable, LoadsBuiltInTablesByLanguageIndex) {
     // An unknown index leaves the table in force alone.
     EXPECT_FALSE(language.LoadBuiltIn(3));
     EXPECT_EQ(language.LangText(130), "Сінхранізацыя перарвана");
-    EXPECT_EQ(language.RowCount(), kLanguageRowCount);
+    EXPECT_EQ(language.RowCount(), kBuiltInRowCount);
 }
 
 TEST(LanguageTable, NamesStartRussian) {

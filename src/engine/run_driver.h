@@ -1,0 +1,42 @@
+#pragma once
+// The synchronisation driver: every run, whatever starts it, goes through here. It analyses the
+// queued entries, settles those with nothing to do, asks for confirmation when the run was
+// started by hand, and hands the rest to their runs one after another (or to task workers).
+
+#include <string>
+
+#include "engine/engine_context.h"
+#include "engine/task_dispatch.h"
+
+namespace twinfold {
+
+class RunDriver {
+  public:
+    explicit RunDriver(const EngineContext& ctx);
+    // Waits for the task workers still running.
+    ~RunDriver();
+    RunDriver(const RunDriver&) = delete;
+    RunDriver& operator=(const RunDriver&) = delete;
+
+    // Runs what RunQueue holds, with the run commands disabled meanwhile.
+    void StartRun(bool byHand, bool fromHistory, const std::string& pairText);
+    void RunQueuedTasks(bool byHand, bool fromHistory, const std::string& pairText);
+
+    // Executes one entry taken off the queue and records it. On a worker, `ctx` is the worker's.
+    void RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byHand, bool fromHistory);
+
+    // Task workers still running.
+    size_t RunningWorkers() { return dispatcher_.Running(); }
+    // Lets every task worker finish, processing main-thread calls meanwhile.
+    void WaitForWorkers() { dispatcher_.WaitAll(); }
+
+  private:
+    void SettleEntryWithNothingToDo(const TaskPtr& entry, const std::string& pairText,
+                                    const std::string& message, bool ensureMirror, bool byHand,
+                                    bool fromHistory, size_t queuedAtStart, TDateTime start);
+
+    EngineContext ctx_;
+    TaskDispatcher dispatcher_;
+};
+
+}  // namespace twinfold

@@ -1,0 +1,106 @@
+#include "engine/run_report.h"
+
+#include <cmath>
+
+#include "common/text_helpers.h"
+#include "notify/popup_queue.h"
+
+namespace twinfold {
+
+namespace {
+
+constexpr int kTodayRow = 55;  // "Сегодня"; rows 56..62 are the weekday names
+constexpr int kInterruptedRow = 126;
+constexpr int kDurationRow = 127;
+constexpr int kDeletedFilesRow = 128;
+constexpr int kCopiedFilesRow = 129;
+
+std::string TwoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+std::string PopupHeader(const EngineContext& ctx, const AListZadan* entry) {
+    if (entry == nullptr) return {};
+    const TextFormats& formats = ctx.state.Formats;
+    if (entry->Date < kFirstDateTaskDay) {
+        const int weekday = IsoDayOfWeek(ctx.clock.Now());
+        return ctx.Text(kTodayRow) + " " + ctx.Text(kTodayRow + weekday) + " " +
+               LongTimeText(entry->Time, formats);
+    }
+    const DateParts date = DecodeDate(entry->Date + entry->Time);
+    return TwoDigits(date.day) + "." + TwoDigits(date.month) + "." + std::to_string(date.year) +
+           "   " + LongTimeText(entry->Date + entry->Time, formats);
+}
+
+}  // namespace
+
+std::string LongTimeText(TDateTime value, const TextFormats& formats) {
+    const TimeParts time = DecodeTime(value);
+    return TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute) +
+           formats.TimeSeparator + TwoDigits(time.second);
+}
+
+HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& Puti,
+                             const std::string& Otkuda, const std::string& Kuda, bool fromHistory,
+                             int64_t Size, TDateTime Vrem, TDateTime DT) {
+    auto record = std::make_shared<AListZadany>();
+    record->DT = DT;
+    record->Vrem = Vrem;
+    record->Size = Size;
+    record->Puti = Puti;
+    record->Otkuda = Otkuda;
+    record->Kuda = Kuda;
+    ProgramState& state = ctx.state;
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread([&state, &ui, record, fromHistory] {
+        state.HistoryList.push_back(record);
+        ui.HistoryAppended(!fromHistory);
+        ui.ProcessPendingEvents();
+    });
+    return record;
+}
+
+void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry, const std::string& Puti,
+                        int64_t Size, TDateTime Vrem) {
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread([&ui, entry, Puti, Size, Vrem] {
+        entry->Puti = Puti;
+        entry->Size = Size;
+        entry->Vrem = Vrem;
+        ui.HistoryChanged();
+        ui.ProcessPendingEvents();
+    });
+}
+
+void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
+                    const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
+                    bool interrupted) {
+    if (!ctx.state.settings.ShowPopups) return;
+    const LanguageTable& language = ctx.state.Language;
+    const TextFormats& formats = ctx.state.Formats;
+    std::string header = PopupHeader(ctx, entry);
+    if (interrupted) header += "  -  " + ctx.Text(kInterruptedRow);
+    std::string report = HtmlBold(header + "<br>" + text) + "<br>";
+    if (entry != nullptr && deleted + copied > 0) {
+        report += "<br>" + ctx.Text(kDurationRow) + ": " + LongTimeText(duration, formats);
+        if (deleted > 0) {
+            report += "<br>" + ctx.Text(kDeletedFilesRow) + " = " + std::to_string(entry->kud) +
+                      "  ( " + SizeText(deleted, language, formats) + " )";
+        }
+        if (copied > 0) {
+            report += "<br>" + ctx.Text(kCopiedFilesRow) + " = " + std::to_string(entry->kei) +
+                      " / " + std::to_string(entry->kzm) + "  ( " +
+                      SizeText(copied, language, formats) + " )";
+        }
+    } else {
+        report = HtmlBold(report) + "<br>" + second;
+    }
+    ProgramState& state = ctx.state;
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread([&state, &ui, report] {
+        state.PopupQueue.push_back(CutPopupText(report));
+        ui.PopupQueued();
+    });
+}
+
+}  // namespace twinfold
