@@ -7,6 +7,7 @@
 
 #include "cli/sync_command.h"
 #include "cli/sync_options.h"
+#include "cli/task_commands.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ void PrintUsage(std::FILE* out) {
                  "Usage: twinfold COMMAND [ARGS]\n"
                  "Commands:\n"
                  "  sync SOURCE DEST [options]   mirror SOURCE into DEST/<name of SOURCE>\n"
+                 "  tasks                        list the scheduled tasks\n"
+                 "  add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
+                 "      [--note TEXT] [--paused]  add a scheduled task\n"
+                 "  remove N...                  remove tasks by their numbers\n"
+                 "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
                  "Run 'twinfold sync --help' for the options.\n");
 }
 
@@ -37,6 +43,9 @@ int main(int argc, char** argv) {
         }
         return twinfold::cli::RunSyncCommand(args);
     }
+    if (command == "tasks") return twinfold::cli::TasksCommand(args);
+    if (command == "add") return twinfold::cli::AddCommand(args);
+    if (command == "remove") return twinfold::cli::RemoveCommand(args);
     std::fprintf(stderr, "twinfold: unknown command '%s'\n", argv[1]);
     PrintUsage(stderr);
     return kExitUsage;

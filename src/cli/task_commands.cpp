@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli/data_file_session.h"
+#include "cli/terminal_ui.h"
 #include "common/program_state.h"
 #include "common/text_case.h"
 #include "engine/engine_context.h"
@@ -74,11 +75,12 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-int TasksCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
+int TasksCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     const std::string path = TakeDataFileOption(args);
     if (!args.empty()) return Usage("usage: twinfold tasks [--data FILE]\n");
     ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
     const TDateTime now = platform::SystemClock().Now();
     struct Row {
@@ -112,7 +114,7 @@ int TasksCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
     return 0;
 }
 
-int AddCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
+int AddCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     const std::string path = TakeDataFileOption(args);
     TaskFields fields;
@@ -157,6 +159,7 @@ int AddCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
     }
 
     ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
     const FieldCheck check = CheckTaskFields(state.TaskList, fields, -1, state.Language);
     if (!check.accepted) {
@@ -178,11 +181,12 @@ int AddCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
     return 0;
 }
 
-int RemoveCommand(const std::vector<std::string>& arguments, UserInterface& ui) {
+int RemoveCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     const std::string path = TakeDataFileOption(args);
     if (args.empty()) return Usage("usage: twinfold remove N... [--data FILE]\n");
     ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
     std::set<size_t> numbers;
     for (const std::string& arg : args) {

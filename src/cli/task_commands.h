@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "common/user_interface.h"
-
 namespace twinfold::cli {
 
 // Each returns the exit status: 0 done, 1 refused (the reason printed), 2 wrong usage.
-int TasksCommand(const std::vector<std::string>& args, UserInterface& ui);
-int AddCommand(const std::vector<std::string>& args, UserInterface& ui);
-int RemoveCommand(const std::vector<std::string>& args, UserInterface& ui);
+int TasksCommand(const std::vector<std::string>& args);
+int AddCommand(const std::vector<std::string>& args);
+int RemoveCommand(const std::vector<std::string>& args);
 
 }  // namespace twinfold::cli
