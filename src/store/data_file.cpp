@@ -144,7 +144,7 @@ class LayoutReader {
 }  // namespace
 
 std::string DataFilePath(const std::string& programDir) {
-    if (!programDir.empty() && programDir.back() == '/') return programDir + kDataFileName;
+    if (programDir.empty() || programDir.back() == '/') return programDir + kDataFileName;
     return programDir + "/" + kDataFileName;
 }
 

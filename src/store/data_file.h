@@ -41,7 +41,7 @@ inline constexpr char kDataFileNotSavedText[] = "Не могу сохранит�
 // The reason given when the layout would not pack, so the old file stays.
 inline constexpr char kDataDoesNotPackText[] = "данные не сжимаются";
 
-// ProgramDir + "/Posl.ofs".
+// ProgramDir + "/Posl.ofs" (the program folder as the platform layer finds it).
 std::string DataFilePath(const std::string& programDir);
 
 // The unpacked layout of the state. Cuts the tasks' texts and LanguageFile to 299 UTF-16 units
