@@ -80,13 +80,13 @@ TEST(PopupPacer, FailingDisplayStillRemovesTheReport) {
 
 TEST(AlertStyle, FollowsTheSkinIndex) {
     const std::vector<std::pair<int, AlertStyle>> cases = {
-        {42, AlertStyle::Office2007Luna},  {43, AlertStyle::Office2010Black},
-        {45, AlertStyle::Office2010Black}, {44, AlertStyle::Office2010Silver},
+        {42, AlertStyle::Office2007Luna},   {43, AlertStyle::Office2010Black},
+        {45, AlertStyle::Office2010Black},  {44, AlertStyle::Office2010Silver},
         {47, AlertStyle::Office2010Silver}, {46, AlertStyle::Office2010Blue},
-        {48, AlertStyle::Office2013White}, {51, AlertStyle::Office2013White},
-        {77, AlertStyle::Windows7},        {80, AlertStyle::Windows8},
-        {41, AlertStyle::Terminal},        {52, AlertStyle::Terminal},
-        {81, AlertStyle::Terminal},        {0, AlertStyle::Terminal},
+        {48, AlertStyle::Office2013White},  {51, AlertStyle::Office2013White},
+        {77, AlertStyle::Windows7},         {80, AlertStyle::Windows8},
+        {41, AlertStyle::Terminal},         {52, AlertStyle::Terminal},
+        {81, AlertStyle::Terminal},         {0, AlertStyle::Terminal},
     };
     for (const auto& [skin, style] : cases) EXPECT_EQ(AlertStyleForSkin(skin), style) << skin;
 }

@@ -1,0 +1,823 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "common/text_helpers.h"
+#include "notify/alert_style.h"
+#include "notify/status_clock.h"
+#include "platform/clock.h"
+#include "platform/places.h"
+#include "store/data_file.h"
+#include "tasks/schedule.h"
+#include "ui/alert_window.h"
+#include "ui/pictures.h"
+#include "ui/progress_window.h"
+#include "ui/skins.h"
+
+namespace twinfold::ui {
+
+namespace {
+
+// Rows of the language table used by the frame.
+constexpr int kRowOurPrograms = 2;
+constexpr int kRowFirstProgram = 3;
+constexpr int kRowLastProgram = 13;
+constexpr int kRowDelete = 16;
+constexpr int kRowChooseSkin = 21;
+constexpr int kRowSyncPage = 23;
+constexpr int kRowThanks = 27;
+constexpr int kRowHelp = 28;
+constexpr int kRowSettingsPage = 30;
+constexpr int kRowAbortAll = 42;
+constexpr int kRowOpen = 50;
+constexpr int kRowExit = 54;
+constexpr int kRowFirstDay = 56;
+constexpr int kRowFirstMonth = 64;
+constexpr int kRowTasksPage = 76;
+constexpr int kRowFrom = 78;
+constexpr int kRowTo = 79;
+constexpr int kRowRunAll = 81;
+constexpr int kRowPopupClose = 93;
+constexpr int kRowPopupNext = 94;
+constexpr int kRowPopupPrevious = 95;
+constexpr int kRowPopupOf = 96;
+constexpr int kRowSite = 98;
+constexpr int kRowSavePrompt = 117;
+constexpr int kRowPausedAll = 159;
+constexpr int kRowRunningAll = 160;
+constexpr int kRowAttention = 1;
+
+constexpr int kTabCaptionWidth = 25;
+constexpr int kDesignWidth = 1047;
+constexpr int kDesignHeight = 714;
+constexpr int kDesignLeftPane = 500;
+constexpr int kSplitterWidth = 5;
+constexpr int kMinimumLeftPane = 260;
+constexpr int kLeftPaneSnapEdge = 250;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString CreditLine(int languageIndex) {
+    const char* made = languageIndex == 1 ? "Праграма распрацавана і створана"
+                       : languageIndex == 2 ? "Програма розроблена і створена"
+                                            : "Программа разработана и создана";
+    return QString::fromUtf8(made) + " " + kMakerName + " ( " + kMakerSite + " )";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
+                       MainWindowEnvironment environment)
+    : state_(state),
+      progress_(progress),
+      env_(std::move(environment)),
+      boxes_(env_.boxes ? env_.boxes : std::make_shared<DialogBoxPresenter>(this)),
+      sounds_(env_.sounds ? env_.sounds : std::make_shared<DesktopSoundPlayer>()),
+      alert_(std::make_unique<AlertWindow>()) {
+    EnsureUiResources();
+    setObjectName("TAAForm1");
+    setWindowTitle("Velmor Twinfold");
+    setWindowIcon(ProgramIcon());
+    trayAvailable_ = env_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    if (env_.currentDir.isEmpty()) env_.currentDir = QDir::currentPath();
+
+    BuildPages();
+    BuildStatusBar();
+    BuildTray();
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+
+    statusTimer_.setInterval(kStatusTickMs);
+    connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::StatusTick);
+    popupTimer_.setInterval(kPopupIntervalMs);
+    connect(&popupTimer_, &QTimer::timeout, this, &MainWindow::PopupTick);
+    closeTimer_.setInterval(kCloseProgramMs);
+    closeTimer_.setSingleShot(true);
+    connect(&closeTimer_, &QTimer::timeout, this, [this] {
+        state_.AbortRequested = true;
+        state_.SyncRunning = false;
+        closingWithoutPrompt_ = true;
+        Terminate();
+    });
+
+    progress_.AckBeep = [this] { AckBeep(); };
+    progress_.TogglePauseAll = env_.hooks.TogglePauseAll;
+    connect(&progress_, &ProgressWindow::Hidden, this, &MainWindow::OnProgressHidden);
+
+    // The creation sequence; the order matters: the language before any text is shown, the
+    // data file before the skin and the language it names.
+    firstPaintPending_ = true;
+    pages_->setCurrentIndex(1);
+    state_.ProgramDir = env_.programDir.empty() ? platform::ProgramDir() : env_.programDir;
+    qApp->installEventFilter(this);  // End and Home, whichever control has the focus
+    if (env_.hooks.CreateMonitor) env_.hooks.CreateMonitor();
+    ReadLanguageByte();
+    try {
+        ApplyLanguage();
+    } catch (...) {
+    }
+    try {
+        LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+    } catch (...) {
+    }
+    SetLeftPaneWidth(state_.window.PanelCopy1Width);
+    try {
+        ApplySkin(state_.settings.SkinIndex);
+    } catch (...) {
+    }
+    ApplyAlertStyle(state_.settings.SkinIndex);
+    try {
+        if (state_.settings.LanguageIndex != startupLanguageIndex_) ApplyLanguage();
+    } catch (...) {
+    }
+    if (env_.hooks.FillPanes) env_.hooks.FillPanes();
+
+    statusTimer_.start();
+    UpdateStatusClock();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    tray_.hide();
+}
+
+QString MainWindow::Text(int row) const {
+    return Q(state_.Language.LangText(row));
+}
+
+// ---- building the frame ----------------------------------------------------------------------
+
+void MainWindow::BuildPages() {
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl");
+    pages_->setDocumentMode(true);
+
+    syncPage_ = new QWidget;
+    syncPage_->setObjectName("TabSheet_Sync");
+    splitter_ = new QSplitter(Qt::Horizontal, syncPage_);
+    splitter_->setObjectName("SplitterEx_Copy");
+    splitter_->setHandleWidth(kSplitterWidth);
+    splitter_->setChildrenCollapsible(false);
+    // The correction below runs once the drag ends, as the splitter of the program always did.
+    splitter_->setOpaqueResize(false);
+    // The folder trees fill the panes when they are built; until then each pane shows its role.
+    auto makePane = [&](const char* name, QLabel*& caption) {
+        auto* pane = new QFrame;
+        pane->setObjectName(name);
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setAutoFillBackground(true);
+        pane->setBackgroundRole(QPalette::Base);
+        pane->setMinimumWidth(100);
+        caption = new QLabel(pane);
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        caption->setContentsMargins(8, 6, 8, 6);
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(caption);
+        layout->addStretch(1);
+        return pane;
+    };
+    leftPane_ = makePane("Panel_Copy1", leftCaption_);
+    rightPane_ = makePane("Panel_Copy2", rightCaption_);
+    splitter_->addWidget(leftPane_);
+    splitter_->addWidget(rightPane_);
+    splitter_->setStretchFactor(1, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+    auto* syncLayout = new QVBoxLayout(syncPage_);
+    syncLayout->setContentsMargins(6, 6, 6, 6);
+    syncLayout->addWidget(splitter_);
+
+    // The task editor, the task list and the history come with their own code.
+    tasksPage_ = new QWidget;
+    tasksPage_->setObjectName("TabSheet_Zadaniy");
+    settingsPage_ = BuildSettingsPage();
+    programsPage_ = BuildProgramsPage();
+
+    pages_->addTab(syncPage_, QString());
+    pages_->addTab(tasksPage_, QString());
+    pages_->addTab(settingsPage_, QString());
+    pages_->addTab(programsPage_, QString());
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0) state_.window.ActivePageIndex = static_cast<uint8_t>(index);
+    });
+    setCentralWidget(pages_);
+    pages_->installEventFilter(this);
+}
+
+QWidget* MainWindow::BuildSettingsPage() {
+    auto* page = new QWidget;
+    page->setObjectName("TabSheet_Nastr");
+    auto* box = new QGroupBox(page);
+    box->setObjectName("GroupBox_Oformlenie");
+    appearanceHeading_ = new QLabel(box);
+    appearanceHeading_->setText("Velmor Twinfold");
+    QFont heading = appearanceHeading_->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.15);
+    appearanceHeading_->setFont(heading);
+
+    auto makeButton = [&](const char* name, MenuPicture picture) {
+        auto* button = new QPushButton(box);
+        button->setObjectName(name);
+        button->setIcon(MenuIcon(picture));
+        button->setMinimumHeight(30);
+        button->setMinimumWidth(230);
+        return button;
+    };
+    skinButton_ = makeButton("Button_Skin", MenuPicture::Skin);
+    helpButton_ = makeButton("Button_Instrukc", MenuPicture::Help);
+    thanksButton_ = makeButton("Button_PoblagRazrab", MenuPicture::Web);
+    siteButton_ = makeButton("Button_SaytRazrab", MenuPicture::Web);
+    connect(skinButton_, &QPushButton::clicked, this, &MainWindow::ChooseSkin);
+    connect(helpButton_, &QPushButton::clicked, this, [this] {
+        OpenHelp(this, env_.currentDir, env_.openUrl ? env_.openUrl : UrlOpener([](const QUrl& u) {
+                     return QDesktopServices::openUrl(u);
+                 }));
+        AckBeep();
+    });
+    connect(thanksButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kThanksPage)); });
+    connect(siteButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kMakerSite)); });
+
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(16, 14, 16, 16);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(appearanceHeading_, 0, 0, 1, 2);
+    grid->addWidget(skinButton_, 1, 0);
+    grid->addWidget(helpButton_, 1, 1);
+    grid->addWidget(thanksButton_, 2, 0);
+    grid->addWidget(siteButton_, 2, 1);
+    grid->setColumnStretch(2, 1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(box);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* MainWindow::BuildProgramsPage() {
+    auto* page = new QWidget;
+    page->setObjectName("TabSheet_NNP");
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(18, 14, 18, 14);
+    list->setSpacing(8);
+    programsHeading_ = new QLabel(content);
+    QFont heading = programsHeading_->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    programsHeading_->setFont(heading);
+    list->addWidget(programsHeading_);
+    for (int row = kRowFirstProgram; row <= kRowLastProgram; ++row) {
+        auto* card = new QLabel(content);
+        card->setObjectName(QString("Label_Program%1").arg(row - kRowFirstProgram + 1));
+        card->setTextFormat(Qt::RichText);
+        card->setWordWrap(true);
+        card->setFrameShape(QFrame::StyledPanel);
+        card->setAutoFillBackground(true);
+        card->setBackgroundRole(QPalette::Base);
+        card->setContentsMargins(10, 6, 10, 6);
+        const int number = row - kRowFirstProgram + 1;
+        connect(card, &QLabel::linkActivated, this,
+                [this, number] { OpenWebPage(OtherProgramPage(number)); });
+        programLabels_.push_back(card);
+        list->addWidget(card);
+    }
+    list->addStretch(1);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return page;
+}
+
+void MainWindow::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    QFont small = bar->font();
+    small.setPixelSize(11);  // the design's status bar font, so the credit line and clock fit
+    bar->setFont(small);
+    bar->setSizeGripEnabled(true);
+    statusPanel1_ = new QLabel(bar);
+    statusPanel1_->setObjectName("StatusPanel1");
+    statusPanel1_->setAlignment(Qt::AlignCenter);
+    statusPanel1_->setFixedWidth(161);
+    statusMiddle_ = new QStackedWidget(bar);
+    statusPanel2_ = new QLabel(statusMiddle_);
+    statusPanel2_->setObjectName("StatusPanel2");
+    statusPanel2_->setAlignment(Qt::AlignCenter);
+    gauge1_ = new QProgressBar(statusMiddle_);
+    gauge1_->setObjectName("Gauge1");
+    gauge1_->setRange(0, 100);
+    gauge1_->setValue(0);
+    gauge1_->setAlignment(Qt::AlignCenter);
+    gauge1_->setMaximumHeight(16);
+    gauge1_->hide();
+    statusMiddle_->addWidget(statusPanel2_);
+    statusMiddle_->addWidget(gauge1_);
+    statusPanel3_ = new QLabel(bar);
+    statusPanel3_->setObjectName("StatusPanel3");
+    statusPanel3_->setMinimumWidth(kStatusPanel3Width);
+    statusPanel3_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    bar->addWidget(statusPanel1_);
+    bar->addWidget(statusMiddle_, 1);
+    bar->addPermanentWidget(statusPanel3_);
+}
+
+void MainWindow::BuildTray() {
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName("PopupMenu_Tray");
+    trayOpen_ = trayMenu_->addAction(MenuIcon(MenuPicture::Open), QString());
+    trayOpen_->setObjectName("Tray_OtkrProg");
+    trayMenu_->addSeparator();
+    trayRunAll_ = trayMenu_->addAction(MenuIcon(MenuPicture::RunAll), QString());
+    trayRunAll_->setObjectName("Tray_ZapuskZadanVse");
+    trayPause_ = trayMenu_->addAction(MenuIcon(MenuPicture::Pause), QString());
+    trayPause_->setObjectName("Tray_PauseZadanVse");
+    trayAbort_ = trayMenu_->addAction(MenuIcon(MenuPicture::Abort), QString());
+    trayAbort_->setObjectName("Tray_PrervZadanVse");
+    trayMenu_->addSeparator();
+    trayExit_ = trayMenu_->addAction(MenuIcon(MenuPicture::Exit), QString());
+    trayExit_->setObjectName("Tray_Vihod");
+
+    auto wire = [](QAction* action, const std::function<void()>& hook) {
+        action->setEnabled(static_cast<bool>(hook));
+        QObject::connect(action, &QAction::triggered, action, [hook] {
+            if (hook) hook();
+        });
+    };
+    connect(trayOpen_, &QAction::triggered, this, &MainWindow::RestoreFromTray);
+    wire(trayRunAll_, env_.hooks.RunAll);
+    wire(trayPause_, env_.hooks.TogglePauseAll);
+    wire(trayAbort_, env_.hooks.AbortAll);
+    connect(trayExit_, &QAction::triggered, this, &QWidget::close);
+
+    tray_.setIcon(ProgramIcon());
+    tray_.setToolTip("Velmor Twinfold");
+    tray_.setContextMenu(trayMenu_);
+    connect(&tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // Desktops here mostly open tray programs with one click; both bring it back.
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+}
+
+// ---- language, skin, pop-up style ------------------------------------------------------------
+
+void MainWindow::ReadLanguageByte() {
+    QFile file(QDir(env_.currentDir).filePath("yazik.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    char byte = 0;
+    if (file.read(&byte, 1) != 1) return;
+    startupLanguageIndex_ = static_cast<uint8_t>(byte);
+    if (startupLanguageIndex_ <= 2) state_.settings.LanguageIndex = startupLanguageIndex_;
+}
+
+void MainWindow::ApplyLanguage() {
+    ++languageApplications_;
+    // Language files and the length checks of every control's text come with the language
+    // settings; until then the built-in table of LanguageIndex is applied.
+    boxes_->SetButtonTexts(ButtonTextsFor(true));
+    if (!state_.Language.LoadBuiltIn(state_.settings.LanguageIndex)) return;
+    LanguageTable& language = state_.Language;
+    for (size_t i = 0; i < language.DayNames.size(); ++i)
+        language.DayNames[i] = language.LangText(kRowFirstDay + static_cast<int>(i));
+    for (size_t i = 0; i < language.MonthNames.size(); ++i)
+        language.MonthNames[i] = language.LangText(kRowFirstMonth + static_cast<int>(i));
+    language.AttentionCaption = language.LangText(kRowAttention);
+    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
+    RetranslateFrame();
+}
+
+void MainWindow::RetranslateFrame() {
+    auto tab = [&](int row) {
+        return Q(CenterPad(state_.Language.LangText(row), kTabCaptionWidth));
+    };
+    auto padded = [&](int row) { return Q(SpacePad(state_.Language.LangText(row))); };
+    pages_->setTabText(0, tab(kRowSyncPage));
+    pages_->setTabText(1, tab(kRowTasksPage));
+    pages_->setTabText(2, tab(kRowSettingsPage));
+    pages_->setTabText(3, tab(kRowOurPrograms));
+
+    leftCaption_->setText(Text(kRowFrom));
+    rightCaption_->setText(Text(kRowTo));
+    trayOpen_->setText(Text(kRowOpen));
+    trayRunAll_->setText(Text(kRowRunAll));
+    trayPause_->setText(Text(pausedLook_ ? kRowPausedAll : kRowRunningAll));
+    trayAbort_->setText(Text(kRowAbortAll));
+    trayExit_->setText(Text(kRowExit));
+
+    alert_->SetHints(padded(kRowPopupClose), padded(kRowPopupNext), padded(kRowPopupPrevious),
+                     padded(kRowDelete));
+    alert_->SetPositionFormat("%d " + Text(kRowPopupOf) + " %d");
+
+    appearanceHeading_->setText(Text(kRowChooseSkin) + " · " + Text(kRowHelp));
+    skinButton_->setText(Text(kRowChooseSkin));
+    helpButton_->setText(Text(kRowHelp));
+    thanksButton_->setText(Text(kRowThanks));
+    siteButton_->setText(Text(kRowSite));
+
+    programsHeading_->setText(Text(kRowOurPrograms));
+    const QString link = Text(kRowSite);
+    for (size_t i = 0; i < programLabels_.size(); ++i) {
+        const QString description = Text(kRowFirstProgram + static_cast<int>(i));
+        const int dash = description.indexOf(QString::fromUtf8(" — "));
+        const QString name = dash > 0 ? description.left(dash) : description;
+        const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
+        programLabels_[i]->setText(
+            QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
+                .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), link.toHtmlEscaped()));
+    }
+    UpdateStatusClock();
+}
+
+void MainWindow::ApplyAlertStyle(int skinIndex) {
+    AlertSize size{550, 160};
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = AlertSizeForScreen(screen->geometry().width(), screen->geometry().height());
+    alert_->SetAlertStyle(AlertStyleForSkin(skinIndex), size);
+}
+
+void MainWindow::ChooseSkin() {
+    AckBeep();
+    SkinChooserDialog dialog(state_.settings.SkinIndex, Text(kRowChooseSkin), this);
+    if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex()))
+        state_.settings.SkinIndex = static_cast<uint8_t>(dialog.SelectedIndex());
+    AckBeep();
+}
+
+// ---- start -----------------------------------------------------------------------------------
+
+void MainWindow::ShowAtStart() {
+    if (state_.settings.StartInTray)
+        FirstPaint();
+    else
+        show();
+}
+
+void MainWindow::FirstPaint() {
+    if (!firstPaintPending_) return;
+    firstPaintPending_ = false;
+    pages_->setCurrentIndex(1);
+    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    // The settings page writes the settings into its controls when it exists; what the frame
+    // holds of them is set here.
+    alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
+    if (state_.settings.StartInTray) {
+        if (trayAvailable_)
+            HideToTray();
+        else
+            showMinimized();  // no tray to come back from: the taskbar button stays
+    }
+    state_.StartupRunPending = state_.settings.RunAllAtStart;
+    const int saved = state_.window.SavedPageIndex;
+    pages_->setCurrentIndex(saved < pages_->count() ? saved : 1);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && firstPaintPending_) FirstPaint();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The page control covers the window; whichever paints first starts the first-paint work.
+    if (firstPaintPending_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstPaintPending_) FirstPaint();
+        });
+}
+
+// ---- keys, closing ---------------------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == pages_ && firstPaintPending_) FirstPaint();
+    if (event->type() != QEvent::KeyPress || QApplication::activeWindow() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+        return QMainWindow::eventFilter(watched, event);
+    if (key->key() == Qt::Key_End) {
+        if (env_.hooks.AbortAll) env_.hooks.AbortAll();
+        return true;
+    }
+    if (key->key() == Qt::Key_Home) {
+        if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::FormCloseQuery() {
+    state_.AbortRequested = true;
+    state_.SyncRunning = false;
+    if (!state_.Modified) return true;
+    Sound(SoundKind::Exclamation);
+    BoxRequest request;
+    request.caption = Q(state_.Language.AttentionCaption);
+    request.text = PaddedBoxText(Text(kRowSavePrompt) + "?");
+    request.picture = BoxPicture::Neutral;
+    request.buttons = BoxButtons::YesNoCancel;
+    switch (boxes_->Show(request)) {
+        case BoxAnswer::Yes:
+            // A save that fails has told the user why; closing then would lose the changes.
+            return SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+        case BoxAnswer::No:
+            return true;
+        case BoxAnswer::Cancel:
+        case BoxAnswer::Ok:
+            break;
+    }
+    return false;
+}
+
+void MainWindow::FormClose() {
+    state_.AbortRequested = true;
+    state_.SyncRunning = false;
+    Terminate();
+}
+
+void MainWindow::Terminate() {
+    tray_.hide();
+    alert_->hide();
+    if (env_.terminate)
+        env_.terminate();
+    else
+        QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closingWithoutPrompt_ && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
+}
+
+// ---- layout, tray ----------------------------------------------------------------------------
+
+void MainWindow::SetLeftPaneWidth(int width) {
+    const int total = splitter_->width() > 0 ? splitter_->width() : width * 2;
+    splitter_->setSizes({width, std::max(1, total - width - kSplitterWidth)});
+    state_.window.PanelCopy1Width = width;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    SetLeftPaneWidth(width() / 2);
+    statusPanel1_->setFixedWidth(std::max(0, (width() - kStatusPanel3Width) / 3));
+}
+
+void MainWindow::SplitterMoved() {
+    const int left = rightPane_->mapTo(this, QPoint(0, 0)).x();
+    const int window = width();
+    splitter_->setEnabled(false);
+    const int twoThirds = static_cast<int>(window * 0.66);
+    if (left > twoThirds + 10)
+        SetLeftPaneWidth(twoThirds);
+    else if (left < kLeftPaneSnapEdge)
+        SetLeftPaneWidth(kMinimumLeftPane);
+    else
+        state_.window.PanelCopy1Width = leftPane_->width();
+    state_.MarkModified();
+    splitter_->setEnabled(true);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        trayAvailable_) {
+        // Hiding inside the state change confuses some window managers; do it right after.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMinimized) HideToTray();
+        });
+    }
+}
+
+void MainWindow::HideToTray() {
+    if (!trayAvailable_) {
+        showMinimized();
+        return;
+    }
+    hide();
+    tray_.show();
+}
+
+void MainWindow::RestoreFromTray() {
+    tray_.hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::StartCloseTimer() {
+    closeTimer_.start();
+}
+
+void MainWindow::OpenWebPage(const QUrl& url) {
+    if (env_.openUrl)
+        env_.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+    AckBeep();
+}
+
+// ---- sounds and boxes ------------------------------------------------------------------------
+
+void MainWindow::Sound(SoundKind kind) {
+    sounds_->Play(kind);
+}
+
+void MainWindow::AckBeep() {
+    if (state_.settings.UseSound) Sound(SoundKind::Asterisk);
+}
+
+void MainWindow::WarningBox(const std::string& text, bool suppressible, BoxPicture picture) {
+    if (suppressible && !state_.settings.ShowWarnings) return;
+    Sound(suppressible ? SoundKind::Exclamation : SoundKind::Asterisk);
+    boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)), picture,
+                            BoxButtons::Ok});
+}
+
+bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
+    if (!state_.settings.ShowWarnings) return true;
+    Sound(warningTone ? SoundKind::Exclamation : SoundKind::Asterisk);
+    return boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                                   BoxPicture::Neutral, BoxButtons::YesNo}) == BoxAnswer::Yes;
+}
+
+// ---- progress --------------------------------------------------------------------------------
+
+void MainWindow::OpenProgressDisplay() {
+    state_.SyncInterrupted = false;
+    if (!gauge1_->isVisible() && !progress_.isVisible())
+        state_.progress.Reset(state_.progress.Total());
+    progressShown_ = true;
+    if (state_.settings.ShowWarnings) {
+        progress_.setWindowFlag(Qt::WindowStaysOnTopHint, state_.settings.MainThreadCopy);
+        progress_.SetGauge(0);
+        taskbar_.SetValue(0);
+        progress_.show();
+        progress_.repaint();
+        return;
+    }
+    const int percent = state_.progress.Percent();
+    gauge1_->setValue(percent);
+    taskbar_.SetValue(percent);
+    statusMiddle_->setCurrentWidget(gauge1_);
+    gauge1_->show();
+}
+
+void MainWindow::CloseProgressDisplay() {
+    progress_.hide();
+}
+
+void MainWindow::ShowProgress(int percent, int64_t, int64_t) {
+    const bool window = progress_.isVisible();
+    const bool gauge = gauge1_->isVisible();
+    if (window) progress_.SetGauge(percent);
+    if (gauge) gauge1_->setValue(std::clamp(percent, 0, 100));
+    if (window || gauge) taskbar_.SetValue(percent);
+    ProcessPendingEvents();
+}
+
+void MainWindow::ShowCurrentEntry(const std::string& folder, const std::string& name) {
+    if (progress_.isVisible()) {
+        progress_.SetPairText(Q(folder));
+        progress_.SetEntryText(Q(name));
+    }
+    if (gauge1_->isVisible()) statusPanel1_->setText(Q(name));
+}
+
+void MainWindow::OnProgressHidden() {
+    taskbar_.SetValue(100);
+    gauge1_->setValue(100);
+    ProcessPendingEvents();
+    HideStatusProgress();
+    taskbar_.SetValue(0);
+    gauge1_->setValue(0);
+    ProcessPendingEvents();
+}
+
+void MainWindow::HideStatusProgress() {
+    statusPanel1_->clear();
+    gauge1_->hide();
+    taskbar_.SetValue(0);
+    statusMiddle_->setCurrentWidget(statusPanel2_);
+    progressShown_ = progress_.isVisible();
+    ProcessPendingEvents();
+}
+
+void MainWindow::UpdateStatusClock() {
+    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    const TimeParts time = DecodeTime(now);
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    const QString timeText = QTime(time.hour, time.minute, time.second).toString(format.trimmed());
+    statusPanel3_->setText(Q(StatusClockText(now, state_.Language, timeText.toStdString())));
+    // The clock keeps its 304 pixels unless a longer weekday or month name needs more.
+    statusPanel3_->setMinimumWidth(
+        std::max(kStatusPanel3Width,
+                 statusPanel3_->fontMetrics().horizontalAdvance(statusPanel3_->text()) + 12));
+}
+
+void MainWindow::PauseStateChanged(bool paused) {
+    pausedLook_ = paused;
+    trayPause_->setText(Text(paused ? kRowPausedAll : kRowRunningAll));
+    trayPause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    progress_.SetPausedLook(
+        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowRunningAll : kRowPausedAll))));
+}
+
+// ---- the rest of the user interface ----------------------------------------------------------
+
+void MainWindow::FolderCreated(const std::string& path) {
+    if (env_.hooks.FolderCreated) env_.hooks.FolderCreated(path);
+}
+
+void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::string& reason) {
+    // The run's own report lists the failures; the status bar shows the latest one meanwhile.
+    const QString text = Q(path) + " — " + Q(reason);
+    statusPanel1_->setText(Q(reason));
+    statusPanel1_->setToolTip(text);
+}
+
+void MainWindow::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::RunOnMainThread(std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+}
+
+// ---- timers ----------------------------------------------------------------------------------
+
+void MainWindow::StatusTick() {
+    UpdateStatusClock();
+    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    if (gauge1_->isVisible() && (gauge1_->value() > 98 || state_.SyncInterrupted))
+        HideStatusProgress();
+    if (isVisible() && progress_.isVisible() && isActiveWindow()) {
+        progress_.raise();
+        progress_.activateWindow();
+    }
+    PopupQueued();  // reports queued without a word still come
+    if (env_.hooks.SchedulerTick) env_.hooks.SchedulerTick();
+}
+
+void MainWindow::PopupQueued() {
+    pacer_.Wake(state_.PopupQueue);
+    if (pacer_.Running() && !popupTimer_.isActive()) popupTimer_.start();
+}
+
+void MainWindow::PopupTick() {
+    pacer_.Tick(state_.PopupQueue,
+                [this](const std::string& html) { DisplayPopup(QString::fromStdString(html)); });
+    if (!pacer_.Running()) popupTimer_.stop();
+}
+
+void MainWindow::DisplayPopup(const QString& html) {
+    alert_->AddMessage(html);
+}
+
+}  // namespace twinfold::ui

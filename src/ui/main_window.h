@@ -1,0 +1,221 @@
+#pragma once
+// The main window TAAForm1: the four pages, the status bar, the tray icon, the start-up and
+// closing sequence, and the program's boxes, sounds, pop-ups and progress displays (it is the
+// logic's UserInterface).
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/program_state.h"
+#include "common/user_interface.h"
+#include "notify/popup_queue.h"
+#include "ui/help.h"
+#include "ui/message_box.h"
+#include "ui/sounds.h"
+#include "ui/taskbar_progress.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+
+namespace twinfold::ui {
+
+class AlertWindow;
+class ProgressWindow;
+
+// Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
+// hook leaves its command disabled.
+struct WindowHooks {
+    std::function<void()> SchedulerTick;   // once a second, after the clock and the remaining times
+    std::function<void()> RunAll;          // "Синхронизировать все"
+    std::function<void()> TogglePauseAll;  // Home, the tray menu, the progress window's button
+    std::function<void()> AbortAll;        // End, the tray menu
+    std::function<void()> CreateMonitor;   // the directory-change monitor, at creation
+    std::function<void()> FillPanes;       // both folder panes, last step of creation
+    std::function<void(const std::string&)> FolderCreated;  // a folder the engine made
+};
+
+// What the window takes from outside; tests replace the parts that would reach the desktop.
+struct MainWindowEnvironment {
+    std::string programDir;  // empty: the platform's program folder
+    QString currentDir;  // where yazik.txt and the help file are looked up; empty: the process's
+    std::optional<bool> trayAvailable;  // empty: ask the desktop
+    std::shared_ptr<BoxPresenter> boxes;
+    std::shared_ptr<SoundPlayer> sounds;
+    UrlOpener openUrl;                // empty: the desktop's
+    std::function<TDateTime()> now;   // empty: the system clock
+    std::function<void()> terminate;  // ends the program; empty: leaves the event loop
+    WindowHooks hooks;
+};
+
+class MainWindow : public QMainWindow, public UserInterface {
+    Q_OBJECT
+  public:
+    static constexpr int kStatusPanel3Width = 304;
+    static constexpr int kStatusTickMs = 1000;
+    static constexpr int kCloseProgramMs = 60 * 1000;
+
+    // Runs the creation sequence: language, data file, skin, pop-up style.
+    MainWindow(ProgramState& state, ProgressWindow& progress, MainWindowEnvironment environment);
+    ~MainWindow() override;
+
+    // The program entry's show: the window, or with StartInTray only the first-paint work,
+    // which puts the program in the tray.
+    void ShowAtStart();
+    // The one-time work of the first paint; later calls do nothing.
+    void FirstPaint();
+    bool FirstPaintPending() const { return firstPaintPending_; }
+    uint8_t StartupLanguageIndex() const { return startupLanguageIndex_; }
+    int LanguageApplications() const { return languageApplications_; }
+
+    // UserInterface
+    void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override;
+    bool ConfirmBox(const std::string& text, bool warningTone) override;
+    void AckBeep() override;
+    bool ProgressShown() override { return progressShown_; }
+    void ShowCurrentEntry(const std::string& folder, const std::string& name) override;
+    void ShowProgress(int percent, int64_t done, int64_t total) override;
+    void FolderCreated(const std::string& path) override;
+    void EntryFailed(FailedAction action, const std::string& path,
+                     const std::string& reason) override;
+    void ProcessPendingEvents() override;
+    void RunOnMainThread(std::function<void()> call) override;
+    void PopupQueued() override;
+    void OpenProgressDisplay() override;
+    void CloseProgressDisplay() override;
+    void PauseStateChanged(bool paused) override;
+
+    // Displays of the status bar.
+    void HideStatusProgress();
+    void UpdateStatusClock();
+    // Adds one message to the pop-up window and shows it.
+    void DisplayPopup(const QString& html);
+
+    // The language, the skin and the pop-up style.
+    void ApplyLanguage();
+    void ApplyAlertStyle(int skinIndex);
+    void ChooseSkin();
+
+    // The tray.
+    void HideToTray();
+    void RestoreFromTray();
+    bool TrayAvailable() const { return trayAvailable_; }
+
+    // Timer_CloseProg: the program ends a minute later without asking (armed by the scheduler
+    // once the start-up synchronisations are done).
+    void StartCloseTimer();
+
+    // One tick of Timer_Status.
+    void StatusTick();
+    // One tick of the pop-up timer.
+    void PopupTick();
+
+    // Parts the tests look at.
+    AlertWindow& Alert() { return *alert_; }
+    ProgressWindow& Progress() { return progress_; }
+    QSystemTrayIcon& Tray() { return tray_; }
+    QTabWidget& Pages() { return *pages_; }
+    QSplitter& PaneSplitter() { return *splitter_; }
+    QWidget& LeftPane() { return *leftPane_; }
+    QLabel& StatusPanel1() { return *statusPanel1_; }
+    QLabel& StatusPanel2() { return *statusPanel2_; }
+    QLabel& StatusPanel3() { return *statusPanel3_; }
+    QProgressBar& Gauge1() { return *gauge1_; }
+    QMenu& TrayMenu() { return *trayMenu_; }
+    const QTimer& StatusTimer() const { return statusTimer_; }
+    const QTimer& PopupTimer() const { return popupTimer_; }
+    const QTimer& CloseTimer() const { return closeTimer_; }
+    TaskbarProgress& Taskbar() { return taskbar_; }
+    // What SplitterEx_CopyMoved does after a drag of the pane splitter.
+    void SplitterMoved();
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildPages();
+    void BuildStatusBar();
+    void BuildTray();
+    QWidget* BuildSettingsPage();
+    QWidget* BuildProgramsPage();
+    void RetranslateFrame();
+    void ReadLanguageByte();
+    void SetLeftPaneWidth(int width);
+    bool FormCloseQuery();
+    void FormClose();
+    void Terminate();
+    void OnProgressHidden();
+    void Sound(SoundKind kind);
+    void OpenWebPage(const QUrl& url);
+    QString Text(int row) const;
+
+    ProgramState& state_;
+    ProgressWindow& progress_;
+    MainWindowEnvironment env_;
+    std::shared_ptr<BoxPresenter> boxes_;
+    std::shared_ptr<SoundPlayer> sounds_;
+    std::unique_ptr<AlertWindow> alert_;
+    TaskbarProgress taskbar_;
+    PopupPacer pacer_;
+
+    bool firstPaintPending_ = false;
+    uint8_t startupLanguageIndex_ = 0;
+    int languageApplications_ = 0;
+    bool trayAvailable_ = false;
+    bool closingWithoutPrompt_ = false;
+    std::atomic<bool> progressShown_{false};
+
+    QTimer statusTimer_;
+    QTimer popupTimer_;
+    QTimer closeTimer_;
+
+    QTabWidget* pages_ = nullptr;
+    QWidget* syncPage_ = nullptr;
+    QWidget* tasksPage_ = nullptr;
+    QWidget* settingsPage_ = nullptr;
+    QWidget* programsPage_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* leftPane_ = nullptr;
+    QWidget* rightPane_ = nullptr;
+    QLabel* leftCaption_ = nullptr;
+    QLabel* rightCaption_ = nullptr;
+    QLabel* statusPanel1_ = nullptr;
+    QLabel* statusPanel2_ = nullptr;
+    QLabel* statusPanel3_ = nullptr;
+    QStackedWidget* statusMiddle_ = nullptr;
+    QProgressBar* gauge1_ = nullptr;
+    QPushButton* skinButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* thanksButton_ = nullptr;
+    QPushButton* siteButton_ = nullptr;
+    QLabel* programsHeading_ = nullptr;
+    std::vector<QLabel*> programLabels_;
+    QLabel* appearanceHeading_ = nullptr;
+
+    QSystemTrayIcon tray_;
+    QMenu* trayMenu_ = nullptr;
+    QAction* trayOpen_ = nullptr;
+    QAction* trayRunAll_ = nullptr;
+    QAction* trayPause_ = nullptr;
+    QAction* trayAbort_ = nullptr;
+    QAction* trayExit_ = nullptr;
+    bool pausedLook_ = false;
+};
+
+}  // namespace twinfold::ui

@@ -1,0 +1,98 @@
+#include "ui/message_box.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/pictures.h"
+
+namespace twinfold::ui {
+
+ButtonTexts ButtonTextsFor(bool builtInTable) {
+    if (!builtInTable) return {};
+    return ButtonTexts{QString::fromUtf8("&Да"), QString::fromUtf8("&Нет"), "OK",
+                       QString::fromUtf8("Отмена")};
+}
+
+QString PaddedBoxText(const QString& text) {
+    const QString pad(15, QLatin1Char(' '));
+    return pad + text + pad;
+}
+
+MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts& texts,
+                                   QWidget* parent)
+    : QDialog(parent),
+      answer_(request.buttons == BoxButtons::Ok      ? BoxAnswer::Ok
+              : request.buttons == BoxButtons::YesNo ? BoxAnswer::No
+                                                     : BoxAnswer::Cancel) {
+    setObjectName("MessageBox");
+    setWindowTitle(request.caption);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName("BoxPicture");
+    picture->setPixmap(BoxPicturePixmap(request.picture));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    // The padding keeps short texts from making a cramped box, as the program always did;
+    // the label trims what would only push the text off the centre.
+    auto* text = new QLabel(request.text.trimmed(), this);
+    text->setObjectName("BoxText");
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMinimumWidth(280);
+    text->setMaximumWidth(560);
+    text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(18);
+    body->addWidget(picture);
+    body->addWidget(text, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto add = [&](QDialogButtonBox::StandardButton which, const QString& caption,
+                   BoxAnswer answer) {
+        QPushButton* button = buttons->addButton(which);
+        if (!caption.isEmpty()) button->setText(caption);
+        button->setMinimumWidth(88);
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            answer_ = answer;
+            accept();
+        });
+        return button;
+    };
+    switch (request.buttons) {
+        case BoxButtons::Ok:
+            add(QDialogButtonBox::Ok, texts.ok, BoxAnswer::Ok)->setDefault(true);
+            break;
+        case BoxButtons::YesNo:
+            add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes)->setDefault(true);
+            add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
+            break;
+        case BoxButtons::YesNoCancel:
+            add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes)->setDefault(true);
+            add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
+            add(QDialogButtonBox::Cancel, texts.cancel, BoxAnswer::Cancel);
+            break;
+    }
+    buttons->setCenterButtons(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 14);
+    layout->setSpacing(16);
+    layout->addLayout(body);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+BoxAnswer DialogBoxPresenter::Show(const BoxRequest& request) {
+    MessageBoxDialog dialog(request, texts_,
+                            parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr);
+    dialog.exec();
+    return dialog.Answer();
+}
+
+}  // namespace twinfold::ui

@@ -1,0 +1,63 @@
+#pragma once
+// The program's message boxes: a picture, the text and the buttons, under the caption of the
+// language in force.
+
+#include <QDialog>
+#include <QString>
+
+#include "common/user_interface.h"
+
+namespace twinfold::ui {
+
+enum class BoxButtons { Ok, YesNo, YesNoCancel };
+enum class BoxAnswer { Ok, Yes, No, Cancel };
+
+struct BoxRequest {
+    QString caption;
+    QString text;
+    BoxPicture picture = BoxPicture::Neutral;
+    BoxButtons buttons = BoxButtons::Ok;
+};
+
+// The button captions. With a built-in language table the program's own Russian set applies;
+// with a language file the toolkit's own captions do (all texts empty).
+struct ButtonTexts {
+    QString yes, no, ok, cancel;
+};
+ButtonTexts ButtonTextsFor(bool builtInTable);
+
+// Shows a box and returns the answer. The window uses dialogs; tests answer by themselves.
+class BoxPresenter {
+  public:
+    virtual ~BoxPresenter() = default;
+    virtual BoxAnswer Show(const BoxRequest& request) = 0;
+    // The captions of the buttons follow the language.
+    virtual void SetButtonTexts(const ButtonTexts& texts) = 0;
+};
+
+class MessageBoxDialog : public QDialog {
+    Q_OBJECT
+  public:
+    MessageBoxDialog(const BoxRequest& request, const ButtonTexts& texts,
+                     QWidget* parent = nullptr);
+    BoxAnswer Answer() const { return answer_; }
+
+  private:
+    BoxAnswer answer_;
+};
+
+class DialogBoxPresenter : public BoxPresenter {
+  public:
+    explicit DialogBoxPresenter(QWidget* parent) : parent_(parent), texts_(ButtonTextsFor(true)) {}
+    BoxAnswer Show(const BoxRequest& request) override;
+    void SetButtonTexts(const ButtonTexts& texts) override { texts_ = texts; }
+
+  private:
+    QWidget* parent_;
+    ButtonTexts texts_;
+};
+
+// The box text: 15 spaces on both sides.
+QString PaddedBoxText(const QString& text);
+
+}  // namespace twinfold::ui
