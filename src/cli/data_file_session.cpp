@@ -22,6 +22,9 @@ std::string TakeDataFileOption(std::vector<std::string>& args) {
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
     switch (LoadDataFile(state, ui, path)) {
         case DataFileResult::Loaded:
+            // The texts of the language the file chose (a language file stays the window's).
+            state.Language.LoadBuiltIn(state.settings.LanguageIndex);
+            return true;
         case DataFileResult::Missing:
             return true;
         case DataFileResult::OtherVersion:

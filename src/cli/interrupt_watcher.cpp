@@ -36,6 +36,7 @@ void InterruptWatcher::Watch() {
         // which the next run of this mirror removes.
         if (aborted) std::_Exit(kInterrupted);
         aborted = true;
+        interrupted_ = true;
         state_.AbortRequested = true;
         state_.SyncInterrupted = true;
         state_.SyncRunning = false;

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <thread>
 
 #include "common/program_state.h"
@@ -18,11 +19,15 @@ class InterruptWatcher {
     InterruptWatcher(const InterruptWatcher&) = delete;
     InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
+    // True once SIGINT or SIGTERM came (the run flags may have been reset since).
+    bool Interrupted() const { return interrupted_.load(); }
+
   private:
     void Watch();
 
     ProgramState& state_;
     sigset_t signals_{};
+    std::atomic<bool> interrupted_{false};
     std::thread thread_;
 };
 

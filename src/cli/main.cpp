@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/sync_options.h"
 #include "cli/task_commands.h"
@@ -23,6 +24,8 @@ void PrintUsage(std::FILE* out) {
                  "  add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
                  "      [--note TEXT] [--paused]  add a scheduled task\n"
                  "  remove N...                  remove tasks by their numbers\n"
+                 "  run (N... | --all) [--yes]   run tasks now\n"
+                 "  daemon                       run the tasks on their schedule until Ctrl-C\n"
                  "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
                  "Run 'twinfold sync --help' for the options.\n");
 }
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
     if (command == "tasks") return twinfold::cli::TasksCommand(args);
     if (command == "add") return twinfold::cli::AddCommand(args);
     if (command == "remove") return twinfold::cli::RemoveCommand(args);
+    if (command == "run") return twinfold::cli::RunCommand(args);
+    if (command == "daemon") return twinfold::cli::DaemonCommand(args);
     std::fprintf(stderr, "twinfold: unknown command '%s'\n", argv[1]);
     PrintUsage(stderr);
     return kExitUsage;

@@ -189,7 +189,10 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
         copied = entry->keiRzm + entry->kzmRzm;
         BuildPopupText(ctx, entry.get(), pairText, "", deleted, copied, duration,
                        state.SyncInterrupted || state.AbortRequested);
-        if (!state.SyncRunning) result = pairText + "  -  " + ctx.Text(kInterruptedRow);
+        // An abort that came before the first entry still marks the run interrupted, though
+        // the execution set SyncRunning again when it started.
+        if (!state.SyncRunning || state.AbortRequested)
+            result = pairText + "  -  " + ctx.Text(kInterruptedRow);
     }
     const TaskPtr task = entry->OsnZadan.lock();
     if (deleted + copied == 0) {

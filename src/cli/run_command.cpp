@@ -1,0 +1,189 @@
+#include "cli/run_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "cli/data_file_session.h"
+#include "cli/interrupt_watcher.h"
+#include "cli/reporting_ui.h"
+#include "cli/sync_command.h"
+#include "engine/file_ops.h"
+#include "engine/run_commands.h"
+#include "engine/run_queue.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "store/data_file.h"
+#include "tasks/scheduler.h"
+
+namespace twinfold::cli {
+
+namespace {
+
+constexpr char kRunUsage[] = "usage: twinfold run (N... | --all) [--yes] [--data FILE]\n";
+constexpr char kDaemonUsage[] = "usage: twinfold daemon [--data FILE]\n";
+
+// How the records of a run end: refused by the checks, identical, or carried out.
+int StatusOfRecords(const ProgramState& state, size_t firstRecord) {
+    bool refused = false;
+    for (size_t i = firstRecord; i < state.HistoryList.size(); ++i) {
+        const AListZadany& record = *state.HistoryList[i];
+        if (record.Size != 0) continue;
+        const std::string lead = PairText(record.Otkuda, record.Kuda, true) + "  -  ";
+        if (record.Puti.compare(0, lead.size(), lead) != 0) continue;
+        const std::string message = record.Puti.substr(lead.size());
+        if (!message.empty() && message != state.Language.LangText(131)) refused = true;
+    }
+    return refused ? kExitRefused : kExitDone;
+}
+
+// What identifies a data file's contents on disk, to notice another program's changes.
+struct FileStamp {
+    int64_t sec = -1;
+    int32_t nsec = 0;
+    int64_t size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+    platform::EntryInfo info;
+    if (!platform::RealFileSystem().Lstat(path, info).ok()) return {};
+    return {info.mtimeSec, info.mtimeNsec, info.size};
+}
+
+bool SameSchedule(const AListZadan& a, const AListZadan& b) {
+    return a.Otkuda == b.Otkuda && a.Kuda == b.Kuda && a.Time == b.Time && a.Date == b.Date &&
+           WeekdayMask(a) == WeekdayMask(b);
+}
+
+// Reads the file again; tasks that stay keep their triggered mark, so a task that has just run
+// is not run a second time in the same minute.
+void Reload(ProgramState& state, UserInterface& ui, const std::string& path) {
+    ProgramState fresh;
+    if (LoadDataFile(fresh, ui, path) != DataFileResult::Loaded) return;
+    for (const TaskPtr& task : fresh.TaskList) {
+        for (const TaskPtr& old : state.TaskList) {
+            if (SameSchedule(*task, *old)) task->BilZadan = old->BilZadan;
+        }
+    }
+    state.TaskList = std::move(fresh.TaskList);
+    const bool remember = state.settings.RememberSyncs;
+    state.settings = fresh.settings;
+    state.settings.RememberSyncs = remember;
+    state.Language.LoadBuiltIn(state.settings.LanguageIndex);
+    state.Modified = false;
+    std::printf("twinfold: %s was changed on disk and has been read again (%zu tasks)\n",
+                path.c_str(), state.TaskList.size());
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    const std::string path = TakeDataFileOption(args);
+    bool all = false, yes = false;
+    std::vector<size_t> numbers;
+    for (const std::string& arg : args) {
+        if (arg == "--all") {
+            all = true;
+        } else if (arg == "--yes") {
+            yes = true;
+        } else {
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
+            if (arg.empty() || *end != '\0' || number == 0) {
+                std::fputs(kRunUsage, stderr);
+                return kExitUsage;
+            }
+            numbers.push_back(number);
+        }
+    }
+    if (all == !numbers.empty()) {
+        std::fputs(kRunUsage, stderr);
+        return kExitUsage;
+    }
+    ProgramState state;
+    InterruptWatcher interrupts(state);
+    ReportingUserInterface ui(state, yes);
+    if (!LoadForCommand(state, ui, path)) return kExitRefused;
+    std::vector<TaskPtr> selected;
+    for (size_t number : numbers) {
+        if (number > state.TaskList.size()) {
+            std::fprintf(stderr, "twinfold: no task number %zu (the list has %zu)\n", number,
+                         state.TaskList.size());
+            return kExitUsage;
+        }
+        selected.push_back(state.TaskList[number - 1]);
+    }
+    EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
+    RunDriver driver(ctx);
+    const bool started = all ? RunAllTasks(ctx, driver) : RunSelectedTasks(ctx, driver, selected);
+    driver.WaitForWorkers();
+    ui.ProcessPendingEvents();
+    if (interrupts.Interrupted() || state.SyncInterrupted) return kExitInterrupted;
+    if (!started) {
+        if (all && !ui.QuestionRefused()) {
+            std::printf("twinfold: no task to run (all are on pause)\n");
+            return kExitDone;
+        }
+        return kExitInterrupted;  // declined
+    }
+    if (state.HistoryList.empty()) return kExitInterrupted;  // the driver's question declined
+    const int status = StatusOfRecords(state, 0);
+    if (status != kExitDone) return status;
+    return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
+}
+
+int DaemonCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    const std::string path = TakeDataFileOption(args);
+    if (!args.empty()) {
+        std::fputs(kDaemonUsage, stderr);
+        return kExitUsage;
+    }
+    ProgramState state;
+    InterruptWatcher interrupts(state);
+    ReportingUserInterface ui(state, true);
+    if (!LoadForCommand(state, ui, path)) return kExitRefused;
+    FileStamp stamp = StampOf(path);
+    platform::Clock& clock = platform::SystemClock();
+    EngineContext ctx{state, platform::RealFileSystem(), clock, ui};
+    RunDriver driver(ctx);
+    Scheduler scheduler(ctx, driver, [&] {
+        const bool saved = SaveDataFile(state, ui, path);
+        stamp = StampOf(path);
+        return saved;
+    });
+    state.StartupRunPending = state.settings.RunAllAtStart;
+    RecalcAllRemaining(state, clock.Now());
+    std::printf("twinfold: scheduling %zu tasks of %s; Ctrl-C ends\n", state.TaskList.size(),
+                path.c_str());
+    std::fflush(stdout);
+
+    while (!interrupts.Interrupted()) {
+        const auto tickStart = std::chrono::steady_clock::now();
+        if (!(StampOf(path) == stamp)) {
+            Reload(state, ui, path);
+            stamp = StampOf(path);
+        }
+        scheduler.Timer_StatusTimer();
+        ui.ProcessPendingEvents();
+        if (scheduler.CloseTimerDue()) {
+            scheduler.Timer_CloseProgTimer();
+            break;
+        }
+        // Sleep to the next second in small steps, so a signal ends the wait at once.
+        while (!interrupts.Interrupted() &&
+               std::chrono::steady_clock::now() - tickStart < std::chrono::seconds(1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ui.ProcessPendingEvents();
+        }
+    }
+    driver.WaitForWorkers();
+    ui.ProcessPendingEvents();
+    if (state.Modified) SaveDataFile(state, ui, path);
+    return kExitDone;
+}
+
+}  // namespace twinfold::cli

@@ -1,0 +1,110 @@
+#include "engine/run_commands.h"
+
+#include <cmath>
+
+#include "engine/file_ops.h"
+#include "engine/run_queue.h"
+#include "engine/run_report.h"
+
+namespace twinfold {
+
+namespace {
+
+constexpr int kRunTaskQuestionRow = 63;  // "Запустить задание"
+constexpr int kAllTasksDoneRow = 138;  // "Синхронизация заданий завершена"
+// A little over a minute: a remembered task is not due again the same day.
+constexpr double kRememberedTaskLead = 6.95e-4;
+const std::string kFifteenSpaces(15, ' ');
+
+std::string RunQuestion(const EngineContext& ctx, const std::string& pairText) {
+    return ctx.Text(kRunTaskQuestionRow) + ": \r\r" + kFifteenSpaces + pairText + " ?";
+}
+
+}  // namespace
+
+bool ConfirmAndQueue(const EngineContext& ctx, const std::string& source,
+                     const std::string& destination, const std::string& pairText) {
+    if (!ctx.ui.ConfirmBox(RunQuestion(ctx, pairText), true)) return false;
+    const TaskPtr entry = NewQueueEntry(ctx);
+    entry->Otkuda = source;
+    entry->Kuda = destination;
+    return true;
+}
+
+void RememberSync(const EngineContext& ctx, const std::string& source,
+                  const std::string& destination) {
+    ProgramState& state = ctx.state;
+    if (!state.settings.RememberSyncs) return;
+    auto task = std::make_shared<AListZadan>();
+    InitTask(*task, true);
+    task->BilZadan = true;
+    task->Otkuda = source;
+    task->Kuda = destination;
+    task->Date = 0;
+    const TDateTime earlier = ctx.clock.Now() - kRememberedTaskLead;
+    task->Time = earlier - std::floor(earlier);
+    state.TaskList.push_back(task);
+    ctx.ui.TaskListChanged();
+    RecalcAllRemaining(state, ctx.clock.Now());
+    state.MarkModified();
+}
+
+bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
+                      const std::vector<TaskPtr>& selected) {
+    ProgramState& state = ctx.state;
+    if (selected.empty()) return false;
+    state.AbortRequested = false;
+    if (selected.size() == 1) {
+        const TaskPtr& task = selected.front();
+        if (!ctx.ui.ConfirmBox(RunQuestion(ctx, PairText(task->Otkuda, task->Kuda, true)), true))
+            return false;
+        QueueScheduledTask(ctx, task, false);
+    } else {
+        for (const TaskPtr& task : selected) {
+            if (state.AbortRequested) break;
+            QueueScheduledTask(ctx, task, false);
+        }
+    }
+    if (state.RunQueue.empty()) return false;
+    driver.StartRun(true, false, "");
+    return true;
+}
+
+bool RunAllTasks(const EngineContext& ctx, RunDriver& driver) {
+    ProgramState& state = ctx.state;
+    state.AbortRequested = false;
+    // A copy: the run may change the list (a remembered pair, a removed task).
+    const std::vector<TaskPtr> tasks = state.TaskList;
+    for (const TaskPtr& task : tasks) {
+        if (state.AbortRequested) break;
+        if (!task->NaPause) QueueScheduledTask(ctx, task, false);
+    }
+    if (state.RunQueue.empty()) return false;
+    driver.StartRun(true, false, "");
+    if (state.settings.MainThreadCopy) {
+        const std::string done = ctx.Text(kAllTasksDoneRow);
+        BuildPopupText(ctx, nullptr,
+                       done + "<br>" + DateText(ctx.clock.Now(), state.Formats) + " " +
+                           LongTimeText(ctx.clock.Now(), state.Formats),
+                       "", 0, 0, 0, false);
+        if (ctx.ui.MainWindowVisible()) ctx.ui.WarningBox(done, true, BoxPicture::Laughing);
+    }
+    return true;
+}
+
+void TogglePauseAll(const EngineContext& ctx) {
+    const bool paused = !ctx.state.Paused.load();
+    ctx.state.Paused = paused;
+    ctx.ui.PauseStateChanged(paused);
+    ctx.ui.AckBeep();
+}
+
+void AbortAll(const EngineContext& ctx) {
+    ctx.state.SyncInterrupted = true;
+    ctx.state.AbortRequested = true;
+    ctx.state.SyncRunning = false;
+    SetRunCommandsEnabled(ctx, true);
+    ctx.ui.AckBeep();
+}
+
+}  // namespace twinfold

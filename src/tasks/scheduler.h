@@ -1,0 +1,38 @@
+#pragma once
+// The once-a-second tick: recompute remaining times, run due tasks, drop passed one-time tasks,
+// and end the program a minute after the start-up run when asked to.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "engine/engine_context.h"
+#include "engine/run_driver.h"
+
+namespace twinfold {
+
+class Scheduler {
+  public:
+    // `saveData` writes the data file after passed tasks were removed.
+    Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData);
+
+    // One tick of Timer_Status.
+    void Timer_StatusTimer();
+
+    // Timer_CloseProg: started once the start-up run's bytes are all done (with RunAllAtStart
+    // and CloseAfterSync), it fires a minute later and is never stopped.
+    bool CloseTimerStarted() const { return closeAtMs_.has_value(); }
+    // True once the close timer has run out: stop the runs and end the program.
+    bool CloseTimerDue();
+    void Timer_CloseProgTimer();
+
+    static constexpr int64_t kCloseDelayMs = 60000;
+
+  private:
+    const EngineContext ctx_;
+    RunDriver& driver_;
+    std::function<bool()> saveData_;
+    std::optional<int64_t> closeAtMs_;
+};
+
+}  // namespace twinfold

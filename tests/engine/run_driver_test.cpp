@@ -1,0 +1,156 @@
+#include "engine/run_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/run_queue.h"
+#include "support/recording_ui.h"
+#include "support/step_clock.h"
+#include "support/temp_dir.h"
+
+namespace twinfold {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::TempDir;
+
+class RunDriverTest : public ::testing::Test {
+  protected:
+    RunDriverTest() : ctx{state, platform::RealFileSystem(), clock, ui}, driver(ctx) {}
+
+    // A source folder with one file, and a destination folder; returns the task.
+    TaskPtr AddTask(const std::string& name, const std::string& content) {
+        dir.WriteFile("src/" + name + "/file.txt", content, 1700000000);
+        dir.MakeFolder("dst");
+        auto task = std::make_shared<AListZadan>();
+        InitTask(*task, true);
+        task->Otkuda = dir.Path("src/" + name);
+        task->Kuda = dir.Path("dst");
+        state.TaskList.push_back(task);
+        return task;
+    }
+    std::string Mirror(const std::string& name) { return dir.Path("dst/" + name + "/file.txt"); }
+    void QueueAll() {
+        for (const TaskPtr& task : state.TaskList) QueueScheduledTask(ctx, task, false);
+    }
+
+    TempDir dir;
+    ProgramState state;
+    testing::RecordingUserInterface ui;
+    testing::StepClock clock;
+    EngineContext ctx;
+    RunDriver driver;
+};
+
+TEST_F(RunDriverTest, IdenticalPairIsSettledAndTheOthersRunAfterOneQuestion) {
+    AddTask("same", "x");
+    AddTask("two", "22");
+    AddTask("three", "333");
+    dir.WriteFile("dst/same/file.txt", "x", 1700000000);
+    QueueAll();
+    driver.StartRun(true, false, "");
+
+    ASSERT_EQ(ui.confirmations.size(), 1u);
+    EXPECT_THAT(ui.confirmations[0], HasSubstr("0  -  "));  // nothing extra
+    EXPECT_THAT(ui.confirmations[0], HasSubstr("2  -  "));  // two new files
+    ASSERT_EQ(state.HistoryList.size(), 3u);
+    EXPECT_EQ(state.HistoryList[0]->Size, 0);
+    EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папки идентичны"));
+    EXPECT_EQ(state.HistoryList[1]->Size, 2);
+    EXPECT_EQ(state.HistoryList[2]->Size, 3);
+    EXPECT_THAT(state.HistoryList[2]->Puti, HasSubstr("добавлено = 1"));
+    EXPECT_EQ(TempDir::ReadFile(Mirror("three")), "333");
+    EXPECT_TRUE(state.RunQueue.empty());
+    EXPECT_TRUE(state.RunCommandsEnabled);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("Синхронизация завершена"));
+    EXPECT_TRUE(state.TaskList[1]->BilZadan);
+}
+
+TEST_F(RunDriverTest, SingleIdenticalPairAsksNothingAndBoxesOnlyWhenAskedTo) {
+    AddTask("same", "x");
+    dir.WriteFile("dst/same/file.txt", "x", 1700000000);
+    for (bool warn : {false, true}) {
+        state.settings.WarnIfIdentical = warn;
+        ui.boxes.clear();
+        ui.beeps = 0;
+        QueueAll();
+        driver.StartRun(true, false, "");
+        EXPECT_TRUE(ui.confirmations.empty());
+        EXPECT_EQ(ui.boxes.size(), warn ? 1u : 0u);
+        EXPECT_EQ(ui.beeps, warn ? 0 : 1);
+    }
+    EXPECT_THAT(state.HistoryList.back()->Puti, HasSubstr("  -  Папки идентичны"));
+}
+
+TEST_F(RunDriverTest, DecliningLeavesNoHistoryAndAnEmptyQueue) {
+    AddTask("one", "1");
+    ui.confirmAnswer = false;
+    QueueAll();
+    driver.StartRun(true, false, "");
+    EXPECT_TRUE(state.HistoryList.empty());
+    EXPECT_TRUE(state.RunQueue.empty());
+    EXPECT_FALSE(TempDir::Exists(Mirror("one")));
+}
+
+TEST_F(RunDriverTest, AbortDuringTheSecondTaskRecordsItInterruptedAndSkipsTheThird) {
+    AddTask("a", "1");
+    AddTask("b", "2");
+    AddTask("c", "3");
+    ui.onPendingEvents = [&] {
+        if (state.HistoryList.size() == 2 && !state.AbortRequested) {
+            state.SyncInterrupted = true;
+            state.AbortRequested = true;
+            state.SyncRunning = false;
+        }
+    };
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ASSERT_EQ(state.HistoryList.size(), 2u);
+    EXPECT_THAT(state.HistoryList[1]->Puti, HasSubstr("Синхронизация прервана"));
+    EXPECT_FALSE(TempDir::Exists(Mirror("c")));
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("Синхронизация прервана"));
+    bool interruptedPopup = false;
+    for (const std::string& report : state.PopupQueue)
+        interruptedPopup = interruptedPopup || report.find("Прервано") != std::string::npos;
+    EXPECT_TRUE(interruptedPopup);
+}
+
+TEST_F(RunDriverTest, UnattendedRunNeverMirrorsAnEmptySourceOverAFullMirror) {
+    const TaskPtr task = AddTask("photos", "kept");
+    dir.WriteFile("dst/photos/file.txt", "kept", 1700000000);
+    TempDir::RemoveTree(dir.Path("src/photos/file.txt"));
+
+    QueueScheduledTask(ctx, task, true);
+    driver.StartRun(false, false, "");
+    EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), "kept");
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папка-источник пуста"));
+    EXPECT_EQ(state.HistoryList[0]->Size, 0);
+
+    // By hand the user has seen the question with the count of extra entries.
+    QueueScheduledTask(ctx, task, false);
+    driver.StartRun(true, false, "");
+    EXPECT_FALSE(TempDir::Exists(Mirror("photos")));
+}
+
+TEST_F(RunDriverTest, MultiThreadedRunKeepsCommandsEnabledAndAsksNoClosingBox) {
+    state.settings.MainThreadCopy = false;
+    AddTask("a", "1");
+    AddTask("b", "22");
+    QueueAll();
+    bool disabledSeen = false;
+    ui.onPendingEvents = [&] { disabledSeen = disabledSeen || !state.RunCommandsEnabled; };
+    driver.StartRun(true, false, "");
+    driver.WaitForWorkers();
+    ui.RunQueuedCalls();
+    EXPECT_FALSE(disabledSeen);
+    ASSERT_EQ(state.HistoryList.size(), 2u);
+    for (const HistoryPtr& record : state.HistoryList) EXPECT_GT(record->Size, 0);
+    EXPECT_EQ(TempDir::ReadFile(Mirror("b")), "22");
+    for (const auto& box : ui.boxes) EXPECT_THAT(box.text, ::testing::Not(HasSubstr("завершена")));
+    EXPECT_EQ(ui.offThreadCalls, 0);
+}
+
+}  // namespace
+}  // namespace twinfold
