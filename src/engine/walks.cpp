@@ -14,6 +14,9 @@ using platform::Status;
 
 namespace {
 
+// What a copy walk knows of a destination folder: made once, tried at most once.
+enum class FolderState { Unknown, Exists, Failed };
+
 class Walker {
   public:
     Walker(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places, WalkMode mode)
@@ -66,16 +69,16 @@ class Walker {
         }
     }
 
-    // `destinationExists`: the destination folder of this level is known to be there.
+    // `destinationState`: whether the destination folder of this level is there.
     void Copy(FileList* source, FileList* destination, const std::string& sourceFolder,
-              const std::string& destinationFolder, bool& destinationExists) {
+              const std::string& destinationFolder, FolderState& destinationState) {
         if (source == nullptr) return;
         const LevelIndex destinationIndex(destination);
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
                 CopyFolder(*entry, destinationIndex.FindFolder(entry->Name), sourceFolder,
-                           destinationFolder, destinationExists);
+                           destinationFolder, destinationState);
             } else if (destinationIndex.Find(entry->Name) == nullptr) {
                 if (counting_) {
                     task_.kei += 1;
@@ -83,7 +86,7 @@ class Walker {
                     countedBytes_ += entry->Size;
                     Plan(PlanAction::New, destinationFolder, *entry);
                 } else {
-                    CopyNewFile(*entry, sourceFolder, destinationFolder, destinationExists);
+                    CopyNewFile(*entry, sourceFolder, destinationFolder, destinationState);
                 }
             }
         }
@@ -182,15 +185,15 @@ class Walker {
     }
 
     void CopyFolder(AListFiles& folder, FileList* match, const std::string& sourceFolder,
-                    const std::string& destinationFolder, bool& destinationExists) {
+                    const std::string& destinationFolder, FolderState& destinationState) {
         const std::string childSource = sourceFolder + folder.Name + "/";
         if (filesOnly_) {  // a flat list holds no folders; kept for safety
-            Copy(folder.Papka.get(), match, childSource, destinationFolder, destinationExists);
+            Copy(folder.Papka.get(), match, childSource, destinationFolder, destinationState);
             return;
         }
         const std::string childDestination = destinationFolder + folder.Name + "/";
-        bool childExists = match != nullptr;
-        Copy(folder.Papka.get(), match, childSource, childDestination, childExists);
+        FolderState childState = match != nullptr ? FolderState::Exists : FolderState::Unknown;
+        Copy(folder.Papka.get(), match, childSource, childDestination, childState);
         if (match != nullptr) {
             AfterFolder();
             return;
@@ -201,18 +204,24 @@ class Walker {
             return;
         }
         AfterFolder();
-        if (!childExists && !ctx_.StopRequested()) {
-            childExists = EnsureFolder(ctx_, childDestination, true, std::string(), places_.within);
+        if (childState == FolderState::Unknown && !ctx_.StopRequested()) {
+            childState = Ensure(childDestination);
         }
-        if (childExists) {
+        if (childState == FolderState::Exists) {
             // After its files, so the folder's own time is the source's.
             CopyAttributes(ctx_, childSource, childDestination, places_.within);
             task_.kei += 1;
         }
     }
 
+    FolderState Ensure(const std::string& folder) const {
+        return EnsureFolder(ctx_, folder, true, std::string(), places_.within)
+                   ? FolderState::Exists
+                   : FolderState::Failed;
+    }
+
     void CopyNewFile(const AListFiles& entry, const std::string& sourceFolder,
-                     const std::string& destinationFolder, bool& destinationExists) {
+                     const std::string& destinationFolder, FolderState& destinationState) {
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
         if (ctx_.ui.ProgressShown()) {
@@ -223,11 +232,10 @@ class Walker {
                                           kCopyNew, places_.within);
             return;
         }
-        if (!filesOnly_ && !destinationExists) {
-            destinationExists =
-                EnsureFolder(ctx_, destinationFolder, true, std::string(), places_.within);
+        if (!filesOnly_ && destinationState == FolderState::Unknown) {
+            destinationState = Ensure(destinationFolder);
         }
-        if (!filesOnly_ && !destinationExists) {
+        if (!filesOnly_ && destinationState == FolderState::Failed) {
             ReportFailure(ctx_, FailedAction::Copy, destinationFolder + entry.Name,
                           Status::Fail(ENOENT));
         } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within)) {
@@ -279,10 +287,10 @@ void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& 
 void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
              FileList* destinationList, FileList* sourceList, WalkMode mode) {
     // The run makes sure the top folder exists before its steps.
-    bool destinationExists = true;
+    FolderState destinationState = FolderState::Exists;
     Walker(ctx, task, places, mode)
         .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder,
-              destinationExists);
+              destinationState);
 }
 
 void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

@@ -1,0 +1,195 @@
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Names in a folder that look like temporary copies.
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<platform::EntryInfo> entries;
+    std::vector<std::string> found;
+    // ListFolder hides temporaries, so ask the shell-free way: try the pattern by listing raw.
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (platform::IsTemporaryCopyName(e->d_name)) found.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+TEST_F(EngineTest, MirrorsATreeAndASecondRunFindsNothingToDo) {
+    const std::string odd = std::string("n\xff\xfe") + ".txt";  // not valid UTF-8
+    Src(odd, "odd");
+    Src("a.txt", "alpha", kTime + 7);
+    Src("sub/deeper/b.txt", "beta");
+    TempDir::SetMode(Src("ro.txt", "read only"), 0444);
+    dir.MakeFolder("src/empty");
+    TempDir::SetMode(dir.MakeFolder("src/private"), 0750);
+    dir.MakeLink("src/link", "a.txt");
+    Mir("gone.txt", "old");
+    Mir("old/dir/x", "xx");
+    Src("changed.txt", "new text");
+    Mir("changed.txt", "old text", kTime - 60);
+
+    Run();
+    EXPECT_EQ(task->kud, 4);  // gone.txt, old/, old/dir/, old/dir/x
+    EXPECT_EQ(task->kei, 9) << "5 files, 4 folders (sub/ and sub/deeper/ among them)";
+    EXPECT_EQ(task->kzm, 1);
+    EXPECT_THAT(ui.failures, IsEmpty());
+
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/" + odd), "odd");
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/sub/deeper/b.txt"), "beta");
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/changed.txt"), "new text");
+    EXPECT_FALSE(TempDir::Exists(mirror + "/gone.txt"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/old"));
+    EXPECT_EQ(StatOf(mirror + "/a.txt").st_mtim.tv_sec, kTime + 7);
+    EXPECT_EQ(StatOf(mirror + "/ro.txt").st_mode & 07777, 0444u);
+    EXPECT_TRUE(S_ISDIR(StatOf(mirror + "/empty").st_mode));
+    EXPECT_EQ(StatOf(mirror + "/private").st_mode & 07777, 0750u);
+    EXPECT_TRUE(S_ISLNK(StatOf(mirror + "/link").st_mode));
+    EXPECT_THAT(Temporaries(mirror), IsEmpty());
+    EXPECT_EQ(state.progress.Percent(), 100);
+
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+    EXPECT_EQ(message, "Папки идентичны");
+}
+
+TEST_F(EngineTest, ReadOnlySourceFolderStillReceivesItsFiles) {
+    Src("locked/inside.txt", "x");
+    TempDir::SetMode(src + "/locked", 0555);
+    Run();
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/locked/inside.txt"), "x");
+    EXPECT_EQ(StatOf(mirror + "/locked").st_mode & 0700, 0700u) << "the owner keeps write rights";
+    TempDir::SetMode(src + "/locked", 0755);
+}
+
+TEST_F(EngineTest, ReadOnlyChangedMirrorFileIsNotReplacedAndStaysChanged) {
+    Src("c.txt", "new");
+    TempDir::SetMode(Mir("c.txt", "old!"), 0444);
+    Run();
+    EXPECT_EQ(task->kzm, 0);
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "old!");
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_EQ(ui.failures[0].action, FailedAction::Replace);
+    EXPECT_FALSE(ui.failures[0].reason.empty());
+    Analyse();
+    EXPECT_EQ(task->kzm, 1);
+}
+
+TEST_F(EngineTest, FilesOnlyModePutsFilesSideBySideAndKeepsTheUsersOwn) {
+    state.settings.CopyOnlyFiles = true;
+    Src("a/x.txt", "first");
+    Src("b/x.txt", "second, other");
+    Src("b/c/y.txt", "y");
+    dir.WriteFile("dst/mine.txt", "user's own");
+    Run();
+    // Which of the two keeps the plain name depends on the listing order.
+    EXPECT_THAT((std::vector<std::string>{TempDir::ReadFile(dst + "/x.txt"),
+                                          TempDir::ReadFile(dst + "/x_1.txt")}),
+                ::testing::UnorderedElementsAre("first", "second, other"));
+    EXPECT_EQ(TempDir::ReadFile(dst + "/y.txt"), "y");
+    EXPECT_EQ(TempDir::ReadFile(dst + "/mine.txt"), "user's own");
+    EXPECT_EQ(task->kei, 3);
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+TEST_F(EngineTest, FilesOnlyCopyBesideAFileThatAppearedAfterTheListing) {
+    state.settings.CopyOnlyFiles = true;
+    Src("a/x.txt", "source");
+    Analyse();
+    dir.WriteFile("dst/x.txt", "appeared meanwhile", kTime);
+    state.SyncRunning = true;
+    ExecuteTask(ctx, *task);
+    EXPECT_EQ(TempDir::ReadFile(dst + "/x.txt"), "appeared meanwhile");
+    EXPECT_EQ(TempDir::ReadFile(dst + "/x_1.txt"), "source");
+}
+
+TEST_F(EngineTest, PauseHoldsTheNextFileAndAbortWhilePausedEndsTheStep) {
+    Src("one", "1");
+    Src("two", "2");
+    Analyse();
+    state.SyncRunning = true;
+    state.Paused = true;
+    int rounds = 0;
+    ui.onPendingEvents = [&] {
+        if (++rounds == 20) {
+            EXPECT_FALSE(TempDir::Exists(mirror + "/one")) << "nothing starts while paused";
+            state.Paused = false;
+        }
+    };
+    ExecuteTask(ctx, *task);
+    EXPECT_EQ(task->kei, 2);
+
+    NewTask();
+    Src("three", "3");
+    Analyse();
+    state.Paused = true;
+    rounds = 0;
+    ui.onPendingEvents = [&] {
+        if (++rounds == 5) state.AbortRequested = true;
+    };
+    ExecuteTask(ctx, *task);
+    EXPECT_EQ(task->kei, 0);
+    EXPECT_FALSE(TempDir::Exists(mirror + "/three"));
+}
+
+TEST_F(EngineTest, AbortDuringTheDeleteStepSkipsCopyAndReplace) {
+    Mir("x1");
+    Mir("x2");
+    Src("new");
+    Analyse();
+    state.SyncRunning = true;
+    ui.onPendingEvents = [&] {
+        if (task->kud == 1) state.AbortRequested = true;
+    };
+    ExecuteTask(ctx, *task);
+    EXPECT_EQ(task->kud, 1);
+    EXPECT_EQ(task->kei, 0);
+    EXPECT_FALSE(TempDir::Exists(mirror + "/new"));
+}
+
+TEST_F(EngineTest, ExtraFolderIsDeletedWithWhatTheScanDidNotList) {
+    Mir("tmp/a", "12");
+    Mir("tmp/.hidden", "12345");  // not listed without the hidden setting
+    Run();
+    EXPECT_FALSE(TempDir::Exists(mirror + "/tmp"));
+    EXPECT_EQ(task->kud, 2);
+    EXPECT_EQ(task->kudRzm, 2 + 5);
+}
+
+TEST_F(EngineTest, ProgressIsShownPerFileAndEndsAtOneHundred) {
+    ui.progressShown = true;
+    Src("a", "1234");
+    Src("b", "1234");
+    Run();
+    EXPECT_THAT(ui.percents, ElementsAre(50, 100));
+    EXPECT_EQ(ui.currentNames.size(), 2u);
+}
+
+TEST_F(EngineTest, PercentIsWholeWhenThereIsNothingToWeigh) {
+    Src("empty-file", "");
+    ui.progressShown = true;
+    Run();
+    EXPECT_THAT(ui.percents, ElementsAre(100));
+}
+
+}  // namespace
+}  // namespace twinfold::testing

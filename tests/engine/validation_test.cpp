@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine_fixture.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(EngineTest&, AListZadan&)> setUp;
+    int row;             // the message row expected
+    bool sourceAtFault;  // SizeO -1 (else SizeK -1)
+};
+
+class ValidationTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ValidationTest, RefusesWithTheRowOfTheFirstFailingCheck) {
+    const RefusalCase& c = GetParam();
+    c.setUp(*this, *task);
+    const bool mirrorWasThere = TempDir::Exists(mirror);
+    Analyse();
+    EXPECT_THAT(message, HasSubstr(state.Language.LangText(c.row))) << c.what;
+    EXPECT_EQ(c.sourceAtFault ? task->SizeO : task->SizeK, -1) << c.what;
+    EXPECT_EQ(task->kud + task->kei + task->kzm, 0);
+    EXPECT_EQ(TempDir::Exists(mirror), mirrorWasThere) << "nothing on disk changes when refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ValidationTest,
+    ::testing::Values(
+        RefusalCase{"relative source", [](EngineTest&, AListZadan& t) { t.Otkuda = "src"; }, 118,
+                    true},
+        RefusalCase{"source ending in ..",
+                    [](EngineTest& e, AListZadan& t) { t.Otkuda = e.src + "/.."; }, 118, true},
+        RefusalCase{"no destination", [](EngineTest&, AListZadan& t) { t.Kuda = ""; }, 119, false},
+        RefusalCase{"destination file system silent",
+                    [](EngineTest& e, AListZadan&) { e.fs.Fail(FsOp::FreeSpace, e.dst, EIO); }, 120,
+                    false},
+        RefusalCase{"missing source",
+                    [](EngineTest& e, AListZadan& t) { t.Otkuda = e.dir.Path("gone"); }, 121, true},
+        RefusalCase{
+            "source is a link",
+            [](EngineTest& e, AListZadan& t) { t.Otkuda = e.dir.MakeLink("linked", e.src); }, 121,
+            true},
+        RefusalCase{"destination is the source's parent",
+                    [](EngineTest& e, AListZadan& t) { t.Kuda = e.dir.path(); }, 122, false},
+        RefusalCase{"mirror inside the source",
+                    [](EngineTest& e, AListZadan& t) { t.Kuda = e.dir.MakeFolder("src/bk"); }, 122,
+                    false},
+        RefusalCase{"source inside the mirror",
+                    [](EngineTest& e, AListZadan& t) {
+                        t.Otkuda = e.dir.MakeFolder("dst/inner/x/inner");
+                        t.Kuda = e.dst;
+                    },
+                    122, false},
+        RefusalCase{"root as source", [](EngineTest&, AListZadan& t) { t.Otkuda = "/"; }, 122,
+                    false},
+        RefusalCase{"no room even for the margin",
+                    [](EngineTest& e, AListZadan&) { e.fs.SetFreeSpace(kFreeSpaceMargin); }, 123,
+                    false},
+        RefusalCase{"mirror place held by a link",
+                    [](EngineTest& e, AListZadan&) {
+                        e.dir.MakeLink("dst/src", e.dir.MakeFolder("elsewhere"));
+                    },
+                    125, false},
+        RefusalCase{
+            "mirror cannot be created",
+            [](EngineTest& e, AListZadan&) { e.fs.Fail(FsOp::MakeFolder, e.dst + "/src", EACCES); },
+            125, false}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(ValidationTest, TrialCreationLeavesNoMirrorFolder) {
+    std::string reason;
+    task->Kuda = dir.Path("new/deeper");
+    EXPECT_TRUE(ValidateTask(ctx, *task, reason)) << reason;
+    EXPECT_FALSE(TempDir::Exists(dir.Path("new/deeper/src")));
+}
+
+TEST_F(ValidationTest, FreeSpaceIsWeighedAgainstTheBytesToWrite) {
+    Src("new.bin", std::string(5000, 'n'));
+    Mir("changed.bin", "old");
+    Src("changed.bin", std::string(3000, 'c'));
+    Mir("extra.bin", std::string(100000, 'x'));  // deleting frees nothing that counts
+
+    fs.SetFreeSpace(8000 + kFreeSpaceMargin);  // not more than the bytes plus the margin
+    Analyse();
+    EXPECT_THAT(message, HasSubstr(state.Language.LangText(124)));
+    EXPECT_EQ(task->kei + task->kzm + task->kud, 0);
+    EXPECT_EQ(state.progress.Total(), 0) << "refused bytes leave the progress total";
+
+    fs.SetFreeSpace(8001 + kFreeSpaceMargin);
+    Analyse();
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(task->keiRzm + task->kzmRzm, 8000);
+}
+
+TEST_F(ValidationTest, FilesOnlyModeMayWriteNextToTheSourceButNotIntoIt) {
+    state.settings.CopyOnlyFiles = true;
+    std::string reason;
+    task->Kuda = dir.path();  // the source's parent: its files go beside it
+    EXPECT_TRUE(ValidateTask(ctx, *task, reason)) << reason;
+    task->Kuda = dir.MakeFolder("src/flat");
+    EXPECT_FALSE(ValidateTask(ctx, *task, reason));
+    EXPECT_EQ(reason, state.Language.LangText(122));
+}
+
+}  // namespace
+}  // namespace twinfold::testing
