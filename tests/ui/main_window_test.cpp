@@ -1,0 +1,582 @@
+// The window program on the offscreen platform: start, first paint, closing, keys, tray, pop-ups,
+// progress displays, boxes and the frame's layout rules.
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <deque>
+#include <memory>
+
+#include "common/date_time.h"
+#include "store/data_file.h"
+#include "ui/alert_window.h"
+#include "ui/help.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/progress_window.h"
+#include "ui/skins.h"
+
+using namespace twinfold;
+using namespace twinfold::ui;
+
+namespace {
+
+class NullUi : public UserInterface {
+  public:
+    void WarningBox(const std::string&, bool, BoxPicture) override {}
+    bool ConfirmBox(const std::string&, bool) override { return true; }
+    void AckBeep() override {}
+    bool ProgressShown() override { return false; }
+    void ShowCurrentEntry(const std::string&, const std::string&) override {}
+    void ShowProgress(int, int64_t, int64_t) override {}
+    void FolderCreated(const std::string&) override {}
+    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    void RunOnMainThread(std::function<void()> call) override { call(); }
+};
+
+class FakeBoxes : public BoxPresenter {
+  public:
+    BoxAnswer Show(const BoxRequest& request) override {
+        shown.push_back(request);
+        if (answers.empty())
+            return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+        const BoxAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void SetButtonTexts(const ButtonTexts& t) override { texts = t; }
+    std::vector<BoxRequest> shown;
+    std::deque<BoxAnswer> answers;
+    ButtonTexts texts;
+};
+
+class FakeSounds : public SoundPlayer {
+  public:
+    void Play(SoundKind kind) override { played.push_back(kind); }
+    std::vector<SoundKind> played;
+};
+
+// 2024-03-05 12:00, a Tuesday.
+const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
+
+struct Harness {
+    QTemporaryDir dir;
+    ProgramState state;
+    std::shared_ptr<FakeBoxes> boxes = std::make_shared<FakeBoxes>();
+    std::shared_ptr<FakeSounds> sounds = std::make_shared<FakeSounds>();
+    std::vector<QUrl> opened;
+    int terminated = 0;
+    int aborts = 0;
+    int pauses = 0;
+    int ticks = 0;
+    std::unique_ptr<ProgressWindow> progress;
+    std::unique_ptr<MainWindow> window;
+
+    std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
+
+    void WriteLanguageByte(char byte) {
+        QFile file(dir.filePath("yazik.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(&byte, 1);
+    }
+
+    void WriteDataFile(const std::function<void(ProgramState&)>& fill) {
+        ProgramState saved;
+        fill(saved);
+        NullUi ui;
+        QVERIFY(SaveDataFile(saved, ui, DataPath()));
+    }
+
+    MainWindow& Create(bool trayAvailable = true, std::string programDir = {}) {
+        MainWindowEnvironment env;
+        env.programDir = programDir.empty() ? dir.path().toStdString() : programDir;
+        env.currentDir = dir.path();
+        env.trayAvailable = trayAvailable;
+        env.boxes = boxes;
+        env.sounds = sounds;
+        env.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        env.now = [] { return kNow; };
+        env.terminate = [this] { ++terminated; };
+        env.hooks.AbortAll = [this] { ++aborts; };
+        env.hooks.TogglePauseAll = [this] { ++pauses; };
+        env.hooks.SchedulerTick = [this] { ++ticks; };
+        progress = std::make_unique<ProgressWindow>(state);
+        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
+        return *window;
+    }
+
+    MainWindow& CreateShown(bool trayAvailable = true) {
+        MainWindow& w = Create(trayAvailable);
+        w.show();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowExposed(&w)) qWarning("window not exposed");
+        return w;
+    }
+};
+
+QString SyncTabCaption(const BuiltInTable& table) {
+    return QString::fromUtf8(table[23].data(), static_cast<int>(table[23].size()));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startLanguage_data() {
+        QTest::addColumn<int>("languageByte");  // -1: no yazik.txt
+        QTest::addColumn<int>("dataLanguage");  // -1: no data file
+        QTest::addColumn<int>("applications");
+        QTest::addColumn<int>("finalLanguage");
+        QTest::newRow("nothing") << -1 << -1 << 1 << 0;
+        QTest::newRow("byte 1, data file 2") << 1 << 2 << 2 << 2;
+        QTest::newRow("both 2") << 2 << 2 << 1 << 2;
+        QTest::newRow("byte above 2") << 7 << -1 << 2 << 0;
+        QTest::newRow("byte 1, no data file") << 1 << -1 << 1 << 1;
+    }
+    void startLanguage() {
+        QFETCH(int, languageByte);
+        QFETCH(int, dataLanguage);
+        QFETCH(int, applications);
+        QFETCH(int, finalLanguage);
+        Harness h;
+        if (languageByte >= 0) h.WriteLanguageByte(static_cast<char>(languageByte));
+        if (dataLanguage >= 0)
+            h.WriteDataFile([&](ProgramState& s) {
+                s.settings.LanguageIndex = static_cast<uint8_t>(dataLanguage);
+            });
+        MainWindow& w = h.Create();
+        QCOMPARE(w.LanguageApplications(), applications);
+        QCOMPARE(int(h.state.settings.LanguageIndex), finalLanguage);
+        QCOMPARE(w.Pages().tabText(0).trimmed(), SyncTabCaption(*BuiltInLanguage(finalLanguage)));
+        QCOMPARE(h.state.ProgramDir, h.dir.path().toStdString());
+        QVERIFY(w.FirstPaintPending());
+        QCOMPARE(h.boxes->texts.yes, QString::fromUtf8("&Да"));
+    }
+
+    // yazik.txt decides the language of the loading messages.
+    void damagedDataFileSpeaksTheLanguageOfTheByte() {
+        Harness h;
+        h.WriteLanguageByte(1);
+        QFile file(QString::fromStdString(h.DataPath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a data file at all");
+        file.close();
+        h.Create();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QCOMPARE(h.boxes->shown[0].caption.toStdString(), std::string((*BuiltInLanguage(1))[1]));
+        QCOMPARE(h.boxes->shown[0].picture, BoxPicture::Alarmed);
+        QCOMPARE(h.sounds->played, std::vector<SoundKind>{SoundKind::Exclamation});
+    }
+
+    void firstPaint() {
+        Harness h;
+        h.WriteDataFile([](ProgramState& s) {
+            s.window.ActivePageIndex = 2;
+            s.window.PanelCopy1Width = 333;
+            s.settings.RunAllAtStart = true;
+            s.settings.PopupSeconds = 7;
+            auto task = std::make_shared<AListZadan>();
+            task->Otkuda = "/a";
+            task->Kuda = "/b";
+            task->Date = EncodeDate(2024, 3, 6);
+            task->Time = EncodeTime(12, 0, 0);
+            s.TaskList.push_back(task);
+        });
+        MainWindow& w = h.Create();
+        QCOMPARE(w.Pages().currentIndex(), 1);  // the tasks page until the first paint
+        QVERIFY(!h.state.StartupRunPending);
+        w.show();
+        QTRY_VERIFY(!w.FirstPaintPending());
+        QCOMPARE(w.Pages().currentIndex(), 2);  // the page saved last time
+        QVERIFY(h.state.StartupRunPending);
+        QCOMPARE(w.Alert().DisplayMs(), 7000);
+        QCOMPARE(int(h.state.TaskList.size()), 1);
+        QCOMPARE(h.state.TaskList[0]->Ostal, 1.0);
+        // Only once.
+        w.Pages().setCurrentIndex(0);
+        w.FirstPaint();
+        QCOMPARE(w.Pages().currentIndex(), 0);
+    }
+
+    void startInTray_data() {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+    void startInTray() {
+        QFETCH(bool, trayAvailable);
+        Harness h;
+        h.WriteDataFile([](ProgramState& s) { s.settings.StartInTray = true; });
+        MainWindow& w = h.Create(trayAvailable);
+        w.ShowAtStart();
+        QVERIFY(!w.FirstPaintPending());
+        if (trayAvailable) {
+            QVERIFY(!w.isVisible());
+            QVERIFY(w.Tray().isVisible());
+        } else {
+            // Hidden with no tray icon it could never be reached again: it starts minimised.
+            QVERIFY(w.isVisible());
+            QVERIFY(w.isMinimized());
+            QVERIFY(!w.Tray().isVisible());
+        }
+    }
+
+    void minimiseHidesToTrayAndComesBack() {
+        Harness h;
+        MainWindow& w = h.CreateShown(true);
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.Tray().isVisible());
+        w.TrayMenu().actions().first()->trigger();  // "Открыть"
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.isMinimized());
+        QVERIFY(!w.Tray().isVisible());
+    }
+
+    void minimiseWithoutTrayStaysReachable() {
+        Harness h;
+        MainWindow& w = h.CreateShown(false);
+        w.setWindowState(Qt::WindowMinimized);
+        QTest::qWait(50);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.Tray().isVisible());
+    }
+
+    void trayMenu() {
+        Harness h;
+        MainWindow& w = h.Create();
+        QStringList captions;
+        for (QAction* action : w.TrayMenu().actions())
+            if (!action->isSeparator()) captions << action->text();
+        QCOMPARE(captions, (QStringList{"Открыть", "Синхронизировать все", "В работе все",
+                                        "Прервать все", "Выход"}));
+        auto find = [&](const char* name) { return w.TrayMenu().findChild<QAction*>(name); };
+        QVERIFY(!find("Tray_ZapuskZadanVse")->isEnabled());  // no run driver plugged in
+        find("Tray_PauseZadanVse")->trigger();
+        find("Tray_PrervZadanVse")->trigger();
+        QCOMPARE(h.pauses, 1);
+        QCOMPARE(h.aborts, 1);
+        w.PauseStateChanged(true);
+        QCOMPARE(find("Tray_PauseZadanVse")->text(), QString("На паузе все"));
+    }
+
+    void closing_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");  // BoxAnswer
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("unmodified") << false << int(BoxAnswer::Yes) << true << false;
+        QTest::newRow("yes") << true << int(BoxAnswer::Yes) << true << true;
+        QTest::newRow("no") << true << int(BoxAnswer::No) << true << false;
+        QTest::newRow("cancel") << true << int(BoxAnswer::Cancel) << false << false;
+    }
+    void closing() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        h.state.Modified = modified;
+        h.state.SyncRunning = true;
+        h.boxes->answers = {BoxAnswer(answer)};
+        QCOMPARE(w.close(), closes);
+        QCOMPARE(h.terminated, closes ? 1 : 0);
+        QVERIFY(h.state.AbortRequested);  // a running synchronisation stops even on Cancel
+        QVERIFY(!h.state.SyncRunning);
+        QCOMPARE(QFile::exists(QString::fromStdString(h.DataPath())), written);
+        QCOMPARE(int(h.boxes->shown.size()), modified ? 1 : 0);
+        if (modified) {
+            QCOMPARE(h.boxes->shown[0].buttons, BoxButtons::YesNoCancel);
+            QCOMPARE(h.boxes->shown[0].text.trimmed(),
+                     QString("Сохранить изменения до закрытия программы?"));
+            QCOMPARE(h.sounds->played.front(), SoundKind::Exclamation);
+        }
+    }
+
+    // Answering Yes when the file cannot be written keeps the program open with its changes.
+    void closingKeepsChangesWhenTheSaveFails() {
+        Harness h;
+        MainWindow& w = h.Create(true, h.dir.filePath("missing/folder").toStdString());
+        h.state.Modified = true;
+        h.boxes->answers = {BoxAnswer::Yes};
+        QVERIFY(!w.close());
+        QCOMPARE(h.terminated, 0);
+        QVERIFY(h.state.Modified);
+        QCOMPARE(int(h.boxes->shown.size()), 2);  // the prompt and the failure
+    }
+
+    void closeTimerEndsWithoutAsking() {
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        h.state.Modified = true;
+        const_cast<QTimer&>(w.CloseTimer()).setInterval(10);
+        w.StartCloseTimer();
+        QTRY_COMPARE(h.terminated, 1);
+        QVERIFY(h.boxes->shown.empty());
+        QVERIFY(h.state.AbortRequested);
+        QVERIFY(!QFile::exists(QString::fromStdString(h.DataPath())));
+    }
+
+    void endAndHomeKeys() {
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        w.Pages().setCurrentIndex(2);
+        auto* edit = new QLineEdit(w.Pages().widget(2));
+        edit->show();
+        edit->setText("abc");
+        edit->setCursorPosition(1);
+        edit->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(edit, Qt::Key_End);
+        QCOMPARE(h.aborts, 1);
+        QCOMPARE(edit->cursorPosition(), 1);  // the field never saw the key
+        QTest::keyClick(edit, Qt::Key_Home);
+        QCOMPARE(h.pauses, 1);
+        QCOMPARE(edit->cursorPosition(), 1);
+        QTest::keyClick(edit, Qt::Key_X);  // every other key passes
+        QCOMPARE(edit->text(), QString("axbc"));
+    }
+
+    void queuedReportsBecomePopupMessages() {
+        Harness h;
+        MainWindow& w = h.Create();
+        for (const char* text : {"first", "second", "third"}) h.state.PopupQueue.push_back(text);
+        w.PopupQueued();
+        QVERIFY(w.PopupTimer().isActive());
+        QCOMPARE(w.PopupTimer().interval(), 200);
+        QTRY_COMPARE(w.Alert().MessageCount(), 3);
+        QTRY_VERIFY(!w.PopupTimer().isActive());
+        QVERIFY(h.state.PopupQueue.empty());
+        QVERIFY(w.Alert().isVisible());
+        QCOMPARE(w.Alert().PositionText(), QString("3 из 3"));
+        QVERIFY(w.Alert().ActiveMessage().contains("third"));
+        QVERIFY(w.Alert().ActiveMessage().startsWith("<div width=\"100%\"><p align=\"center\">"));
+        w.Alert().ShowPrevious();
+        QCOMPARE(w.Alert().PositionText(), QString("2 из 3"));
+        w.Alert().DeleteActive();
+        QCOMPARE(w.Alert().PositionText(), QString("2 из 2"));
+        QVERIFY(w.Alert().ActiveMessage().contains("third"));
+        // Once closed, the messages are gone and the next report is 1 of 1.
+        w.Alert().CloseAlert();
+        QTRY_VERIFY(!w.Alert().isVisible());
+        QCOMPARE(w.Alert().MessageCount(), 0);
+        h.state.PopupQueue.push_back("fourth");
+        w.PopupQueued();
+        QTRY_COMPARE(w.Alert().MessageCount(), 1);
+        QCOMPARE(w.Alert().PositionText(), QString("1 из 1"));
+    }
+
+    void popupStyleFollowsTheSkin() {
+        Harness h;
+        h.WriteDataFile([](ProgramState& s) { s.settings.SkinIndex = 45; });
+        MainWindow& w = h.Create();
+        QCOMPARE(w.Alert().Style(), AlertStyle::Office2010Black);
+        QVERIFY(w.Alert().width() >= 550);
+        QVERIFY(w.Alert().height() >= 160);
+    }
+
+    void progressWindowEvents_data() {
+        QTest::addColumn<bool>("mainThread");
+        QTest::newRow("main thread") << true;
+        QTest::newRow("multi-threaded") << false;
+    }
+    void progressWindowEvents() {
+        QFETCH(bool, mainThread);
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        h.state.settings.MainThreadCopy = mainThread;
+        h.state.RunPairsText = "  /src  ->  /dst\r\n";
+        h.state.SyncInterrupted = true;
+        w.OpenProgressDisplay();
+        ProgressWindow& p = w.Progress();
+        QVERIFY(p.isVisible());
+        QCOMPARE(p.size(), QSize(590, 122));
+        QVERIFY(h.state.SyncRunning);
+        QVERIFY(!h.state.SyncInterrupted);
+        QVERIFY(w.ProgressShown());
+        QCOMPARE(p.PairText(), QString("/src  ->  /dst"));
+        QVERIFY(p.CloseTimerRunning());
+
+        w.ShowCurrentEntry("/src", "photo.jpg");
+        w.ShowProgress(100, 10, 10);
+        QCOMPARE(p.EntryText(), QString("photo.jpg"));
+        QCOMPARE(p.Gauge(), 100);
+        QCOMPARE(w.Taskbar().Value(), 100);
+
+        // At 100 % the timer closes the window only in the multi-threaded mode.
+        p.CloseTimerTick();
+        QCOMPARE(p.isVisible(), mainThread);
+        if (mainThread) {
+            h.state.SyncInterrupted = true;  // an abort was asked for
+            p.CloseTimerTick();
+            QVERIFY(!p.isVisible());
+        }
+        QVERIFY(h.state.SyncInterrupted);
+        QVERIFY(!h.state.SyncRunning);
+        QCOMPARE(bool(h.state.AbortRequested), !mainThread);
+        QVERIFY(!p.CloseTimerRunning());
+        QCOMPARE(w.Taskbar().Value(), 0);
+        QVERIFY(!w.ProgressShown());
+        QCOMPARE(h.sounds->played, std::vector<SoundKind>{SoundKind::Asterisk});  // AckBeep
+    }
+
+    void progressHiddenByTheDriverIsNotAnInterruption() {
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        w.OpenProgressDisplay();
+        w.CloseProgressDisplay();
+        QVERIFY(!w.Progress().isVisible());
+        QVERIFY(!h.state.SyncInterrupted);
+        QVERIFY(!h.state.SyncRunning);
+        QVERIFY(h.sounds->played.empty());
+    }
+
+    void statusGaugeWhenWarningsAreOff() {
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        h.state.settings.ShowWarnings = false;
+        w.OpenProgressDisplay();
+        QVERIFY(!w.Progress().isVisible());
+        QVERIFY(w.Gauge1().isVisible());
+        QVERIFY(!w.StatusPanel2().isVisible());
+        w.ShowCurrentEntry("/src", "big.iso");
+        w.ShowProgress(42, 42, 100);
+        QCOMPARE(w.Gauge1().value(), 42);
+        QCOMPARE(w.StatusPanel1().text(), QString("big.iso"));
+        w.StatusTick();
+        QVERIFY(w.Gauge1().isVisible());
+        w.ShowProgress(99, 99, 100);
+        w.StatusTick();  // above 98 the tick puts the status bar back
+        QVERIFY(!w.Gauge1().isVisible());
+        QVERIFY(w.StatusPanel2().isVisible());
+        QVERIFY(w.StatusPanel1().text().isEmpty());
+        QCOMPARE(h.ticks, 2);
+    }
+
+    void statusClock() {
+        Harness h;
+        MainWindow& w = h.Create();
+        QCOMPARE(w.StatusPanel3().text(), QString(" Сегодня  вторник  05 марта 2024   12:00:00"));
+        QVERIFY(w.StatusTimer().isActive());
+        QCOMPARE(w.StatusTimer().interval(), 1000);
+    }
+
+    void boxes() {
+        Harness h;
+        MainWindow& w = h.Create();
+        w.WarningBox("Готово", true, BoxPicture::Laughing);
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QCOMPARE(h.boxes->shown[0].text, QString(15, ' ') + "Готово" + QString(15, ' '));
+        QCOMPARE(h.boxes->shown[0].caption, QString("Внимание"));
+        QCOMPARE(h.boxes->shown[0].picture, BoxPicture::Laughing);
+        h.boxes->answers = {BoxAnswer::No};
+        QVERIFY(!w.ConfirmBox("Начать?", true));
+        QCOMPARE(h.boxes->shown[1].buttons, BoxButtons::YesNo);
+        QCOMPARE(h.sounds->played,
+                 (std::vector<SoundKind>{SoundKind::Exclamation, SoundKind::Exclamation}));
+
+        // Warnings off: suppressible boxes vanish silently, confirmations are Yes, answers stay.
+        h.state.settings.ShowWarnings = false;
+        h.state.settings.UseSound = false;
+        w.WarningBox("скрыто", true, BoxPicture::Neutral);
+        QVERIFY(w.ConfirmBox("?", true));
+        QCOMPARE(int(h.boxes->shown.size()), 2);
+        w.WarningBox("12 Мб", false, BoxPicture::Neutral);
+        QCOMPARE(int(h.boxes->shown.size()), 3);
+        QCOMPARE(h.sounds->played.back(), SoundKind::Asterisk);
+        w.AckBeep();
+        QCOMPARE(int(h.sounds->played.size()), 3);  // UseSound off: commands are silent
+    }
+
+    void messageBoxButtons() {
+        auto captions = [](const ButtonTexts& texts) {
+            MessageBoxDialog dialog(
+                BoxRequest{"Внимание", "?", BoxPicture::Neutral, BoxButtons::YesNoCancel}, texts);
+            QStringList result;
+            for (QPushButton* b : dialog.findChildren<QPushButton*>()) result << b->text();
+            result.sort();
+            return result;
+        };
+        QCOMPARE(captions(ButtonTextsFor(true)), (QStringList{"&Да", "&Нет", "Отмена"}));
+        // With a language file the toolkit's own captions apply.
+        const QStringList own = captions(ButtonTextsFor(false));
+        QVERIFY(own.contains("&Yes") && own.contains("&No"));
+    }
+
+    void resizeAndSplitter() {
+        Harness h;
+        MainWindow& w = h.CreateShown();
+        w.resize(1200, 760);
+        QTRY_COMPARE(w.LeftPane().width(), 600);
+        QVERIFY(!h.state.Modified);
+
+        const int far = int(w.width() * 0.66) + 60;
+        w.PaneSplitter().setSizes({far, w.PaneSplitter().width() - far});
+        w.SplitterMoved();
+        QCOMPARE(w.LeftPane().width(), int(w.width() * 0.66));
+        QVERIFY(h.state.Modified);
+
+        w.PaneSplitter().setSizes({120, w.PaneSplitter().width() - 120});
+        w.SplitterMoved();
+        QCOMPARE(w.LeftPane().width(), 260);
+        QCOMPARE(h.state.window.PanelCopy1Width, 260);
+        QVERIFY(w.PaneSplitter().isEnabled());
+    }
+
+    void skins() {
+        QCOMPARE(SkinName(0), QString("Air Remix"));
+        QCOMPARE(SkinName(42), QString("Office 2007 Blue"));
+        QCOMPARE(SkinName(81), QString("Windows 10"));
+        QCOMPARE(SkinName(86), QString("XSystem"));
+        QVERIFY(SkinName(87).isEmpty());
+        QVERIFY(SkinColoursOf(83).dark);
+        QVERIFY(!SkinColoursOf(81).dark);
+        QVERIFY(ApplySkin(83));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), SkinColoursOf(83).window);
+        QVERIFY(!ApplySkin(87));
+        QVERIFY(ApplySkin(kDefaultSkinIndex));
+        SkinChooserDialog chooser(55, "Выбор скина");
+        QCOMPARE(chooser.SelectedIndex(), 55);
+    }
+
+    void help() {
+        QTemporaryDir dir;
+        std::vector<QUrl> opened;
+        auto open = [&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::BuiltIn);
+        QVERIFY(opened.empty());
+        HelpDialog builtIn;
+        QVERIFY(builtIn.findChild<QTextBrowser*>()->toPlainText().contains("Синхронизация"));
+        QFile chm(dir.filePath(kHelpFileName));
+        QVERIFY(chm.open(QIODevice::WriteOnly));
+        chm.close();
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::HelpFile);
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0].toLocalFile(), QFileInfo(chm).absoluteFilePath());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "HelpDialog") top->close();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
