@@ -75,6 +75,7 @@ void Reload(ProgramState& state, UserInterface& ui, const std::string& path) {
     state.Modified = false;
     std::printf("twinfold: %s was changed on disk and has been read again (%zu tasks)\n",
                 path.c_str(), state.TaskList.size());
+    std::fflush(stdout);
 }
 
 }  // namespace

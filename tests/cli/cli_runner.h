@@ -1,0 +1,37 @@
+#pragma once
+// Runs the built twinfold program for end-to-end tests: in the foreground with its output
+// captured, or in the background to be signalled.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace twinfold::testing {
+
+struct CliResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs twinfold with the arguments in `folder`, stdin from /dev/null (no terminal).
+CliResult RunCli(const std::vector<std::string>& args, const std::string& folder);
+
+// A twinfold process in the background, its output going to files in `folder`.
+class BackgroundCli {
+  public:
+    BackgroundCli(const std::vector<std::string>& args, const std::string& folder);
+    ~BackgroundCli();
+    // Waits up to `seconds` for the text to appear on its standard output.
+    bool WaitForOutput(const std::string& text, int seconds);
+    // Sends the signal and waits for the exit; returns the exit status (-1 when killed).
+    int Stop(int signal);
+    std::string Output() const;
+
+  private:
+    pid_t pid_ = -1;
+    std::string outPath_;
+};
+
+}  // namespace twinfold::testing
