@@ -124,6 +124,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
 
     for (const std::string& line : plan) PrintLine(line);
     std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state->Language, planned)).c_str());
+    std::fflush(stdout);  // the counts show before a long run, also into a file
     if (options.dryRun) return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
     if (!options.yes) {
         if (isatty(STDIN_FILENO) == 0) {
@@ -132,7 +133,6 @@ int RunSyncCommand(const std::vector<std::string>& args) {
                          "give --yes to run without asking\n");
             return kExitInterrupted;
         }
-        std::fflush(stdout);
         if (!ui.ConfirmBox(pair, true)) return kExitInterrupted;
     }
 

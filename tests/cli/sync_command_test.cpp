@@ -1,0 +1,152 @@
+// `twinfold sync` end to end, on real temporary folders.
+
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cli/cli_runner.h"
+#include "support/temp_dir.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr int64_t kTime = 1700000000;
+
+class SyncCommandTest : public ::testing::Test {
+  protected:
+    SyncCommandTest()
+        : src(dir.MakeFolder("src")), dst(dir.MakeFolder("dst")), mirror(dst + "/src") {}
+
+    CliResult Sync(std::vector<std::string> options) {
+        std::vector<std::string> args{"sync", src, dst};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunCli(args, dir.path());
+    }
+
+    TempDir dir;
+    std::string src, dst, mirror;
+};
+
+TEST(SyncUsage, WrongUsageExitsWithTwo) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"sync"},
+        {"sync", "only-one"},
+        {"sync", "a", "b", "c"},
+        {"sync", "a", "b", "--bogus"},
+        {"sync", "a", "b", "--limit-mb", "0"},
+        {"sync", "a", "b", "--limit-mb", "12x"},
+        {"sync", "a", "b", "--lang"},
+        {"sync", "a", "b", "--lang", dir.Path("no-such.lng")},
+    };
+    for (const auto& args : cases) {
+        const CliResult result = RunCli(args, dir.path());
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
+        EXPECT_FALSE(result.err.empty());
+    }
+}
+
+TEST_F(SyncCommandTest, MirrorsOnceThenFindsTheFoldersIdentical) {
+    const std::string odd = std::string("n\xff\xfe") + ".txt";  // not valid UTF-8
+    dir.WriteFile("src/" + odd, "odd bytes", kTime);
+    dir.WriteFile("src/sub/a.txt", "alpha", kTime);
+    dir.WriteFile("dst/src/stale.txt", "stale", kTime);
+
+    CliResult result = Sync({"--yes"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("Обнаружено"));
+    EXPECT_THAT(result.out, HasSubstr(src + "  ->  " + dst +
+                                      "  -  удалено = 1  ( 5 байт ), "
+                                      "добавлено = 3  ( 14 байт ), "
+                                      "заменено = 0"));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/" + odd), "odd bytes");
+    EXPECT_FALSE(TempDir::Exists(mirror + "/stale.txt"));
+
+    result = Sync({"--yes"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("  -  Папки идентичны"));
+}
+
+TEST_F(SyncCommandTest, DryRunPrintsThePlanAndChangesNothing) {
+    dir.WriteFile(std::string("src/n\xff.txt"), "n", kTime);
+    dir.WriteFile("src/c.txt", "new", kTime);
+    dir.WriteFile("dst/src/c.txt", "older", kTime);
+    dir.WriteFile("dst/src/old.txt", "o", kTime);
+    const CliResult result = Sync({"--dry-run"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("delete " + mirror + "/old.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("new " + mirror + "/n\\xFF.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("replace " + mirror + "/c.txt\n"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/old.txt"));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "older");
+}
+
+TEST_F(SyncCommandTest, RefusalsPrintTheReasonAndExitWithOne) {
+    CliResult result = RunCli({"sync", dir.Path("missing"), dst, "--yes"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("Исходная папка не существует"));
+
+    result = RunCli({"sync", src, dir.path(), "--yes"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("Нельзя копировать саму в себя"));
+}
+
+TEST_F(SyncCommandTest, WithoutATerminalItAsksForYesAndDoesNothing) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    const CliResult result = Sync({});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_THAT(result.err, HasSubstr("--yes"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/a.txt"));
+}
+
+TEST_F(SyncCommandTest, EntriesThatFailAreListedAndTheExitIsFour) {
+    dir.WriteFile("src/c.txt", "new", kTime);
+    TempDir::SetMode(dir.WriteFile("dst/src/c.txt", "old!", kTime - 60), 0444);
+    dir.WriteFile("src/fine.txt", "f", kTime);
+    const CliResult result = Sync({"--yes", "--quiet"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_THAT(result.err, HasSubstr("cannot replace " + mirror + "/c.txt: "));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/fine.txt"), "f");
+}
+
+TEST_F(SyncCommandTest, OptionsSetTheSettingsOfTheRun) {
+    dir.WriteFile("src/deep/f.txt", "f", kTime);
+    dir.WriteFile("src/.hidden", "h", kTime);
+    dir.WriteFile("dst/src/extra.txt", "e", kTime);
+    EXPECT_EQ(Sync({"--yes", "--no-delete", "--hidden", "--threads"}).status, 0);
+    EXPECT_TRUE(TempDir::Exists(mirror + "/extra.txt"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/.hidden"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/deep/f.txt"));
+
+    const std::string flat = dir.MakeFolder("flat");
+    EXPECT_EQ(
+        RunCli({"sync", src, flat, "--yes", "--files-only", "--lang", "2"}, dir.path()).status, 0);
+    EXPECT_EQ(TempDir::ReadFile(flat + "/f.txt"), "f");
+    EXPECT_FALSE(TempDir::Exists(flat + "/.hidden"));
+}
+
+TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {
+    // A sparse file: large to copy, nothing to write beforehand.
+    const std::string huge = dir.WriteFile("src/huge.bin", "");
+    ASSERT_EQ(truncate(huge.c_str(), int64_t{3} << 30), 0);
+    BackgroundCli run({"sync", src, dst, "--yes"}, dir.path());
+    ASSERT_TRUE(run.WaitForOutput("Обнаружено", 30));
+    EXPECT_EQ(run.Stop(SIGTERM), 3);
+    EXPECT_THAT(run.Output(), HasSubstr("Синхронизация прервана"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/huge.bin"));
+    std::vector<std::string> left;
+    if (DIR* d = opendir(mirror.c_str())) {
+        while (dirent* e = readdir(d)) left.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_THAT(left, ::testing::UnorderedElementsAre(".", ".."));
+}
+
+}  // namespace
+}  // namespace twinfold::testing
