@@ -239,12 +239,6 @@ QWidget* MainWindow::BuildSettingsPage() {
     page->setObjectName("TabSheet_Nastr");
     auto* box = new QGroupBox(page);
     box->setObjectName("GroupBox_Oformlenie");
-    appearanceHeading_ = new QLabel(box);
-    appearanceHeading_->setText("Velmor Twinfold");
-    QFont heading = appearanceHeading_->font();
-    heading.setBold(true);
-    heading.setPointSizeF(heading.pointSizeF() * 1.15);
-    appearanceHeading_->setFont(heading);
 
     auto makeButton = [&](const char* name, MenuPicture picture) {
         auto* button = new QPushButton(box);
@@ -272,7 +266,6 @@ QWidget* MainWindow::BuildSettingsPage() {
     grid->setContentsMargins(16, 14, 16, 16);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
-    grid->addWidget(appearanceHeading_, 0, 0, 1, 2);
     grid->addWidget(skinButton_, 1, 0);
     grid->addWidget(helpButton_, 1, 1);
     grid->addWidget(thanksButton_, 2, 0);
@@ -330,7 +323,6 @@ void MainWindow::BuildStatusBar() {
     bar->setObjectName("StatusBar");
     QFont small = bar->font();
     small.setPixelSize(11);  // the design's status bar font, so the credit line and clock fit
-    bar->setFont(small);
     bar->setSizeGripEnabled(true);
     statusPanel1_ = new QLabel(bar);
     statusPanel1_->setObjectName("StatusPanel1");
@@ -353,6 +345,10 @@ void MainWindow::BuildStatusBar() {
     statusPanel3_->setObjectName("StatusPanel3");
     statusPanel3_->setMinimumWidth(kStatusPanel3Width);
     statusPanel3_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    for (QWidget* part :
+         {static_cast<QWidget*>(statusPanel1_), static_cast<QWidget*>(statusPanel2_),
+          static_cast<QWidget*>(gauge1_), static_cast<QWidget*>(statusPanel3_)})
+        part->setFont(small);
     bar->addWidget(statusPanel1_);
     bar->addWidget(statusMiddle_, 1);
     bar->addPermanentWidget(statusPanel3_);
@@ -412,7 +408,8 @@ void MainWindow::ApplyLanguage() {
     ++languageApplications_;
     // Language files and the length checks of every control's text come with the language
     // settings; until then the built-in table of LanguageIndex is applied.
-    boxes_->SetButtonTexts(ButtonTextsFor(true));
+    buttonTexts_ = ButtonTextsFor(true);
+    boxes_->SetButtonTexts(buttonTexts_);
     if (!state_.Language.LoadBuiltIn(state_.settings.LanguageIndex)) return;
     LanguageTable& language = state_.Language;
     for (size_t i = 0; i < language.DayNames.size(); ++i)
@@ -446,7 +443,6 @@ void MainWindow::RetranslateFrame() {
                      padded(kRowDelete));
     alert_->SetPositionFormat("%d " + Text(kRowPopupOf) + " %d");
 
-    appearanceHeading_->setText(Text(kRowChooseSkin) + " · " + Text(kRowHelp));
     skinButton_->setText(Text(kRowChooseSkin));
     helpButton_->setText(Text(kRowHelp));
     thanksButton_->setText(Text(kRowThanks));
@@ -475,7 +471,7 @@ void MainWindow::ApplyAlertStyle(int skinIndex) {
 
 void MainWindow::ChooseSkin() {
     AckBeep();
-    SkinChooserDialog dialog(state_.settings.SkinIndex, Text(kRowChooseSkin), this);
+    SkinChooserDialog dialog(state_.settings.SkinIndex, Text(kRowChooseSkin), buttonTexts_, this);
     if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex()))
         state_.settings.SkinIndex = static_cast<uint8_t>(dialog.SelectedIndex());
     AckBeep();

@@ -206,7 +206,6 @@ class MainWindow : public QMainWindow, public UserInterface {
     QPushButton* siteButton_ = nullptr;
     QLabel* programsHeading_ = nullptr;
     std::vector<QLabel*> programLabels_;
-    QLabel* appearanceHeading_ = nullptr;
 
     QSystemTrayIcon tray_;
     QMenu* trayMenu_ = nullptr;
@@ -216,6 +215,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QAction* trayAbort_ = nullptr;
     QAction* trayExit_ = nullptr;
     bool pausedLook_ = false;
+    ButtonTexts buttonTexts_;
 };
 
 }  // namespace twinfold::ui

@@ -16,6 +16,21 @@ ButtonTexts ButtonTextsFor(bool builtInTable) {
                        QString::fromUtf8("Отмена")};
 }
 
+void ApplyButtonTexts(QDialogButtonBox* buttons, const ButtonTexts& texts) {
+    const std::pair<QDialogButtonBox::StandardButton, QString> captions[] = {
+        {QDialogButtonBox::Yes, texts.yes},
+        {QDialogButtonBox::No, texts.no},
+        {QDialogButtonBox::Ok, texts.ok},
+        {QDialogButtonBox::Cancel, texts.cancel},
+    };
+    for (const auto& [which, caption] : captions) {
+        QPushButton* button = buttons->button(which);
+        if (button == nullptr) continue;
+        if (!caption.isEmpty()) button->setText(caption);
+        button->setIcon(QIcon());
+    }
+}
+
 QString PaddedBoxText(const QString& text) {
     const QString pad(15, QLatin1Char(' '));
     return pad + text + pad;
@@ -30,7 +45,8 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
     setObjectName("MessageBox");
     setWindowTitle(request.caption);
     setModal(true);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* picture = new QLabel(this);
     picture->setObjectName("BoxPicture");
@@ -57,6 +73,7 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
                    BoxAnswer answer) {
         QPushButton* button = buttons->addButton(which);
         if (!caption.isEmpty()) button->setText(caption);
+        button->setIcon(QIcon());
         button->setMinimumWidth(88);
         connect(button, &QPushButton::clicked, this, [this, answer] {
             answer_ = answer;

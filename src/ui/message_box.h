@@ -7,6 +7,8 @@
 
 #include "common/user_interface.h"
 
+class QDialogButtonBox;
+
 namespace twinfold::ui {
 
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
@@ -25,6 +27,9 @@ struct ButtonTexts {
     QString yes, no, ok, cancel;
 };
 ButtonTexts ButtonTextsFor(bool builtInTable);
+// Puts the captions on the standard buttons of a button box (an empty caption keeps the
+// toolkit's) and leaves the buttons without pictures, as the program's boxes have.
+void ApplyButtonTexts(QDialogButtonBox* buttons, const ButtonTexts& texts);
 
 // Shows a box and returns the answer. The window uses dialogs; tests answer by themselves.
 class BoxPresenter {

@@ -29,7 +29,7 @@ QString TrimmedText(const std::string& text) {
 }  // namespace
 
 ProgressWindow::ProgressWindow(ProgramState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(state) {
     setObjectName("TAForm9");

@@ -268,8 +268,10 @@ QIcon SwatchIcon(int index) {
 
 }  // namespace
 
-SkinChooserDialog::SkinChooserDialog(int current, const QString& title, QWidget* parent)
-    : QDialog(parent) {
+SkinChooserDialog::SkinChooserDialog(int current, const QString& title, const ButtonTexts& texts,
+                                     QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName("SelectSkinDialog1");
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
@@ -281,6 +283,7 @@ SkinChooserDialog::SkinChooserDialog(int current, const QString& title, QWidget*
         list_->addItem(new QListWidgetItem(SwatchIcon(i), SkinName(i)));
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ApplyButtonTexts(buttons, texts);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

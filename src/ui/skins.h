@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "notify/alert_style.h"
+#include "ui/message_box.h"
 
 class QListWidget;
 
@@ -51,7 +52,8 @@ AlertColours AlertColoursOf(AlertStyle style);
 class SkinChooserDialog : public QDialog {
     Q_OBJECT
   public:
-    SkinChooserDialog(int current, const QString& title, QWidget* parent = nullptr);
+    SkinChooserDialog(int current, const QString& title, const ButtonTexts& texts = {},
+                      QWidget* parent = nullptr);
     int SelectedIndex() const;
     void Select(int index);
 
