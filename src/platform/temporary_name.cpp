@@ -10,10 +10,12 @@ namespace {
 std::string RandomPart() {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
+    // Seeded once per thread: opening the system's random source for every copied file
+    // cost more than a small copy itself.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
     std::string part(6, 'X');
-    for (char& c : part) c = kAlphabet[pick(device)];
+    for (char& c : part) c = kAlphabet[pick(generator)];
     return part;
 }
 
