@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Measures `twinfold sync` against rsync -a --delete (and cp -a for the first mirror).
+
+usage: mirror_bench.py [--twinfold PATH] [--work DIR] [--reps N] [--files N] [--dirs N]
+                       [--memory-entries N] [--skip-memory]
+
+Builds a tree with ../shared/bench/make-tree.py, then, side by side in one run:
+  1. an initial mirror into an empty destination (twinfold, rsync, cp -a),
+  2. a re-run with nothing to do (twinfold, rsync),
+  3. a re-run after 2 % of the files changed (twinfold, rsync),
+and prints the median wall time of each with the ratios to the peers. Then it builds a tree
+of small entries and compares the peak memory (max RSS) of an initial mirror and a no-op run.
+Each repetition starts from the same state for every tool; the page cache is warm for all.
+"""
+import argparse, os, random, resource, shutil, statistics, subprocess, sys, time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+MAKE_TREE = os.path.join(ROOT, "..", "shared", "bench", "make-tree.py")
+
+
+def run(cmd):
+    """Wall seconds and the peak RSS (KiB) of the largest process the command ran."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    start = time.perf_counter()
+    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"failed ({done.returncode}): {' '.join(cmd)}\n{done.stderr.decode()}")
+    return seconds, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before
+
+
+def peak_rss(cmd):
+    """Max RSS of one command, measured by GNU time in a process of its own."""
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, check=True)
+    return int(out.stderr.decode().strip().splitlines()[-1])
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+DESTINATIONS = {"twinfold": "tf", "rsync": "rs", "cp -a": "cp"}
+
+
+def tools(twinfold, source, work):
+    """Commands per tool: mirror `source` into a destination of the tool's own."""
+    name = os.path.basename(source)
+    return {
+        "twinfold": lambda: [twinfold, "sync", source, f"{work}/tf", "--yes", "--quiet"],
+        "rsync": lambda: ["rsync", "-a", "--delete", source + "/", f"{work}/rs/{name}/"],
+        "cp -a": lambda: ["cp", "-a", source, f"{work}/cp/"],
+    }
+
+
+def change_files(source, fraction, seed):
+    files = []
+    for folder, _, names in os.walk(source):
+        files += [os.path.join(folder, n) for n in names]
+    files.sort()
+    rnd = random.Random(seed)
+    chosen = rnd.sample(files, max(1, int(len(files) * fraction)))
+    for path in chosen:
+        with open(path, "ab") as f:
+            f.write(b"changed")
+        t = time.time() - rnd.randrange(10, 1000)
+        os.utime(path, (t, t))
+    return len(chosen)
+
+
+def median_line(label, times, peers):
+    m = statistics.median(times[label])
+    ratios = "  ".join(f"{m / statistics.median(times[p]):.2f} x {p}" for p in peers)
+    return f"  {label:9s} {m * 1000:8.0f} ms   {ratios}"
+
+
+def speed(args):
+    work = os.path.join(args.work, "speed")
+    source = os.path.join(work, "source")
+    shutil.rmtree(work, ignore_errors=True)
+    subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(args.files), "--dirs",
+                    str(args.dirs)], check=True)
+    cmds = tools(args.twinfold, source, work)
+    initial, noop, changed = {}, {}, {}
+    for rep in range(args.reps):
+        for tool in ("twinfold", "rsync", "cp -a"):
+            fresh(f"{work}/{DESTINATIONS[tool]}")
+            initial.setdefault(tool, []).append(run(cmds[tool]())[0])
+        for tool in ("twinfold", "rsync"):
+            noop.setdefault(tool, []).append(run(cmds[tool]())[0])
+        n = change_files(source, 0.02, rep)
+        for tool in ("twinfold", "rsync"):
+            changed.setdefault(tool, []).append(run(cmds[tool]())[0])
+    files = sum(len(f) for _, _, f in os.walk(source))
+    size = sum(os.path.getsize(os.path.join(d, n)) for d, _, f in os.walk(source) for n in f)
+    print(f"Tree: {files} files, {size / 1048576:.0f} MiB; {args.reps} repetitions, medians")
+    print("Initial mirror (targets: <= 0.6 x rsync, <= 1.1 x cp -a)")
+    print(median_line("twinfold", initial, ["rsync", "cp -a"]))
+    print(median_line("rsync", initial, ["cp -a"]))
+    print(median_line("cp -a", initial, []))
+    print("No-op re-run (target: <= 0.6 x rsync)")
+    print(median_line("twinfold", noop, ["rsync"]))
+    print(median_line("rsync", noop, []))
+    print(f"Re-run after {n} files (2 %) changed")
+    print(median_line("twinfold", changed, ["rsync"]))
+    print(median_line("rsync", changed, []))
+
+
+def memory(args):
+    work = os.path.join(args.work, "memory")
+    source = os.path.join(work, "source")
+    shutil.rmtree(work, ignore_errors=True)
+    entries = args.memory_entries
+    dirs = entries // 20
+    subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(entries - dirs), "--dirs",
+                    str(dirs), "--big", "0"], check=True)
+    cmds = tools(args.twinfold, source, work)
+    print(f"Peak memory, {entries} entries (target: twinfold <= rsync)")
+    for label in ("initial", "no-op"):
+        if label == "initial":
+            fresh(f"{work}/tf")
+            fresh(f"{work}/rs")
+        tf = peak_rss(cmds["twinfold"]())
+        rs = peak_rss(cmds["rsync"]())
+        print(f"  {label:8s} twinfold {tf / 1024:7.1f} MiB   rsync {rs / 1024:7.1f} MiB "
+              f"(its largest process)   {tf / rs:.2f} x rsync")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--twinfold", default=os.path.join(ROOT, "build", "src", "twinfold"))
+    ap.add_argument("--work", default="/var/tmp/twinfold-bench")
+    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--files", type=int, default=20000)
+    ap.add_argument("--dirs", type=int, default=1000)
+    ap.add_argument("--memory-entries", type=int, default=200000)
+    ap.add_argument("--skip-memory", action="store_true")
+    args = ap.parse_args()
+    args.twinfold = os.path.abspath(args.twinfold)
+    speed(args)
+    if not args.skip_memory:
+        memory(args)
+    shutil.rmtree(args.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
