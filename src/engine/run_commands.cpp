@@ -52,7 +52,7 @@ void RememberSync(const EngineContext& ctx, const std::string& source,
 bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
                       const std::vector<TaskPtr>& selected) {
     ProgramState& state = ctx.state;
-    if (selected.empty()) return false;
+    if (selected.empty() || driver.Busy()) return false;
     state.AbortRequested = false;
     if (selected.size() == 1) {
         const TaskPtr& task = selected.front();
@@ -72,6 +72,7 @@ bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
 
 bool RunAllTasks(const EngineContext& ctx, RunDriver& driver) {
     ProgramState& state = ctx.state;
+    if (driver.Busy()) return false;
     state.AbortRequested = false;
     // A copy: the run may change the list (a remembered pair, a removed task).
     const std::vector<TaskPtr> tasks = state.TaskList;

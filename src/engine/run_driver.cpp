@@ -1,5 +1,7 @@
 #include "engine/run_driver.h"
 
+#include <unordered_set>
+
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
@@ -50,9 +52,12 @@ RunDriver::~RunDriver() {
 }
 
 void RunDriver::StartRun(bool byHand, bool fromHistory, const std::string& pairText) {
+    if (Busy()) return;  // the running pass takes what was queued meanwhile
+    ++busy_;
     SetRunCommandsEnabled(ctx_, false);
     RunQueuedTasks(byHand, fromHistory, pairText);
     SetRunCommandsEnabled(ctx_, true);
+    --busy_;
 }
 
 void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::string& pairText,
@@ -91,6 +96,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     bool largeRun = false;
     if (!ctx_.ui.ProgressShown()) state.progress.Reset(0);
     RunCounts sums;
+    std::unordered_set<const AListZadan*> analysed;
 
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
@@ -122,6 +128,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
                                        queuedAtStart, start);
             continue;
         }
+        analysed.insert(entry.get());
         ++i;
     }
     if (state.RunQueue.empty()) return;
@@ -147,6 +154,11 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         }
         const TaskPtr entry = state.RunQueue.front();
         state.RunQueue.erase(state.RunQueue.begin());
+        // Never run what nobody analysed or confirmed (queued while this run went on).
+        if (!analysed.count(entry.get())) {
+            ReleaseTaskLists(*entry);
+            continue;
+        }
         if (queuedAtStart > 1) lastPair = PairText(entry->Otkuda, entry->Kuda, true);
         dispatcher_.DispatchTask(entry, byHand, fromHistory);
         if (!state.settings.MainThreadCopy) WaitPumping(ctx_, 200);
@@ -204,7 +216,10 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
             entry->SizeK = task->SizeK;
             ctx.OnMainThread([&ui = ctx.ui] { ui.TaskListChanged(); });
         }
-        if (entry->SizeO == entry->SizeK) result = pairText + "  -  " + ctx.Text(kIdenticalRow);
+        // Unknown sizes (-1 on both sides) say nothing: a run whose every file failed is not
+        // "identical".
+        if (entry->SizeO >= 0 && entry->SizeO == entry->SizeK)
+            result = pairText + "  -  " + ctx.Text(kIdenticalRow);
     }
     result += "  -  " + CountsText(state.Language, RunCounts::Of(*entry));
     FinishHistoryEntry(ctx, record, result, deleted + copied, duration);

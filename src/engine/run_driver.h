@@ -20,6 +20,9 @@ class RunDriver {
 
     // Runs what RunQueue holds, with the run commands disabled meanwhile.
     void StartRun(bool byHand, bool fromHistory, const std::string& pairText);
+    // True while a run is being analysed or dispatched. A run keeps the window alive, so a
+    // command or a tick can come in meanwhile; they must not start a second run then.
+    bool Busy() const { return busy_ > 0; }
     void RunQueuedTasks(bool byHand, bool fromHistory, const std::string& pairText);
 
     // Executes one entry taken off the queue and records it. On a worker, `ctx` is the worker's.
@@ -37,6 +40,7 @@ class RunDriver {
 
     EngineContext ctx_;
     TaskDispatcher dispatcher_;
+    int busy_ = 0;
 };
 
 }  // namespace twinfold

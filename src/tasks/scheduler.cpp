@@ -5,8 +5,12 @@
 
 namespace twinfold {
 
-Scheduler::Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData)
-    : ctx_(ctx), driver_(driver), saveData_(std::move(saveData)) {}
+Scheduler::Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData,
+                     std::function<void()> onCloseTimerStarted)
+    : ctx_(ctx),
+      driver_(driver),
+      saveData_(std::move(saveData)),
+      onCloseTimerStarted_(std::move(onCloseTimerStarted)) {}
 
 void Scheduler::Timer_StatusTimer() {
     ProgramState& state = ctx_.state;
@@ -20,6 +24,10 @@ void Scheduler::Timer_StatusTimer() {
     due.RunAllAtStart = settings.RunAllAtStart;
     due.RunTodaysPassed = settings.RunTodaysPassed;
     due.StartupRunPending = state.StartupRunPending;
+
+    // A tick that comes while a run is being analysed or dispatched (the run keeps the window
+    // alive) only refreshes the times: the list may not change under the run.
+    if (driver_.Busy()) return;
 
     bool queued = false;
     bool removed = false;
@@ -54,7 +62,10 @@ void Scheduler::Timer_StatusTimer() {
 
     if (settings.RunAllAtStart && settings.CloseAfterSync && !closeAtMs_) {
         const ProgressSnapshot progress = state.progress.Snapshot();
-        if (progress.total <= progress.done) closeAtMs_ = ctx_.clock.SteadyMs() + kCloseDelayMs;
+        if (progress.total <= progress.done) {
+            closeAtMs_ = ctx_.clock.SteadyMs() + kCloseDelayMs;
+            if (onCloseTimerStarted_) onCloseTimerStarted_();
+        }
     }
 }
 

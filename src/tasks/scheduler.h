@@ -13,8 +13,10 @@ namespace twinfold {
 
 class Scheduler {
   public:
-    // `saveData` writes the data file after passed tasks were removed.
-    Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData);
+    // `saveData` writes the data file after passed tasks were removed; `onCloseTimerStarted`
+    // lets a window run the close timer with its own timer.
+    Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData,
+              std::function<void()> onCloseTimerStarted = nullptr);
 
     // One tick of Timer_Status.
     void Timer_StatusTimer();
@@ -32,6 +34,7 @@ class Scheduler {
     const EngineContext ctx_;
     RunDriver& driver_;
     std::function<bool()> saveData_;
+    std::function<void()> onCloseTimerStarted_;
     std::optional<int64_t> closeAtMs_;
 };
 

@@ -1,23 +1,64 @@
 // velmor-twinfold: the window program of Velmor Twinfold.
 
 #include <QApplication>
+#include <memory>
+#include <optional>
 
 #include "common/program_state.h"
+#include "engine/run_commands.h"
+#include "engine/run_driver.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "store/data_file.h"
+#include "tasks/scheduler.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
 
 int main(int argc, char** argv) {
+    using namespace twinfold;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmor Twinfold");
     QApplication::setDesktopFileName("velmor-twinfold");
-    QApplication::setWindowIcon(twinfold::ui::ProgramIcon());
+    QApplication::setWindowIcon(ui::ProgramIcon());
     // The program lives on in the tray with no window shown; only "Выход" ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    twinfold::ProgramState state;
-    twinfold::ui::ProgressWindow progress(state);
-    twinfold::ui::MainWindow window(state, progress, {});
+    ProgramState state;
+    ui::ProgressWindow progress(state);
+    // The engine works through the window, which exists only after its creation sequence; the
+    // hooks reach the engine once it is there.
+    std::optional<EngineContext> ctx;
+    std::unique_ptr<RunDriver> driver;
+    std::unique_ptr<Scheduler> scheduler;
+
+    ui::MainWindowEnvironment environment;
+    environment.hooks.SchedulerTick = [&] {
+        if (scheduler) scheduler->Timer_StatusTimer();
+    };
+    environment.hooks.RunAll = [&] {
+        if (driver) RunAllTasks(*ctx, *driver);
+    };
+    environment.hooks.TogglePauseAll = [&] {
+        if (ctx) TogglePauseAll(*ctx);
+    };
+    environment.hooks.AbortAll = [&] {
+        if (ctx) AbortAll(*ctx);
+    };
+    ui::MainWindow window(state, progress, environment);
+
+    ctx.emplace(EngineContext{state, platform::RealFileSystem(), platform::SystemClock(), window});
+    driver = std::make_unique<RunDriver>(*ctx);
+    scheduler = std::make_unique<Scheduler>(
+        *ctx, *driver, [&] { return SaveDataFile(state, window, DataFilePath(state.ProgramDir)); },
+        [&] { window.StartCloseTimer(); });
+
     window.ShowAtStart();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Workers still copying stop before the state they use goes away.
+    state.AbortRequested = true;
+    state.SyncRunning = false;
+    scheduler.reset();
+    driver.reset();
+    return status;
 }

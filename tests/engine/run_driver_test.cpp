@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/run_queue.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
 #include "support/step_clock.h"
 #include "support/temp_dir.h"
@@ -16,7 +17,7 @@ using testing::TempDir;
 
 class RunDriverTest : public ::testing::Test {
   protected:
-    RunDriverTest() : ctx{state, platform::RealFileSystem(), clock, ui}, driver(ctx) {}
+    RunDriverTest() : ctx{state, fs, clock, ui}, driver(ctx) {}
 
     // A source folder with one file, and a destination folder; returns the task.
     TaskPtr AddTask(const std::string& name, const std::string& content) {
@@ -35,6 +36,7 @@ class RunDriverTest : public ::testing::Test {
     }
 
     TempDir dir;
+    testing::FaultInjectingFileSystem fs{platform::RealFileSystem()};
     ProgramState state;
     testing::RecordingUserInterface ui;
     testing::StepClock clock;
@@ -150,6 +152,46 @@ TEST_F(RunDriverTest, MultiThreadedRunKeepsCommandsEnabledAndAsksNoClosingBox) {
     EXPECT_EQ(TempDir::ReadFile(Mirror("b")), "22");
     for (const auto& box : ui.boxes) EXPECT_THAT(box.text, ::testing::Not(HasSubstr("завершена")));
     EXPECT_EQ(ui.offThreadCalls, 0);
+}
+
+}  // namespace
+}  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+TEST_F(RunDriverTest, WhatIsQueuedDuringARunIsNeitherRunNorKept) {
+    AddTask("a", "1");
+    const TaskPtr late = AddTask("late", "2");
+    QueueScheduledTask(ctx, state.TaskList[0], false);
+    state.settings.MainThreadCopy = false;  // the commands stay enabled during the run
+    bool queuedLate = false;
+    ui.onPendingEvents = [&] {
+        if (driver.Busy() && !queuedLate) {
+            queuedLate = true;
+            QueueScheduledTask(ctx, late, false);
+            driver.StartRun(true, false, "");  // a second start while the first is going on
+        }
+    };
+    driver.StartRun(false, false, "");
+    driver.WaitForWorkers();
+    ui.RunQueuedCalls();
+    EXPECT_TRUE(queuedLate);
+    EXPECT_FALSE(TempDir::Exists(Mirror("late")));
+    EXPECT_TRUE(state.RunQueue.empty());
+    EXPECT_EQ(TempDir::ReadFile(Mirror("a")), "1");
+}
+
+TEST_F(RunDriverTest, ARunWhoseEveryFileFailedIsNotCalledIdentical) {
+    AddTask("a", "1");
+    fs.Fail(testing::FsOp::Copy, "file.txt", EACCES, testing::PathMatch::Suffix);
+    const TaskPtr entry = NewQueueEntry(ctx);  // a pair from the panes: no task behind it
+    entry->Otkuda = state.TaskList[0]->Otkuda;
+    entry->Kuda = state.TaskList[0]->Kuda;
+    driver.StartRun(true, false, "");
+    EXPECT_FALSE(TempDir::Exists(Mirror("a")));
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_THAT(state.HistoryList[0]->Puti, ::testing::Not(HasSubstr("Папки идентичны")));
 }
 
 }  // namespace
