@@ -5,17 +5,24 @@
 #include <cstdio>
 
 #include "cli/display_text.h"
+#include "engine/file_ops.h"
 #include "notify/history.h"
 
 namespace twinfold::cli {
 
-ReportingUserInterface::ReportingUserInterface(ProgramState& state, bool answerYes)
-    : TerminalUserInterface(state, stderr, false), state_(state), answerYes_(answerYes) {}
+ReportingUserInterface::ReportingUserInterface(ProgramState& state, const ReportingOptions& options)
+    : TerminalUserInterface(state, stderr, options.showProgress),
+      state_(state),
+      options_(options) {}
 
 bool ReportingUserInterface::ConfirmBox(const std::string& text, bool warningTone) {
-    if (answerYes_) return true;
+    if (options_.echoQuestions) {
+        std::printf("%s\n", BoxTextForTerminal(text).c_str());
+        std::fflush(stdout);
+    }
+    if (options_.answerYes) return true;
     if (isatty(STDIN_FILENO) == 0) {
-        std::fprintf(stderr, "%s\n", BoxTextForTerminal(text).c_str());
+        if (!options_.echoQuestions) std::fprintf(stderr, "%s\n", BoxTextForTerminal(text).c_str());
         std::fprintf(stderr,
                      "twinfold: not run: there is no terminal to ask on; "
                      "give --yes to run without asking\n");
@@ -37,6 +44,10 @@ void ReportingUserInterface::PrintFinishedRecords() {
     for (const HistoryPtr& record : state_.HistoryList) {
         if (record->Size < 0 || printed_.count(record.get())) continue;
         printed_.insert(record.get());
+        if (options_.pairOnly) {
+            std::printf("%s\n", EscapeForDisplay(record->Puti).c_str());
+            continue;
+        }
         const HistoryRowText row = FormatHistoryRow(*record, state_.Formats);
         std::string line = row.when + "  ";
         if (!row.duration.empty()) line += row.duration + "  ";
@@ -52,6 +63,17 @@ void ReportingUserInterface::PopupQueued() {
         state_.PopupQueue.pop_front();
     }
     std::fflush(stdout);
+}
+
+bool AnyRecordRefused(const ProgramState& state) {
+    for (const HistoryPtr& record : state.HistoryList) {
+        if (record->Size != 0) continue;
+        const std::string lead = PairText(record->Otkuda, record->Kuda, true) + "  -  ";
+        if (record->Puti.compare(0, lead.size(), lead) != 0) continue;
+        const std::string message = record->Puti.substr(lead.size());
+        if (!message.empty() && message != state.Language.LangText(131)) return true;
+    }
+    return false;
 }
 
 std::string PlainPopupText(const std::string& html) {

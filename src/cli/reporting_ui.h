@@ -1,7 +1,7 @@
 #pragma once
 // The terminal interface of the commands that run tasks from the data file: it prints each
 // history record once it is finished and each pop-up report as plain text, and answers the
-// questions with --yes or on the terminal.
+// questions with --yes or on the terminal. `twinfold sync` uses it too.
 
 #include <set>
 #include <string>
@@ -10,10 +10,16 @@
 
 namespace twinfold::cli {
 
+struct ReportingOptions {
+    bool answerYes = false;      // every question is answered Yes (--yes, or the daemon)
+    bool showProgress = false;   // the progress bar on stderr
+    bool pairOnly = false;       // records print only their text, as the result of `sync`
+    bool echoQuestions = false;  // questions are also printed on stdout, answered or not
+};
+
 class ReportingUserInterface : public TerminalUserInterface {
   public:
-    // `answerYes`: every question is answered Yes (--yes, or a daemon that asks nothing).
-    ReportingUserInterface(ProgramState& state, bool answerYes);
+    ReportingUserInterface(ProgramState& state, const ReportingOptions& options);
 
     bool ConfirmBox(const std::string& text, bool warningTone) override;
     void HistoryAppended(bool selectNewRow) override;
@@ -27,10 +33,13 @@ class ReportingUserInterface : public TerminalUserInterface {
     void PrintFinishedRecords();
 
     ProgramState& state_;
-    const bool answerYes_;
+    const ReportingOptions options_;
     bool questionRefused_ = false;
     std::set<const AListZadany*> printed_;
 };
+
+// True when a history record tells of a task the checks refused (its text ends in their reason).
+bool AnyRecordRefused(const ProgramState& state);
 
 // "<b>a<br>b</b>" -> "a\nb": the pop-up markup as plain lines.
 std::string PlainPopupText(const std::string& html);

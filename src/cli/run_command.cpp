@@ -24,20 +24,6 @@ namespace {
 constexpr char kRunUsage[] = "usage: twinfold run (N... | --all) [--yes] [--data FILE]\n";
 constexpr char kDaemonUsage[] = "usage: twinfold daemon [--data FILE]\n";
 
-// How the records of a run end: refused by the checks, identical, or carried out.
-int StatusOfRecords(const ProgramState& state, size_t firstRecord) {
-    bool refused = false;
-    for (size_t i = firstRecord; i < state.HistoryList.size(); ++i) {
-        const AListZadany& record = *state.HistoryList[i];
-        if (record.Size != 0) continue;
-        const std::string lead = PairText(record.Otkuda, record.Kuda, true) + "  -  ";
-        if (record.Puti.compare(0, lead.size(), lead) != 0) continue;
-        const std::string message = record.Puti.substr(lead.size());
-        if (!message.empty() && message != state.Language.LangText(131)) refused = true;
-    }
-    return refused ? kExitRefused : kExitDone;
-}
-
 // What identifies a data file's contents on disk, to notice another program's changes.
 struct FileStamp {
     int64_t sec = -1;
@@ -106,7 +92,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
     }
     ProgramState state;
     InterruptWatcher interrupts(state);
-    ReportingUserInterface ui(state, yes);
+    ReportingOptions reporting;
+    reporting.answerYes = yes;
+    ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     std::vector<TaskPtr> selected;
     for (size_t number : numbers) {
@@ -131,8 +119,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
         return kExitInterrupted;  // declined
     }
     if (state.HistoryList.empty()) return kExitInterrupted;  // the driver's question declined
-    const int status = StatusOfRecords(state, 0);
-    if (status != kExitDone) return status;
+    if (AnyRecordRefused(state)) return kExitRefused;
     return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
 }
 
@@ -145,7 +132,9 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     }
     ProgramState state;
     InterruptWatcher interrupts(state);
-    ReportingUserInterface ui(state, true);
+    ReportingOptions reporting;
+    reporting.answerYes = true;
+    ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     FileStamp stamp = StampOf(path);
     platform::Clock& clock = platform::SystemClock();

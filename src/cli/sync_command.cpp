@@ -10,14 +10,16 @@
 #include "cli/display_text.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/language_file.h"
+#include "cli/reporting_ui.h"
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
+#include "engine/run_driver.h"
+#include "engine/run_queue.h"
 #include "engine/run_texts.h"
-#include "engine/task_dispatch.h"
 #include "engine/validation.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -68,6 +70,33 @@ const char* PlanWord(PlanAction action) {
     return "?";
 }
 
+// Analyses only, printing each planned action and the counts.
+int DryRun(ProgramState& state, const std::string& source, const std::string& destination,
+           const std::string& pair) {
+    TerminalUserInterface ui(state, stderr, false);
+    EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
+    AListZadan task;
+    InitTask(task, false);
+    task.Otkuda = source;
+    task.Kuda = destination;
+    std::vector<std::string> plan;
+    const PlanObserver observer = [&plan](PlanAction action, const std::string& path) {
+        plan.push_back(std::string(PlanWord(action)) + " " + path);
+    };
+    std::string message;
+    AnalyseTask(ctx, task, pair, message, &observer);
+    ui.ProcessPendingEvents();
+    const RunCounts planned = RunCounts::Of(task);
+    if (planned.Entries() == 0) {
+        PrintLine(pair + "  -  " + message);
+        const bool refused = !message.empty() && message != state.Language.LangText(131);
+        return refused ? kExitRefused : kExitDone;
+    }
+    for (const std::string& line : plan) PrintLine(line);
+    std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state.Language, planned)).c_str());
+    return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
+}
+
 }  // namespace
 
 int RunSyncCommand(const std::vector<std::string>& args) {
@@ -89,67 +118,32 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     }
 
     InterruptWatcher interrupts(*state);
-    const bool showProgress = !options.quiet && !options.dryRun && isatty(STDERR_FILENO) != 0;
-    TerminalUserInterface ui(*state, stderr, showProgress);
+    const std::string source = ResolvePath(options.source);
+    const std::string destination = ResolvePath(options.destination);
+    const std::string pair = PairText(source, destination, true);
+    if (options.dryRun) return DryRun(*state, source, destination, pair);
+
+    ReportingOptions reporting;
+    reporting.answerYes = options.yes;
+    reporting.showProgress = !options.quiet && isatty(STDERR_FILENO) != 0;
+    reporting.pairOnly = true;
+    reporting.echoQuestions = true;
+    ReportingUserInterface ui(*state, reporting);
     EngineContext ctx{*state, platform::RealFileSystem(), platform::SystemClock(), ui};
-
-    auto task = std::make_shared<AListZadan>();
-    task->Otkuda = ResolvePath(options.source);
-    task->Kuda = ResolvePath(options.destination);
-    const std::string pair = PairText(task->Otkuda, task->Kuda, true);
-
-    std::vector<std::string> plan;
-    const PlanObserver observer = [&plan](PlanAction action, const std::string& path) {
-        plan.push_back(std::string(PlanWord(action)) + " " + path);
-    };
-    state->progress.Reset(0);
-    std::string message;
-    AnalyseTask(ctx, *task, pair, message, options.dryRun ? &observer : nullptr);
+    {
+        RunDriver driver(ctx);
+        const TaskPtr entry = NewQueueEntry(ctx);
+        entry->Otkuda = source;
+        entry->Kuda = destination;
+        driver.StartRun(true, false, pair);
+        driver.WaitForWorkers();
+    }
     ui.ProcessPendingEvents();
-    if (state->AbortRequested) return kExitInterrupted;
-
-    const RunCounts planned = RunCounts::Of(*task);
-    if (planned.Entries() == 0) {
-        const bool refused = !message.empty() && message != state->Language.LangText(131);
-        PrintLine(pair + "  -  " + message);
-        if (refused) return kExitRefused;
-        // An empty source still gets its mirror folder.
-        if (!options.dryRun) {
-            EnsureFolder(ctx, WriteFolder(*task, state->settings.CopyOnlyFiles), false,
-                         state->settings.CopyOnlyFiles ? std::string() : task->Otkuda,
-                         std::string());
-        }
-        return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
-    }
-
-    for (const std::string& line : plan) PrintLine(line);
-    std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state->Language, planned)).c_str());
-    std::fflush(stdout);  // the counts show before a long run, also into a file
-    if (options.dryRun) return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
-    if (!options.yes) {
-        if (isatty(STDIN_FILENO) == 0) {
-            std::fprintf(stderr,
-                         "twinfold sync: not run: there is no terminal to ask on; "
-                         "give --yes to run without asking\n");
-            return kExitInterrupted;
-        }
-        if (!ui.ConfirmBox(pair, true)) return kExitInterrupted;
-    }
-
-    state->SyncRunning = true;
-    TaskDispatcher dispatcher(ctx,
-                              [](const EngineContext& runCtx, const TaskPtr& entry, bool, bool) {
-                                  if (runCtx.state.AbortRequested) return;
-                                  ExecuteTask(runCtx, *entry);
-                              });
-    dispatcher.DispatchTask(task, true, false);
-    dispatcher.WaitAll();
     ui.FinishProgress();
 
-    const bool interrupted = state->AbortRequested || !state->SyncRunning;
-    PrintLine(ResultText(state->Language, pair, RunCounts::Of(*task), interrupted));
-    FreeTaskLists(*task);
-    if (interrupted) return kExitInterrupted;
+    if (interrupts.Interrupted() || state->SyncInterrupted) return kExitInterrupted;
+    if (state->HistoryList.empty()) return kExitInterrupted;  // declined, or not asked
+    if (AnyRecordRefused(*state)) return kExitRefused;
     return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
 }
 
