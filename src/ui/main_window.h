@@ -84,6 +84,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     bool ConfirmBox(const std::string& text, bool warningTone) override;
     void AckBeep() override;
     bool ProgressShown() override { return progressShown_; }
+    bool MainWindowVisible() override { return isVisible() && !isMinimized(); }
     void ShowCurrentEntry(const std::string& folder, const std::string& name) override;
     void ShowProgress(int percent, int64_t done, int64_t total) override;
     void FolderCreated(const std::string& path) override;
