@@ -93,6 +93,36 @@ bool RunAllTasks(const EngineContext& ctx, RunDriver& driver) {
     return true;
 }
 
+bool RepeatHistory(const EngineContext& ctx, RunDriver& driver,
+                   const std::vector<HistoryPtr>& selected) {
+    ProgramState& state = ctx.state;
+    if (selected.empty() || driver.Busy()) return false;
+    state.AbortRequested = false;
+    if (selected.size() == 1) {
+        const AListZadany& record = *selected.front();
+        if (!ConfirmAndQueue(ctx, record.Otkuda, record.Kuda,
+                             PairText(record.Otkuda, record.Kuda, true)))
+            return false;
+    } else {
+        for (const HistoryPtr& record : selected) {
+            if (state.AbortRequested || !state.RunCommandsEnabled) break;
+            const TaskPtr entry = NewQueueEntry(ctx);
+            entry->Otkuda = record->Otkuda;
+            entry->Kuda = record->Kuda;
+        }
+    }
+    if (state.RunQueue.empty()) return false;
+    driver.StartRun(true, true, "");
+    return true;
+}
+
+void ClearHistory(const EngineContext& ctx) {
+    ctx.state.HistoryList.clear();
+    ctx.state.PopupQueue.clear();
+    ctx.ui.HistoryChanged();
+    ctx.ui.AckBeep();
+}
+
 void TogglePauseAll(const EngineContext& ctx) {
     const bool paused = !ctx.state.Paused.load();
     ctx.state.Paused = paused;

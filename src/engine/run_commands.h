@@ -27,6 +27,14 @@ bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
 // Runs every task that is not paused. False when there was none.
 bool RunAllTasks(const EngineContext& ctx, RunDriver& driver);
 
+// Runs the selected history records again: one after "Запустить задание", several without a
+// question of their own. The driver keeps the history's selection where the user left it.
+bool RepeatHistory(const EngineContext& ctx, RunDriver& driver,
+                   const std::vector<HistoryPtr>& selected);
+// Empties the history and the pop-up reports still waiting. A run still going on keeps its
+// own record and completes it harmlessly.
+void ClearHistory(const EngineContext& ctx);
+
 void TogglePauseAll(const EngineContext& ctx);
 void AbortAll(const EngineContext& ctx);
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/run_commands.h"
 #include "engine/run_queue.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
@@ -192,6 +193,53 @@ TEST_F(RunDriverTest, ARunWhoseEveryFileFailedIsNotCalledIdentical) {
     EXPECT_FALSE(TempDir::Exists(Mirror("a")));
     ASSERT_EQ(state.HistoryList.size(), 1u);
     EXPECT_THAT(state.HistoryList[0]->Puti, ::testing::Not(HasSubstr("Папки идентичны")));
+}
+
+}  // namespace
+}  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+TEST_F(RunDriverTest, RepeatingHistoryAsksForOneRecordAndNotForSeveral) {
+    AddTask("a", "1");
+    AddTask("b", "2");
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ASSERT_EQ(state.HistoryList.size(), 2u);
+    TempDir::RemoveTree(dir.Path("dst"));
+    dir.MakeFolder("dst");
+    ui.confirmations.clear();
+
+    ASSERT_TRUE(RepeatHistory(ctx, driver, {state.HistoryList[0]}));
+    ASSERT_EQ(ui.confirmations.size(), 2u);  // "Запустить задание", then the counts
+    EXPECT_THAT(ui.confirmations[0], HasSubstr("Запустить задание"));
+    EXPECT_EQ(TempDir::ReadFile(Mirror("a")), "1");
+
+    ui.confirmations.clear();
+    const std::vector<HistoryPtr> both = {state.HistoryList[0], state.HistoryList[1]};
+    TempDir::RemoveTree(dir.Path("dst/a"));
+    ASSERT_TRUE(RepeatHistory(ctx, driver, both));
+    EXPECT_EQ(ui.confirmations.size(), 1u);  // only the counts
+    EXPECT_EQ(TempDir::ReadFile(Mirror("a")), "1");
+    EXPECT_EQ(TempDir::ReadFile(Mirror("b")), "2");
+}
+
+TEST_F(RunDriverTest, ClearingTheHistoryDuringARunLetsTheRunFinishItsRecord) {
+    AddTask("a", "1");
+    QueueAll();
+    HistoryPtr held;
+    ui.onPendingEvents = [&] {
+        if (!state.HistoryList.empty() && !held) {
+            held = state.HistoryList.front();
+            ClearHistory(ctx);
+        }
+    };
+    driver.StartRun(true, false, "");
+    EXPECT_TRUE(state.HistoryList.empty());
+    ASSERT_TRUE(held);
+    EXPECT_GT(held->Size, 0);  // completed although no longer listed
+    EXPECT_FALSE(state.Modified);
 }
 
 }  // namespace
