@@ -1,5 +1,7 @@
 #include "common/text_case.h"
 
+#include "common/utf16_text.h"
+
 namespace twinfold {
 
 namespace {
@@ -25,71 +27,23 @@ char32_t UpperOf(char32_t c) {
     return c;
 }
 
-// Decodes one character; invalid bytes come back as themselves (0xDC00 + byte) so that they
-// compare byte for byte.
-char32_t Next(std::string_view text, size_t& i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    int length = lead < 0x80         ? 1
-                 : (lead >> 5) == 6  ? 2
-                 : (lead >> 4) == 14 ? 3
-                 : (lead >> 3) == 30 ? 4
-                                     : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xDC00 + lead;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xDC00 + lead;
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    i += length;
-    return c;
-}
-
-void Append(std::string& out, char32_t c) {
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-        out += static_cast<char>(c - 0xDC00);
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// Every letter that has case lies in the basic plane, so mapping UTF-16 units one by one is
+// enough; surrogates, and bytes that are not UTF-8, pass unchanged.
+std::u16string UpperUnits(std::string_view text) {
+    std::u16string units = Utf8ToUtf16(text);
+    for (char16_t& unit : units) unit = static_cast<char16_t>(UpperOf(unit));
+    return units;
 }
 
 }  // namespace
 
 std::string UpperCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) Append(out, UpperOf(Next(text, i)));
-    return out;
+    return Utf16ToUtf8(UpperUnits(text));
 }
 
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const char32_t x = UpperOf(Next(a, i));
-        const char32_t y = UpperOf(Next(b, j));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    const int order = UpperUnits(a).compare(UpperUnits(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "store/lzss.h"
-#include "store/utf16_text.h"
+#include "common/utf16_text.h"
 
 namespace twinfold {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "store/lzss.h"
-#include "store/utf16_text.h"
+#include "common/utf16_text.h"
 #include "support/temp_dir.h"
 
 namespace twinfold {
