@@ -18,11 +18,6 @@ constexpr int64_t kKilobyte = 1024;
 constexpr int64_t kMegabyte = kKilobyte * 1024;
 constexpr int64_t kGigabyte = kMegabyte * 1024;
 
-std::string TwoDigits(int value) {
-    std::string text = std::to_string(value);
-    return text.size() < 2 ? "0" + text : text;
-}
-
 std::string ZeroPadded(int value, size_t width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
@@ -51,6 +46,21 @@ bool HoldsForbiddenCharacter(const std::string& path) {
 }
 
 }  // namespace
+
+std::string TwoDigits(int value) {
+    std::string text = std::to_string(value);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+std::string ShortTimeText(TDateTime value, const TextFormats& formats) {
+    const TimeParts time = DecodeTime(value);
+    return TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute);
+}
+
+std::string LongTimeText(TDateTime value, const TextFormats& formats) {
+    const TimeParts time = DecodeTime(value);
+    return ShortTimeText(value, formats) + formats.TimeSeparator + TwoDigits(time.second);
+}
 
 int Utf8Length(std::string_view text) {
     int count = 0;

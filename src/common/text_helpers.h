@@ -33,6 +33,12 @@ std::string CenterPad(const std::string& text, int width);
 
 // "0", a count below 1024 (or a negative one) in bytes, otherwise Кб, Мб or Гб with at most
 // two decimals: 1536 gives "1,5 Кб".
+// Two digits, "07".
+std::string TwoDigits(int value);
+// "hh:nn" and "hh:nn:ss" of a time of day (or a duration below a day), the user's separator.
+std::string ShortTimeText(TDateTime value, const TextFormats& formats = TextFormats{});
+std::string LongTimeText(TDateTime value, const TextFormats& formats = TextFormats{});
+
 std::string SizeText(int64_t bytes, const LanguageTable& language,
                      const TextFormats& formats = TextFormats{});
 // "  ( " + SizeText + " )" for a count above 0, otherwise empty.

@@ -15,10 +15,6 @@ constexpr int kDurationRow = 127;
 constexpr int kDeletedFilesRow = 128;
 constexpr int kCopiedFilesRow = 129;
 
-std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
-}
-
 std::string PopupHeader(const EngineContext& ctx, const AListZadan* entry) {
     if (entry == nullptr) return {};
     const TextFormats& formats = ctx.state.Formats;
@@ -33,12 +29,6 @@ std::string PopupHeader(const EngineContext& ctx, const AListZadan* entry) {
 }
 
 }  // namespace
-
-std::string LongTimeText(TDateTime value, const TextFormats& formats) {
-    const TimeParts time = DecodeTime(value);
-    return TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute) +
-           formats.TimeSeparator + TwoDigits(time.second);
-}
 
 HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& Puti,
                              const std::string& Otkuda, const std::string& Kuda, bool fromHistory,

@@ -26,7 +26,4 @@ void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
                     bool interrupted);
 
-// "hh:nn:ss" of a time of day or a duration below one day.
-std::string LongTimeText(TDateTime value, const TextFormats& formats);
-
 }  // namespace twinfold

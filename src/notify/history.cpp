@@ -6,14 +6,6 @@
 
 namespace twinfold {
 
-namespace {
-
-std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
-}
-
-}  // namespace
-
 HistoryRowText FormatHistoryRow(const AListZadany& record, const TextFormats& formats) {
     HistoryRowText row;
     row.when = DateTimeText(record.DT, formats);

@@ -39,10 +39,6 @@ uint8_t MaskOf(const std::array<bool, 7>& days) {
     return mask;
 }
 
-std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
-}
-
 }  // namespace
 
 std::string TrimText(const std::string& text) {
@@ -165,8 +161,7 @@ TaskFields FieldsFromTask(const AListZadan& task, const TextFormats& formats) {
     fields.Otkuda = task.Otkuda;
     fields.Kuda = task.Kuda;
     fields.Prim = task.Prim;
-    const TimeParts time = DecodeTime(task.Time);
-    fields.TimeText = TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute);
+    fields.TimeText = ShortTimeText(task.Time, formats);
     fields.Weekdays = task.DnNedel;
     fields.NaPause = task.NaPause;
     fields.DateText = task.IsDateTask() ? DateText(task.Date, formats) : std::string();

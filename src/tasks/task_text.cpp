@@ -15,15 +15,6 @@ constexpr int kTwoToFourDaysRow = 47;  // "дня"
 constexpr int kManyDaysRow = 48;       // "дней"
 constexpr double kOneHour = 0.041666667;
 
-std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
-}
-
-std::string HoursMinutes(TDateTime value, const TextFormats& formats) {
-    const TimeParts time = DecodeTime(value);
-    return TwoDigits(time.hour) + formats.TimeSeparator + TwoDigits(time.minute);
-}
-
 std::string MinutesSeconds(TDateTime value, const TextFormats& formats) {
     const TimeParts time = DecodeTime(value);
     return TwoDigits(time.minute) + formats.TimeSeparator + TwoDigits(time.second);
@@ -33,7 +24,7 @@ std::string MinutesSeconds(TDateTime value, const TextFormats& formats) {
 
 std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language,
                            const TextFormats& formats) {
-    std::string text = HoursMinutes(task.Time, formats);
+    std::string text = ShortTimeText(task.Time, formats);
     if (!task.IsDateTask()) {
         for (int day = 0; day < 7; ++day) {
             if (task.DnNedel[day]) text += ", " + language.LangText(kShortMondayRow + day);
@@ -53,9 +44,9 @@ std::string FormatRemaining(const AListZadan& task, const LanguageTable& languag
         const int64_t n = static_cast<int64_t>(days);
         const int row = n == 1 ? kDayRow : (n <= 4 ? kTwoToFourDaysRow : kManyDaysRow);
         text = std::to_string(n) + " " + language.LangText(row) + " " +
-               HoursMinutes(x - days, formats);
+               ShortTimeText(x - days, formats);
     } else if (x > kOneHour) {
-        text = HoursMinutes(x, formats);
+        text = ShortTimeText(x, formats);
     } else {
         text = MinutesSeconds(x, formats);
     }

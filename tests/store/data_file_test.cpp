@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "store/lzss.h"
 #include "common/utf16_text.h"
+#include "store/lzss.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace twinfold {
@@ -23,29 +24,7 @@ using testing::TempDir;
 
 constexpr char kDamagedText[] = "Не могу открыть фаил данных.";
 
-struct Box {
-    std::string text;
-    bool suppressible;
-    BoxPicture picture;
-};
-
-class RecordingUi : public UserInterface {
-  public:
-    std::vector<Box> boxes;
-
-    void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override {
-        boxes.push_back({text, suppressible, picture});
-    }
-    bool ConfirmBox(const std::string&, bool) override { return true; }
-    void AckBeep() override {}
-    bool ProgressShown() override { return false; }
-    void ShowCurrentEntry(const std::string&, const std::string&) override {}
-    void ShowProgress(int, int64_t, int64_t) override {}
-    void FolderCreated(const std::string&) override {}
-    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
-    void ProcessPendingEvents() override {}
-    void RunOnMainThread(std::function<void()> call) override { call(); }
-};
+using RecordingUi = testing::RecordingUserInterface;
 
 // The layout assembled from its table, field by field, apart from the writer under test.
 class Layout {
