@@ -15,9 +15,10 @@ namespace twinfold {
 
 namespace {
 
-constexpr int kInterruptedRow = 130;  // "Синхронизация прервана"
-constexpr int kIdenticalRow = 131;    // "Папки идентичны"
-constexpr int kFinishedRow = 137;     // "Синхронизация завершена"
+constexpr int kNoDestinationDriveRow = 120;  // "Резервный диск не существует"
+constexpr int kInterruptedRow = 130;         // "Синхронизация прервана"
+constexpr int kIdenticalRow = 131;           // "Папки идентичны"
+constexpr int kFinishedRow = 137;            // "Синхронизация завершена"
 const std::string kFifteenSpaces(15, ' ');
 
 // A run nobody started by hand must not mirror an empty source over a full mirror: that is
@@ -25,6 +26,13 @@ const std::string kFifteenSpaces(15, ' ');
 bool LooksLikeMissingSource(const AListZadan& entry) {
     return entry.kud > 0 && (entry.LisO == nullptr || entry.LisO->empty()) &&
            (entry.LisOnlyF == nullptr || entry.LisOnlyF->empty());
+}
+
+// An unattended run never creates the destination folder itself: a missing one is how an
+// unplugged backup drive looks, and creating it would fill the disk under its mount point.
+bool DestinationMissing(const EngineContext& ctx, const AListZadan& entry) {
+    platform::EntryInfo info;
+    return !ctx.fs.Lstat(RemoveTrailingSlash(entry.Kuda), info).ok();
 }
 
 std::string EmptySourceText(const EngineContext& ctx) {
@@ -110,9 +118,17 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
                                           ? pairText
                                           : PairText(entry->Otkuda, entry->Kuda, true);
         std::string message;
-        AnalyseTask(ctx_, *entry, entryPair, message);
-        // Refused tasks carry their reason; only a task that passed the checks gets its mirror.
-        bool ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
+        bool ensureMirror = false;
+        if (!byHand && DestinationMissing(ctx_, *entry)) {
+            message = ctx_.Text(kNoDestinationDriveRow);
+            entry->SizeK = -1;
+            ClearCounts(*entry);
+        } else {
+            AnalyseTask(ctx_, *entry, entryPair, message);
+            // Refused tasks carry their reason; only a task that passed the checks gets its
+            // mirror.
+            ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
+        }
         if (!byHand && LooksLikeMissingSource(*entry)) {
             message = EmptySourceText(ctx_);
             ClearCounts(*entry);

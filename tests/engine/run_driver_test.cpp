@@ -244,3 +244,24 @@ TEST_F(RunDriverTest, ClearingTheHistoryDuringARunLetsTheRunFinishItsRecord) {
 
 }  // namespace
 }  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+TEST_F(RunDriverTest, UnattendedRunNeverCreatesAMissingDestination) {
+    const TaskPtr task = AddTask("photos", "1");
+    task->Kuda = dir.Path("media/usb");  // the drive is not mounted: its folder is missing
+    QueueScheduledTask(ctx, task, true);
+    driver.StartRun(false, false, "");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("media")));
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Резервный диск не существует"));
+
+    // By hand the user has named the folder and confirmed the run: it is created.
+    QueueScheduledTask(ctx, task, false);
+    driver.StartRun(true, false, "");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("media/usb/photos/file.txt")), "1");
+}
+
+}  // namespace
+}  // namespace twinfold
