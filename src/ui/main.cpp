@@ -1,6 +1,7 @@
 // velmor-twinfold: the window program of Velmor Twinfold.
 
 #include <QApplication>
+#include <QLocale>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,26 @@
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
 
+namespace {
+
+// The user's own separators and short date form, for every text the program formats.
+twinfold::TextFormats SystemFormats() {
+    const QLocale locale = QLocale::system();
+    twinfold::TextFormats formats;
+    formats.DecimalSeparator = locale.decimalPoint().toStdString();
+    const QString time = locale.timeFormat(QLocale::ShortFormat);
+    for (const QChar c : time) {
+        if (!c.isLetter() && c != QLatin1Char(' ')) {
+            formats.TimeSeparator = QString(c).toStdString();
+            break;
+        }
+    }
+    formats.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
+    return formats;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace twinfold;
     QApplication app(argc, argv);
@@ -25,6 +46,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     ProgramState state;
+    state.Formats = SystemFormats();
     ui::ProgressWindow progress(state);
     // The engine works through the window, which exists only after its creation sequence; the
     // hooks reach the engine once it is there.
