@@ -124,7 +124,7 @@ FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
 
 bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
                  const std::string& destinationFolder, const AListFiles& entry,
-                 const std::string& within) {
+                 const std::string& within, const platform::FolderHandle* opened) {
     std::string target;
     std::string source;
     bool replace = true;
@@ -138,7 +138,10 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
         source = sourceFolder + entry.Name;
         target = destinationFolder + entry.Name;
     }
-    const Status status = ctx.fs.CopyFile(source, target, within, replace);
+    const Status status =
+        opened != nullptr
+            ? ctx.fs.CopyFileInto(source, *opened, target.substr(destinationFolder.size()), replace)
+            : ctx.fs.CopyFile(source, target, within, replace);
     if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status);
     return status.ok();
 }

@@ -51,9 +51,10 @@ FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
 
 // Copies one new file in the calling thread. Both folders end with "/". True when a file was
 // copied; failures are reported. In the files-only mode the entry's Path is the source.
+// `opened`, when given, is the destination folder already resolved.
 bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
                  const std::string& destinationFolder, const AListFiles& entry,
-                 const std::string& within);
+                 const std::string& within, const platform::FolderHandle* opened = nullptr);
 
 // Moves an entry of the mirror to the Trash, but only when no folder between `within` and the
 // entry is a link: the Trash move itself takes the path as given.

@@ -1,5 +1,6 @@
 #include "engine/walks.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/paths.h"
@@ -16,6 +17,19 @@ namespace {
 
 // What a copy walk knows of a destination folder: made once, tried at most once.
 enum class FolderState { Unknown, Exists, Failed };
+
+// Folders held open at once at most: the deeper levels of a very deep tree go by path.
+constexpr int kMostOpenFolders = 64;
+
+// A destination folder the walk works in. Once its first file is written there it is held open
+// (the confined walk down to it done once), until the walk leaves it.
+struct DestinationLevel {
+    FolderState state = FolderState::Unknown;
+    const DestinationLevel* parent = nullptr;
+    std::string name;  // in the parent
+    std::unique_ptr<platform::FolderHandle> handle;
+    bool opened = false;  // the open was tried
+};
 
 class Walker {
   public:
@@ -69,16 +83,16 @@ class Walker {
         }
     }
 
-    // `destinationState`: whether the destination folder of this level is there.
+    // `level`: the destination folder of this level, and whether it is there.
     void Copy(FileList* source, FileList* destination, const std::string& sourceFolder,
-              const std::string& destinationFolder, FolderState& destinationState) {
+              const std::string& destinationFolder, DestinationLevel& level) {
         if (source == nullptr) return;
         const LevelIndex destinationIndex(destination);
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
                 CopyFolder(*entry, destinationIndex.FindFolder(entry->Name), sourceFolder,
-                           destinationFolder, destinationState);
+                           destinationFolder, level);
             } else if (destinationIndex.Find(entry->Name) == nullptr) {
                 if (counting_) {
                     task_.kei += 1;
@@ -86,14 +100,14 @@ class Walker {
                     countedBytes_ += entry->Size;
                     Plan(PlanAction::New, destinationFolder, *entry);
                 } else {
-                    CopyNewFile(*entry, sourceFolder, destinationFolder, destinationState);
+                    CopyNewFile(*entry, sourceFolder, destinationFolder, level);
                 }
             }
         }
     }
 
     void Replace(FileList* source, FileList* destination, const std::string& sourceFolder,
-                 const std::string& destinationFolder) {
+                 const std::string& destinationFolder, DestinationLevel& level) {
         // Below a folder the mirror lacks, everything is new and nothing changed.
         if (source == nullptr || destination == nullptr) return;
         const LevelIndex destinationIndex(destination);
@@ -101,8 +115,10 @@ class Walker {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
                 if (FileList* match = destinationIndex.FindFolder(entry->Name)) {
+                    DestinationLevel child = ChildLevel(level, entry->Name, FolderState::Exists);
                     Replace(entry->Papka.get(), match, sourceFolder + entry->Name + "/",
-                            destinationFolder + entry->Name + "/");
+                            destinationFolder + entry->Name + "/", child);
+                    Close(child);
                     AfterFolder();
                 }
                 continue;
@@ -119,7 +135,7 @@ class Walker {
                 countedBytes_ += entry->Size;
                 Plan(PlanAction::Replace, destinationFolder, *entry);
             } else {
-                ReplaceFile(*entry, sourceFolder, destinationFolder);
+                ReplaceFile(*entry, sourceFolder, destinationFolder, level);
             }
         }
     }
@@ -128,6 +144,40 @@ class Walker {
     void Plan(PlanAction action, const std::string& folder, const AListFiles& entry) const {
         if (places_.observer == nullptr || !*places_.observer) return;
         (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
+    }
+
+    DestinationLevel ChildLevel(const DestinationLevel& parent, const std::string& name,
+                                FolderState state) const {
+        DestinationLevel child;
+        child.state = state;
+        child.parent = &parent;
+        child.name = name;
+        return child;
+    }
+
+    // The level's folder held open, or null when it cannot be (the copy then goes by path and
+    // meets the reason itself). Opened below its parent's when that is open.
+    const platform::FolderHandle* Opened(DestinationLevel& level,
+                                         const std::string& destinationFolder) {
+        if (level.opened) return level.handle.get();
+        level.opened = true;
+        if (openFolders_ >= kMostOpenFolders) return nullptr;
+        const DestinationLevel* parent = level.parent;
+        const Status status = parent != nullptr && parent->handle
+                                  ? ctx_.fs.OpenSubfolder(*parent->handle, level.name, level.handle)
+                                  : ctx_.fs.OpenFolder(RemoveTrailingSlash(destinationFolder),
+                                                       places_.within, level.handle);
+        if (!status.ok()) {
+            level.handle.reset();
+            return nullptr;
+        }
+        openFolders_ += 1;
+        return level.handle.get();
+    }
+
+    void Close(DestinationLevel& level) {
+        if (level.handle) openFolders_ -= 1;
+        level.handle.reset();
     }
 
     void AfterFolder() const {
@@ -185,15 +235,18 @@ class Walker {
     }
 
     void CopyFolder(AListFiles& folder, FileList* match, const std::string& sourceFolder,
-                    const std::string& destinationFolder, FolderState& destinationState) {
+                    const std::string& destinationFolder, DestinationLevel& level) {
         const std::string childSource = sourceFolder + folder.Name + "/";
         if (filesOnly_) {  // a flat list holds no folders; kept for safety
-            Copy(folder.Papka.get(), match, childSource, destinationFolder, destinationState);
+            Copy(folder.Papka.get(), match, childSource, destinationFolder, level);
             return;
         }
         const std::string childDestination = destinationFolder + folder.Name + "/";
-        FolderState childState = match != nullptr ? FolderState::Exists : FolderState::Unknown;
-        Copy(folder.Papka.get(), match, childSource, childDestination, childState);
+        DestinationLevel child = ChildLevel(
+            level, folder.Name, match != nullptr ? FolderState::Exists : FolderState::Unknown);
+        Copy(folder.Papka.get(), match, childSource, childDestination, child);
+        Close(child);
+        FolderState& childState = child.state;
         if (match != nullptr) {
             AfterFolder();
             return;
@@ -221,7 +274,8 @@ class Walker {
     }
 
     void CopyNewFile(const AListFiles& entry, const std::string& sourceFolder,
-                     const std::string& destinationFolder, FolderState& destinationState) {
+                     const std::string& destinationFolder, DestinationLevel& level) {
+        FolderState& destinationState = level.state;
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
         if (ctx_.ui.ProgressShown()) {
@@ -238,7 +292,8 @@ class Walker {
         if (!filesOnly_ && destinationState == FolderState::Failed) {
             ReportFailure(ctx_, FailedAction::Copy, destinationFolder + entry.Name,
                           Status::Fail(ENOENT));
-        } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within)) {
+        } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within,
+                               Opened(level, destinationFolder))) {
             task_.kei += 1;
             task_.keiRzm += entry.Size;
         }
@@ -246,7 +301,7 @@ class Walker {
     }
 
     void ReplaceFile(const AListFiles& entry, const std::string& sourceFolder,
-                     const std::string& destinationFolder) {
+                     const std::string& destinationFolder, DestinationLevel& level) {
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
         ShowEntry(std::string(), entry.Name);
@@ -257,7 +312,10 @@ class Walker {
         }
         const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
         const std::string target = destinationFolder + entry.Name;
-        const Status status = ctx_.fs.CopyFile(source, target, places_.within, true);
+        const platform::FolderHandle* opened = Opened(level, destinationFolder);
+        const Status status = opened != nullptr
+                                  ? ctx_.fs.CopyFileInto(source, *opened, entry.Name, true)
+                                  : ctx_.fs.CopyFile(source, target, places_.within, true);
         if (status.ok()) {
             task_.kzm += 1;
             task_.kzmRzm += entry.Size;
@@ -274,6 +332,7 @@ class Walker {
     const bool filesOnly_;
     const bool toTrash_;
     int64_t countedBytes_ = 0;
+    int openFolders_ = 0;
 };
 
 }  // namespace
@@ -287,16 +346,18 @@ void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& 
 void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
              FileList* destinationList, FileList* sourceList, WalkMode mode) {
     // The run makes sure the top folder exists before its steps.
-    FolderState destinationState = FolderState::Exists;
+    DestinationLevel top;
+    top.state = FolderState::Exists;
     Walker(ctx, task, places, mode)
-        .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder,
-              destinationState);
+        .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
 }
 
 void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
                     FileList* destinationList, FileList* sourceList, WalkMode mode) {
+    DestinationLevel top;
+    top.state = FolderState::Exists;
     Walker(ctx, task, places, mode)
-        .Replace(sourceList, destinationList, places.sourceFolder, places.destinationFolder);
+        .Replace(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
 }
 
 }  // namespace twinfold

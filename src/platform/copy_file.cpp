@@ -91,19 +91,36 @@ bool KernelCopyUnsupported(int error) {
            error == ENOTSUP;
 }
 
-// Copies from the current offsets to the end of `in`, reporting after each block.
-Status CopyBytes(int in, int out, int64_t total, const CopyProgress& progress) {
+// Whether sharing blocks between these file systems failed for a reason that holds for
+// every file (not supported, or two different file systems).
+bool CloneNeverWorks(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOTTY || error == ENOSYS ||
+           error == EXDEV;
+}
+
+// Copies from the current offsets to the end of `in` as its size was seen (`total`; to the
+// end of the data when that is 0), reporting after each block.
+Status CopyBytes(int in, const struct stat& source, int out, const TargetFolder& folder,
+                 const CopyProgress& progress, CloneMemory& clones) {
+    const int64_t total = source.st_size;
     int64_t done = 0;
     const auto goOn = [&] { return !progress || progress(done, std::max(total, done)); };
 
 #ifdef FICLONE
-    // Sharing the blocks (btrfs, XFS) copies nothing at all.
-    if (total > 0 && ioctl(out, FICLONE, in) == 0) {
-        struct stat st;
-        if (fstat(out, &st) != 0) return Errno();
-        done = st.st_size;
-        return goOn() ? Status::Ok() : Status::Fail(ECANCELED);
+    // Sharing the blocks (btrfs, XFS) copies nothing at all. Where it cannot work, only the
+    // first copy between two file systems asks.
+    if (total > 0 && clones.MayTry(source.st_dev, folder.device)) {
+        if (ioctl(out, FICLONE, in) == 0) {
+            struct stat st;
+            if (fstat(out, &st) != 0) return Errno();
+            done = st.st_size;
+            return goOn() ? Status::Ok() : Status::Fail(ECANCELED);
+        }
+        if (CloneNeverWorks(errno)) clones.Unsupported(source.st_dev, folder.device);
     }
+#else
+    (void)folder;
+    (void)clones;
 #endif
 
     bool kernelCopy = true;
@@ -136,6 +153,9 @@ Status CopyBytes(int in, int out, int64_t total, const CopyProgress& progress) {
         if (count == 0) return Status::Ok();
         done += count;
         if (!goOn()) return Status::Fail(ECANCELED);
+        // The size seen is what gets copied: its time and size then describe the copy. A file
+        // still growing has a newer time by now and is copied again by the next run.
+        if (total > 0 && done >= total) return Status::Ok();
     }
 }
 
@@ -152,14 +172,21 @@ Status ReadLinkTarget(const std::string& path, size_t sizeHint, std::string& tar
     }
 }
 
-Status CopyLink(const std::string& source, const struct stat& st, LocatedPath& target,
-                bool replace) {
+// Whether the new entry must be given the source's owner and group: only when they differ
+// from what it got by being created.
+bool NeedsOwner(const struct stat& st, const TargetFolder& folder) {
+    return st.st_uid != folder.processUser || st.st_gid != folder.processGroup ||
+           folder.groupId != folder.processGroup;
+}
+
+Status CopyLink(const std::string& source, const struct stat& st, const TargetFolder& target,
+                const std::string& name, bool replace) {
     std::string linkTarget;
     Status status = ReadLinkTarget(source, static_cast<size_t>(st.st_size), linkTarget);
-    if (status) status = CheckTarget(target.folder.get(), target.name, replace);
+    if (status) status = CheckTarget(target.fd, name, replace);
     if (!status) return status;
 
-    const int folder = target.folder.get();
+    const int folder = target.fd;
     std::string temporary;
     status = CreateTemporary(temporary, [&](const std::string& name) {
         return symlinkat(linkTarget.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
@@ -167,28 +194,32 @@ Status CopyLink(const std::string& source, const struct stat& st, LocatedPath& t
     if (!status) return status;
     TemporaryGuard guard(folder, temporary);
 
-    if (fchownat(folder, temporary.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (NeedsOwner(st, target) &&
+        fchownat(folder, temporary.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // Only a privileged process may give links away.
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (utimensat(folder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
-    status = Publish(folder, temporary, target.name, replace);
+    status = Publish(folder, temporary, name, replace);
     if (status) guard.Dismiss();
     return status;
 }
 
-Status CopyRegular(const std::string& source, LocatedPath& target, bool replace,
-                   const CopyProgress& progress) {
+Status CopyRegular(const std::string& source, const TargetFolder& target, const std::string& name,
+                   bool replace, const CopyProgress& progress, CloneMemory& clones) {
     // O_NONBLOCK: should the source have been swapped for a FIFO, opening must not hang.
     UniqueFd in(OpenAt(AT_FDCWD, source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid()) return Errno();
     struct stat st;
     if (fstat(in.get(), &st) != 0) return Errno();
     if (!S_ISREG(st.st_mode)) return Status::Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const int folder = target.folder.get();
-    Status status = CheckTarget(folder, target.name, replace);
+    const int folder = target.fd;
+    Status status = CheckTarget(folder, name, replace);
     if (!status) return status;
-    posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters only where more than one block is read.
+    if (st.st_size > static_cast<off_t>(kBlockSize)) {
+        posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 
     UniqueFd out;
     std::string temporary;
@@ -204,10 +235,10 @@ Status CopyRegular(const std::string& source, LocatedPath& target, bool replace,
     // The lock marks the copy as alive: listing removes only temporaries nobody holds.
     flock(out.get(), LOCK_EX | LOCK_NB);
 
-    status = CopyBytes(in.get(), out.get(), st.st_size, progress);
+    status = CopyBytes(in.get(), st, out.get(), target, progress, clones);
     if (!status) return status;
     // Owner first: changing it may clear the set-id bits that the mode then restores.
-    if (fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+    if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
     }
     if (fchmod(out.get(), st.st_mode & 07777) != 0) return Errno();
@@ -216,22 +247,48 @@ Status CopyRegular(const std::string& source, LocatedPath& target, bool replace,
     // Network file systems may report a full disk only when the file is closed.
     if (close(out.Release()) != 0) return Errno();
 
-    status = Publish(folder, temporary, target.name, replace);
+    status = Publish(folder, temporary, name, replace);
     if (status) guard.Dismiss();
     return status;
 }
 
 }  // namespace
 
-Status CopyIntoFolder(const std::string& source, LocatedPath& target, bool replace,
-                      const CopyProgress& progress) {
+Status DescribeFolder(int fd, TargetFolder& out) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return Errno();
+    out.fd = fd;
+    out.device = st.st_dev;
+    out.groupId = st.st_gid;
+    out.processUser = geteuid();
+    out.processGroup = getegid();
+    return Status::Ok();
+}
+
+bool CloneMemory::MayTry(dev_t from, dev_t to) const {
+    std::lock_guard lock(mutex_);
+    return std::find(unsupported_.begin(), unsupported_.end(), std::make_pair(from, to)) ==
+           unsupported_.end();
+}
+
+void CloneMemory::Unsupported(dev_t from, dev_t to) {
+    std::lock_guard lock(mutex_);
+    const std::pair<dev_t, dev_t> pair(from, to);
+    if (std::find(unsupported_.begin(), unsupported_.end(), pair) == unsupported_.end()) {
+        unsupported_.push_back(pair);
+    }
+}
+
+Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
+                      const std::string& name, bool replace, const CopyProgress& progress,
+                      CloneMemory& clones) {
     const std::string from = StripTrailingSlashes(source);
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return Errno();
-    if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, replace);
+    if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, name, replace);
     if (S_ISDIR(st.st_mode)) return Status::Fail(EISDIR);
     if (!S_ISREG(st.st_mode)) return Status::Fail(EINVAL);
-    return CopyRegular(from, target, replace, progress);
+    return CopyRegular(from, target, name, replace, progress, clones);
 }
 
 }  // namespace twinfold::platform

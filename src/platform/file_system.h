@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,28 @@ struct ListOptions {
     // Remove left-over temporary copies (".twinfold-XXXXXX.part") of a killed run while listing;
     // they are never listed in any case.
     bool removeStaleTemporaries = false;
+};
+
+// A folder resolved once, under the confinement rule above, so that many entries can be
+// written in it by name without walking its path again. It keeps meaning the folder that was
+// resolved, even should that folder be moved meanwhile: hold one only while working in that
+// folder, and let it go before moving on. Made by FileSystem::OpenFolder; a file system accepts
+// the handles it made and treats others by their path.
+class FolderHandle {
+  public:
+    FolderHandle(std::string path, std::string within);
+    virtual ~FolderHandle() = default;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    const std::string& path() const { return path_; }  // without a trailing "/"
+    const std::string& within() const { return within_; }
+    // The path of an entry of this folder.
+    std::string PathOf(const std::string& name) const;
+
+  private:
+    std::string path_;
+    std::string within_;
 };
 
 class FileSystem {
@@ -89,6 +112,18 @@ class FileSystem {
     // Never replaces: an existing `to` fails with EEXIST. `within` confines both paths.
     virtual Status Rename(const std::string& from, const std::string& to,
                           const std::string& within) = 0;
+
+    // Resolves a folder for the operations below. `path` may be `within` itself; below it no
+    // step may be a link (ELOOP). Fails with ENOTDIR when the path is not a folder.
+    virtual Status OpenFolder(const std::string& path, const std::string& within,
+                              std::unique_ptr<FolderHandle>& out);
+    // Resolves a subfolder of an open folder (never through a link), confined as its parent.
+    virtual Status OpenSubfolder(const FolderHandle& parent, const std::string& name,
+                                 std::unique_ptr<FolderHandle>& out);
+    // CopyFile to the entry `name` of the folder (a bare name, no "/").
+    virtual Status CopyFileInto(const std::string& source, const FolderHandle& folder,
+                                const std::string& name, bool replace,
+                                const CopyProgress& progress = nullptr);
 
     // Bytes free to an unprivileged user on the file system holding the path's nearest
     // existing ancestor.

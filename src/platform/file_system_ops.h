@@ -1,16 +1,44 @@
 #pragma once
 // The larger operations of the real file system, each in its own file.
 
+#include <sys/types.h>
+
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/path_walk.h"
 
 namespace twinfold::platform {
 
-// CopyFile once the target's folder is open (copy_file.cpp).
-Status CopyIntoFolder(const std::string& source, LocatedPath& target, bool replace,
-                      const CopyProgress& progress);
+// What a copy needs to know of the folder it writes into, found once per folder.
+struct TargetFolder {
+    int fd = -1;  // the open folder (not owned)
+    dev_t device = 0;
+    gid_t groupId = 0;  // the folder's group
+    uid_t processUser = 0;
+    gid_t processGroup = 0;
+};
+Status DescribeFolder(int fd, TargetFolder& out);
+
+// Pairs of file systems (source, target) found unable to share blocks, so that only the first
+// copy between them tries. Safe to use from several threads.
+class CloneMemory {
+  public:
+    bool MayTry(dev_t from, dev_t to) const;
+    void Unsupported(dev_t from, dev_t to);
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<dev_t, dev_t>> unsupported_;
+};
+
+// CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.
+Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
+                      const std::string& name, bool replace, const CopyProgress& progress,
+                      CloneMemory& clones);
 // DeleteFolderTree once the folder holding it is open (delete_tree.cpp).
 Status DeleteTreeAt(LocatedPath& where);
 // MoveToTrash (trash.cpp).

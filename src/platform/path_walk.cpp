@@ -138,4 +138,35 @@ Status LocatePath(const std::string& path, const std::string& within, bool makeF
     return Status::Ok();
 }
 
+Status OpenFolderPath(const std::string& path, const std::string& within, UniqueFd& out) {
+    if (!within.empty() && StripTrailingSlashes(path) == StripTrailingSlashes(within)) {
+        out.Reset(OpenAt(AT_FDCWD, StripTrailingSlashes(within).c_str(), kWalkFlags));
+        return out.valid() ? Status::Ok() : Status::Fail(errno);
+    }
+    LocatedPath located;
+    const Status status = LocatePath(path, within, false, located);
+    if (!status) return status;
+    if (located.name == "..") return Status::Fail(EINVAL);
+    const Status entered = Enter(located.folder, located.name, true, false);
+    if (!entered) return entered;
+    out = std::move(located.folder);
+    return Status::Ok();
+}
+
+Status OpenSubfolderAt(int parent, const std::string& name, UniqueFd& out) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return Status::Fail(EINVAL);
+    }
+    const int fd = OpenAt(parent, name.c_str(), kWalkFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        if ((error == ENOTDIR || error == ELOOP) && IsLinkAt(parent, name)) {
+            return Status::Fail(ELOOP);
+        }
+        return Status::Fail(error);
+    }
+    out.Reset(fd);
+    return Status::Ok();
+}
+
 }  // namespace twinfold::platform

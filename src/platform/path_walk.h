@@ -30,6 +30,14 @@ struct LocatedPath {
 Status LocatePath(const std::string& path, const std::string& within, bool makeFolders,
                   LocatedPath& out);
 
+// Opens a folder itself, for work on many entries in it. `path` may also be `within` (opened as
+// the user named it); every step below `within`, the last one included, is entered with
+// O_NOFOLLOW. Without `within` the last step is not followed either.
+Status OpenFolderPath(const std::string& path, const std::string& within, UniqueFd& out);
+
+// Opens the subfolder `name` of an open folder, never through a link (ELOOP).
+Status OpenSubfolderAt(int parent, const std::string& name, UniqueFd& out);
+
 // openat() that retries when interrupted.
 int OpenAt(int folder, const char* name, int flags, unsigned mode = 0);
 

@@ -58,6 +58,25 @@ void RemoveStaleTemporary(int folder, const std::string& name, EntryKind kind) {
     unlinkat(folder, name.c_str(), 0);
 }
 
+// The folder stays open; the facts a copy needs are read once.
+class OpenFolderHandle final : public FolderHandle {
+  public:
+    OpenFolderHandle(std::string path, std::string within, UniqueFd fd)
+        : FolderHandle(std::move(path), std::move(within)), fd_(std::move(fd)) {}
+
+    Status Describe() { return DescribeFolder(fd_.get(), target_); }
+    int fd() const { return fd_.get(); }
+    const TargetFolder& target() const { return target_; }
+
+  private:
+    UniqueFd fd_;
+    TargetFolder target_;
+};
+
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 class RealFileSystemImpl final : public FileSystem {
   public:
     Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
@@ -115,9 +134,39 @@ class RealFileSystemImpl final : public FileSystem {
     Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
                     bool replace, const CopyProgress& progress) override {
         LocatedPath where;
-        const Status located = LocatePath(target, within, false, where);
-        if (!located) return located;
-        return CopyIntoFolder(source, where, replace, progress);
+        Status status = LocatePath(target, within, false, where);
+        TargetFolder folder;
+        if (status) status = DescribeFolder(where.folder.get(), folder);
+        if (!status) return status;
+        return CopyIntoFolder(source, folder, where.name, replace, progress, clones_);
+    }
+
+    Status OpenFolder(const std::string& path, const std::string& within,
+                      std::unique_ptr<FolderHandle>& out) override {
+        UniqueFd fd;
+        const Status status = OpenFolderPath(path, within, fd);
+        if (!status) return status;
+        return Keep(path, within, std::move(fd), out);
+    }
+
+    Status OpenSubfolder(const FolderHandle& parent, const std::string& name,
+                         std::unique_ptr<FolderHandle>& out) override {
+        const auto* open = dynamic_cast<const OpenFolderHandle*>(&parent);
+        if (open == nullptr) return FileSystem::OpenSubfolder(parent, name, out);
+        UniqueFd fd;
+        const Status status = OpenSubfolderAt(open->fd(), name, fd);
+        if (!status) return status;
+        return Keep(parent.PathOf(name), parent.within(), std::move(fd), out);
+    }
+
+    Status CopyFileInto(const std::string& source, const FolderHandle& folder,
+                        const std::string& name, bool replace,
+                        const CopyProgress& progress) override {
+        const auto* open = dynamic_cast<const OpenFolderHandle*>(&folder);
+        if (open == nullptr)
+            return FileSystem::CopyFileInto(source, folder, name, replace, progress);
+        if (!IsBareName(name)) return Status::Fail(EINVAL);
+        return CopyIntoFolder(source, open->target(), name, replace, progress, clones_);
     }
 
     Status MakeFolder(const std::string& path, const std::string& within) override {
@@ -220,6 +269,18 @@ class RealFileSystemImpl final : public FileSystem {
     std::string MountPointOf(const std::string& path) override {
         return MountPointOfPath(path);
     }
+
+  private:
+    static Status Keep(const std::string& path, const std::string& within, UniqueFd fd,
+                       std::unique_ptr<FolderHandle>& out) {
+        auto handle = std::make_unique<OpenFolderHandle>(path, within, std::move(fd));
+        const Status status = handle->Describe();
+        if (!status) return status;
+        out = std::move(handle);
+        return Status::Ok();
+    }
+
+    CloneMemory clones_;
 };
 
 }  // namespace
@@ -251,7 +312,7 @@ bool IsTemporaryCopyName(const std::string& name) {
 }
 
 FileSystem& RealFileSystem() {
-    static RealFileSystemImpl instance;  // stateless, shared by every thread
+    static RealFileSystemImpl instance;  // shared by every thread; remembers only clone support
     return instance;
 }
 

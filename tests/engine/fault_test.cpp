@@ -149,8 +149,18 @@ TEST_F(EngineTest, LargeFilesGoToAWorkerFromTheThreshold) {
         platform::Status CopyFile(const std::string& source, const std::string& target,
                                   const std::string& within, bool replace,
                                   const platform::CopyProgress& progress) override {
-            (std::this_thread::get_id() == main ? inMain : inWorker).push_back(target);
+            Note(target);
             return FaultInjectingFileSystem::CopyFile(source, target, within, replace, progress);
+        }
+        platform::Status CopyFileInto(const std::string& source,
+                                      const platform::FolderHandle& folder, const std::string& name,
+                                      bool replace,
+                                      const platform::CopyProgress& progress) override {
+            Note(folder.PathOf(name));
+            return FaultInjectingFileSystem::CopyFileInto(source, folder, name, replace, progress);
+        }
+        void Note(const std::string& target) {
+            (std::this_thread::get_id() == main ? inMain : inWorker).push_back(target);
         }
         std::thread::id main = std::this_thread::get_id();
         std::vector<std::string> inMain, inWorker;

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "support/temp_dir.h"
 
 namespace twinfold::testing {
@@ -64,6 +67,34 @@ TEST(FaultInjectingFileSystem, CopyFailingMidwayLeavesNoTemporary) {
         closedir(folder);
     }
     EXPECT_EQ(hidden, 2);  // "." and "..": no temporary copy left
+}
+
+// A copy into an open folder is checked as a copy to the entry's whole path.
+TEST(FaultInjectingFileSystem, CopyRulesApplyToCopiesIntoOpenFolders) {
+    TempDir dir;
+    const std::string big = dir.WriteFile("big.bin", std::string(9 << 20, 'z'));
+    const std::string small = dir.WriteFile("small.bin", "tiny");
+    FaultInjectingFileSystem fs(RealFileSystem());
+    fs.Fail(FsOp::Copy, dir.Path("dst/sub/refused.bin"), EACCES);
+    FaultRule& cut = fs.Fail(FsOp::Copy, "big.bin", ENOSPC, PathMatch::Suffix).AfterBytes(1 << 20);
+    dir.MakeFolder("dst/sub");
+    std::unique_ptr<platform::FolderHandle> top, sub;
+    ASSERT_TRUE(fs.OpenFolder(dir.Path("dst"), dir.Path("dst"), top));
+    ASSERT_TRUE(fs.OpenSubfolder(*top, "sub", sub));
+
+    EXPECT_EQ(fs.CopyFileInto(small, *sub, "refused.bin", false).error, EACCES);
+    EXPECT_EQ(fs.CopyFileInto(big, *sub, "big.bin", false).error, ENOSPC);
+    EXPECT_EQ(cut.hits, 1);
+    EXPECT_TRUE(fs.CopyFileInto(small, *sub, "small.bin", false));
+    EXPECT_EQ(fs.Calls(FsOp::Copy), 3);
+
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(dir.Path("dst/sub").c_str())) {
+        while (const dirent* item = readdir(folder)) names.emplace_back(item->d_name);
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "small.bin"}));
 }
 
 TEST(FaultInjectingFileSystem, FreeSpaceCanBeOverridden) {

@@ -89,8 +89,43 @@ Status FaultInjectingFileSystem::Lstat(const std::string& path, platform::EntryI
 Status FaultInjectingFileSystem::CopyFile(const std::string& source, const std::string& target,
                                           const std::string& within, bool replace,
                                           const platform::CopyProgress& progress) {
+    return CheckedCopy(
+        source, target,
+        [&](const platform::CopyProgress& watch) {
+            return inner_.CopyFile(source, target, within, replace, watch);
+        },
+        progress);
+}
+
+Status FaultInjectingFileSystem::OpenFolder(const std::string& path, const std::string& within,
+                                            std::unique_ptr<platform::FolderHandle>& out) {
+    return inner_.OpenFolder(path, within, out);
+}
+
+Status FaultInjectingFileSystem::OpenSubfolder(const platform::FolderHandle& parent,
+                                               const std::string& name,
+                                               std::unique_ptr<platform::FolderHandle>& out) {
+    return inner_.OpenSubfolder(parent, name, out);
+}
+
+Status FaultInjectingFileSystem::CopyFileInto(const std::string& source,
+                                              const platform::FolderHandle& folder,
+                                              const std::string& name, bool replace,
+                                              const platform::CopyProgress& progress) {
+    return CheckedCopy(
+        source, folder.PathOf(name),
+        [&](const platform::CopyProgress& watch) {
+            return inner_.CopyFileInto(source, folder, name, replace, watch);
+        },
+        progress);
+}
+
+Status FaultInjectingFileSystem::CheckedCopy(
+    const std::string& source, const std::string& target,
+    const std::function<Status(const platform::CopyProgress&)>& copy,
+    const platform::CopyProgress& progress) {
     FaultRule* rule = Check(FsOp::Copy, source, target);
-    if (rule == nullptr) return inner_.CopyFile(source, target, within, replace, progress);
+    if (rule == nullptr) return copy(progress);
     if (rule->afterBytes < 0) return Status::Fail(rule->error);
 
     const int64_t limit = rule->afterBytes;
@@ -107,7 +142,7 @@ Status FaultInjectingFileSystem::CopyFile(const std::string& source, const std::
         }
         return true;
     };
-    const Status status = inner_.CopyFile(source, target, within, replace, watch);
+    const Status status = copy(watch);
     if (cut && status.error == ECANCELED && !callerCancelled) {
         std::lock_guard lock(mutex_);
         ++rule->hits;

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,12 +97,26 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     platform::Status MoveToTrash(const std::string& path) override;
     platform::Status Rename(const std::string& from, const std::string& to,
                             const std::string& within) override;
+    // Folder handles come from the inner file system; a copy into one is checked as a Copy of
+    // the entry's whole path.
+    platform::Status OpenFolder(const std::string& path, const std::string& within,
+                                std::unique_ptr<platform::FolderHandle>& out) override;
+    platform::Status OpenSubfolder(const platform::FolderHandle& parent, const std::string& name,
+                                   std::unique_ptr<platform::FolderHandle>& out) override;
+    platform::Status CopyFileInto(const std::string& source, const platform::FolderHandle& folder,
+                                  const std::string& name, bool replace,
+                                  const platform::CopyProgress& progress = nullptr) override;
     platform::Status FreeSpace(const std::string& path, int64_t& bytes) override;
     std::string MountPointOf(const std::string& path) override;
 
   private:
     // The rule that fails this call (its hit already counted), or null.
     FaultRule* Check(FsOp op, const std::string& path, const std::string& other = {});
+    // Runs a copy under the Copy rules for its source and target paths.
+    platform::Status CheckedCopy(
+        const std::string& source, const std::string& target,
+        const std::function<platform::Status(const platform::CopyProgress&)>& copy,
+        const platform::CopyProgress& progress);
 
     platform::FileSystem& inner_;
     mutable std::mutex mutex_;
