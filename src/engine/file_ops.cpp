@@ -57,23 +57,37 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
 }
 
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
-                    const std::string& within) {
+                    const std::string& within, const platform::FolderHandle* parent) {
     EntryInfo info;
     if (!ctx.fs.Lstat(RemoveTrailingSlash(from), info).ok()) return false;
-    return ctx.fs
-        .SetAttributes(RemoveTrailingSlash(to), within, info.mode | kOwnerAll, info.mtimeSec,
-                       info.mtimeNsec)
-        .ok();
+    const std::string path = RemoveTrailingSlash(to);
+    const uint32_t mode = info.mode | kOwnerAll;
+    if (parent != nullptr) {
+        return ctx.fs
+            .SetAttributesIn(*parent, path.substr(path.rfind('/') + 1), mode, info.mtimeSec,
+                             info.mtimeNsec)
+            .ok();
+    }
+    return ctx.fs.SetAttributes(path, within, mode, info.mtimeSec, info.mtimeNsec).ok();
 }
 
 bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refreshPanes,
-                  const std::string& sourceFolder, const std::string& within) {
+                  const std::string& sourceFolder, const std::string& within,
+                  const platform::FolderHandle* parent) {
     const std::string path = RemoveTrailingSlash(folder);
-    EntryInfo info;
-    Status status = ctx.fs.Lstat(path, info);
-    if (status.ok() && info.kind == EntryKind::Folder) return true;
-    // Something else of that name (a file, a link) is never written through.
-    status = status.ok() ? Status::Fail(EEXIST) : ctx.fs.MakeFolder(path, within);
+    Status status;
+    if (parent != nullptr) {
+        bool created = false;
+        status = ctx.fs.MakeSubfolder(*parent, path.substr(path.rfind('/') + 1), created);
+        if (status.ok() && !created) return true;
+        // Something else of that name (a file, a link) is never written through.
+        if (status.error == ELOOP) status = Status::Fail(EEXIST);
+    } else {
+        EntryInfo info;
+        status = ctx.fs.Lstat(path, info);
+        if (status.ok() && info.kind == EntryKind::Folder) return true;
+        status = status.ok() ? Status::Fail(EEXIST) : ctx.fs.MakeFolder(path, within);
+    }
     if (!status.ok()) {
         UserInterface& ui = ctx.ui;
         const std::string text = ctx.Text(158) + ": " + "\r\r" + kBoxIndent + status.Message();

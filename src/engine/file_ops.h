@@ -33,14 +33,17 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
 
 // Sets the permission bits and modification time of the folder `from` on the folder `to`.
 // The owner keeps full rights on the mirror's folders, or the run could not write into them.
+// `parent`, when given, is the folder holding `to`, already resolved.
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
-                    const std::string& within);
+                    const std::string& within, const platform::FolderHandle* parent = nullptr);
 
 // Makes sure the folder exists, creating missing parents (below `within` when given). A new
 // folder takes the attributes of `sourceFolder` when one is given and, with `refreshPanes`,
 // is shown in the folder panes. A failure is shown in a warning box and reported.
+// `parent`, when given, is the folder holding it, already resolved.
 bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refreshPanes,
-                  const std::string& sourceFolder, const std::string& within);
+                  const std::string& sourceFolder, const std::string& within,
+                  const platform::FolderHandle* parent = nullptr);
 
 // Where a file of the files-only mode goes when the destination may already hold its name.
 enum class FlatTarget { Copy, AlreadyThere, Failed };

@@ -25,8 +25,9 @@ constexpr int kMostOpenFolders = 64;
 // (the confined walk down to it done once), until the walk leaves it.
 struct DestinationLevel {
     FolderState state = FolderState::Unknown;
-    const DestinationLevel* parent = nullptr;
+    DestinationLevel* parent = nullptr;
     std::string name;  // in the parent
+    std::string path;  // ending with "/"
     std::unique_ptr<platform::FolderHandle> handle;
     bool opened = false;  // the open was tried
 };
@@ -146,27 +147,28 @@ class Walker {
         (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
     }
 
-    DestinationLevel ChildLevel(const DestinationLevel& parent, const std::string& name,
+    DestinationLevel ChildLevel(DestinationLevel& parent, const std::string& name,
                                 FolderState state) const {
         DestinationLevel child;
         child.state = state;
         child.parent = &parent;
         child.name = name;
+        child.path = parent.path + name + "/";
         return child;
     }
 
     // The level's folder held open, or null when it cannot be (the copy then goes by path and
     // meets the reason itself). Opened below its parent's when that is open.
-    const platform::FolderHandle* Opened(DestinationLevel& level,
-                                         const std::string& destinationFolder) {
+    const platform::FolderHandle* Opened(DestinationLevel& level) {
         if (level.opened) return level.handle.get();
+        if (level.state != FolderState::Exists) return nullptr;  // not yet, perhaps later
         level.opened = true;
         if (openFolders_ >= kMostOpenFolders) return nullptr;
         const DestinationLevel* parent = level.parent;
-        const Status status = parent != nullptr && parent->handle
-                                  ? ctx_.fs.OpenSubfolder(*parent->handle, level.name, level.handle)
-                                  : ctx_.fs.OpenFolder(RemoveTrailingSlash(destinationFolder),
-                                                       places_.within, level.handle);
+        const Status status =
+            parent != nullptr && parent->handle
+                ? ctx_.fs.OpenSubfolder(*parent->handle, level.name, level.handle)
+                : ctx_.fs.OpenFolder(RemoveTrailingSlash(level.path), places_.within, level.handle);
         if (!status.ok()) {
             level.handle.reset();
             return nullptr;
@@ -258,17 +260,19 @@ class Walker {
         }
         AfterFolder();
         if (childState == FolderState::Unknown && !ctx_.StopRequested()) {
-            childState = Ensure(childDestination);
+            childState = Ensure(child);
         }
         if (childState == FolderState::Exists) {
             // After its files, so the folder's own time is the source's.
-            CopyAttributes(ctx_, childSource, childDestination, places_.within);
+            CopyAttributes(ctx_, childSource, childDestination, places_.within, Opened(level));
             task_.kei += 1;
         }
     }
 
-    FolderState Ensure(const std::string& folder) const {
-        return EnsureFolder(ctx_, folder, true, std::string(), places_.within)
+    FolderState Ensure(DestinationLevel& level) {
+        const platform::FolderHandle* parent =
+            level.parent != nullptr ? Opened(*level.parent) : nullptr;
+        return EnsureFolder(ctx_, level.path, true, std::string(), places_.within, parent)
                    ? FolderState::Exists
                    : FolderState::Failed;
     }
@@ -287,13 +291,13 @@ class Walker {
             return;
         }
         if (!filesOnly_ && destinationState == FolderState::Unknown) {
-            destinationState = Ensure(destinationFolder);
+            destinationState = Ensure(level);
         }
         if (!filesOnly_ && destinationState == FolderState::Failed) {
             ReportFailure(ctx_, FailedAction::Copy, destinationFolder + entry.Name,
                           Status::Fail(ENOENT));
         } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within,
-                               Opened(level, destinationFolder))) {
+                               Opened(level))) {
             task_.kei += 1;
             task_.keiRzm += entry.Size;
         }
@@ -312,7 +316,7 @@ class Walker {
         }
         const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
         const std::string target = destinationFolder + entry.Name;
-        const platform::FolderHandle* opened = Opened(level, destinationFolder);
+        const platform::FolderHandle* opened = Opened(level);
         const Status status = opened != nullptr
                                   ? ctx_.fs.CopyFileInto(source, *opened, entry.Name, true)
                                   : ctx_.fs.CopyFile(source, target, places_.within, true);
@@ -348,6 +352,7 @@ void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& place
     // The run makes sure the top folder exists before its steps.
     DestinationLevel top;
     top.state = FolderState::Exists;
+    top.path = places.destinationFolder;
     Walker(ctx, task, places, mode)
         .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
 }
@@ -356,6 +361,7 @@ void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces
                     FileList* destinationList, FileList* sourceList, WalkMode mode) {
     DestinationLevel top;
     top.state = FolderState::Exists;
+    top.path = places.destinationFolder;
     Walker(ctx, task, places, mode)
         .Replace(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
 }

@@ -214,10 +214,12 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (fstat(in.get(), &st) != 0) return Errno();
     if (!S_ISREG(st.st_mode)) return Status::Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const int folder = target.fd;
-    Status status = CheckTarget(folder, name, replace);
-    if (!status) return status;
-    // Read-ahead matters only where more than one block is read.
+    Status status;
+    // A target that may not be replaced is refused again when the copy is published; asking
+    // before as well spares writing a large file for nothing.
     if (st.st_size > static_cast<off_t>(kBlockSize)) {
+        status = CheckTarget(folder, name, replace);
+        if (!status) return status;
         posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 

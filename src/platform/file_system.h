@@ -124,6 +124,13 @@ class FileSystem {
     virtual Status CopyFileInto(const std::string& source, const FolderHandle& folder,
                                 const std::string& name, bool replace,
                                 const CopyProgress& progress = nullptr);
+    // Creates the subfolder `name`; `created` is false when a folder of that name was there.
+    // Something else of that name fails: a link with ELOOP, anything else with EEXIST.
+    virtual Status MakeSubfolder(const FolderHandle& parent, const std::string& name,
+                                 bool& created);
+    // SetAttributes of the entry `name` of the folder.
+    virtual Status SetAttributesIn(const FolderHandle& folder, const std::string& name,
+                                   uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec);
 
     // Bytes free to an unprivileged user on the file system holding the path's nearest
     // existing ancestor.

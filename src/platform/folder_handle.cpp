@@ -15,6 +15,14 @@ std::string FolderHandle::PathOf(const std::string& name) const {
     return path_ == "/" ? "/" + name : path_ + "/" + name;
 }
 
+namespace {
+
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
 Status FileSystem::OpenFolder(const std::string& path, const std::string& within,
                               std::unique_ptr<FolderHandle>& out) {
     EntryInfo info;
@@ -29,19 +37,37 @@ Status FileSystem::OpenFolder(const std::string& path, const std::string& within
 
 Status FileSystem::OpenSubfolder(const FolderHandle& parent, const std::string& name,
                                  std::unique_ptr<FolderHandle>& out) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        return Status::Fail(EINVAL);
-    }
+    if (!IsBareName(name)) return Status::Fail(EINVAL);
     return OpenFolder(parent.PathOf(name), parent.within(), out);
 }
 
 Status FileSystem::CopyFileInto(const std::string& source, const FolderHandle& folder,
                                 const std::string& name, bool replace,
                                 const CopyProgress& progress) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        return Status::Fail(EINVAL);
-    }
+    if (!IsBareName(name)) return Status::Fail(EINVAL);
     return CopyFile(source, folder.PathOf(name), folder.within(), replace, progress);
+}
+
+Status FileSystem::MakeSubfolder(const FolderHandle& parent, const std::string& name,
+                                 bool& created) {
+    created = false;
+    if (!IsBareName(name)) return Status::Fail(EINVAL);
+    const std::string path = parent.PathOf(name);
+    EntryInfo info;
+    const Status there = Lstat(path, info);
+    if (there) {
+        if (info.kind == EntryKind::Folder) return Status::Ok();
+        return Status::Fail(info.kind == EntryKind::Link ? ELOOP : EEXIST);
+    }
+    const Status made = MakeFolder(path, parent.within());
+    created = made.ok();
+    return made;
+}
+
+Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string& name,
+                                   uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) {
+    if (!IsBareName(name)) return Status::Fail(EINVAL);
+    return SetAttributes(folder.PathOf(name), folder.within(), mode, mtimeSec, mtimeNsec);
 }
 
 }  // namespace twinfold::platform

@@ -187,8 +187,39 @@ class RealFileSystemImpl final : public FileSystem {
         LocatedPath where;
         const Status located = LocatePath(path, within, false, where);
         if (!located) return located;
-        const int folder = where.folder.get();
-        const char* name = where.name.c_str();
+        return SetAttributesAt(where.folder.get(), where.name.c_str(), mode, mtimeSec, mtimeNsec);
+    }
+
+    Status MakeSubfolder(const FolderHandle& parent, const std::string& name,
+                         bool& created) override {
+        created = false;
+        const auto* open = dynamic_cast<const OpenFolderHandle*>(&parent);
+        if (open == nullptr) return FileSystem::MakeSubfolder(parent, name, created);
+        if (!IsBareName(name)) return Status::Fail(EINVAL);
+        if (mkdirat(open->fd(), name.c_str(), 0777) == 0) {
+            created = true;
+            return Status::Ok();
+        }
+        if (errno != EEXIST) return Errno();
+        struct stat st;
+        if (fstatat(open->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        if (S_ISDIR(st.st_mode)) return Status::Ok();
+        return Status::Fail(S_ISLNK(st.st_mode) ? ELOOP : EEXIST);
+    }
+
+    Status SetAttributesIn(const FolderHandle& folder, const std::string& name, uint32_t mode,
+                           int64_t mtimeSec, int32_t mtimeNsec) override {
+        const auto* open = dynamic_cast<const OpenFolderHandle*>(&folder);
+        if (open == nullptr) {
+            return FileSystem::SetAttributesIn(folder, name, mode, mtimeSec, mtimeNsec);
+        }
+        if (!IsBareName(name)) return Status::Fail(EINVAL);
+        return SetAttributesAt(open->fd(), name.c_str(), mode, mtimeSec, mtimeNsec);
+    }
+
+  private:
+    static Status SetAttributesAt(int folder, const char* name, uint32_t mode, int64_t mtimeSec,
+                                  int32_t mtimeNsec) {
         struct stat st;
         if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
         // A link has no permission bits of its own; only its time is set.
@@ -207,6 +238,7 @@ class RealFileSystemImpl final : public FileSystem {
         return Status::Ok();
     }
 
+  public:
     Status DeleteFile(const std::string& path, const std::string& within) override {
         LocatedPath where;
         const Status located = LocatePath(path, within, false, where);

@@ -87,6 +87,12 @@ TEST(FaultInjectingFileSystem, CopyRulesApplyToCopiesIntoOpenFolders) {
     EXPECT_EQ(cut.hits, 1);
     EXPECT_TRUE(fs.CopyFileInto(small, *sub, "small.bin", false));
     EXPECT_EQ(fs.Calls(FsOp::Copy), 3);
+    fs.Fail(FsOp::MakeFolder, dir.Path("dst/sub/made"), EROFS);
+    fs.Fail(FsOp::SetAttributes, "small.bin", EPERM, PathMatch::Suffix);
+    bool created = true;
+    EXPECT_EQ(fs.MakeSubfolder(*sub, "made", created).error, EROFS);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(fs.SetAttributesIn(*sub, "small.bin", 0600, 1, 0).error, EPERM);
 
     std::vector<std::string> names;
     if (DIR* folder = opendir(dir.Path("dst/sub").c_str())) {

@@ -118,6 +118,47 @@ TEST(FolderHandle, CopiesIntoTheFolderByNameWithTheRulesOfCopyFile) {
     EXPECT_EQ(names, 5);
 }
 
+TEST(FolderHandle, MakesSubfoldersAndSetsAttributesByName) {
+    TempDir dir;
+    const std::string outside = dir.MakeFolder("outside");
+    dir.MakeFolder("dst/existing");
+    dir.WriteFile("dst/file", "f");
+    dir.MakeLink("dst/link", outside);
+    FileSystem& fs = RealFileSystem();
+    std::unique_ptr<FolderHandle> folder;
+    ASSERT_TRUE(fs.OpenFolder(dir.Path("dst"), dir.path(), folder));
+
+    const struct {
+        std::string name;
+        int error;
+        bool created;
+    } cases[] = {
+        {"new", 0, true},        {"existing", 0, false}, {"link", ELOOP, false},
+        {"file", EEXIST, false}, {"..", EINVAL, false},  {"a/b", EINVAL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool created = !c.created;
+        EXPECT_EQ(fs.MakeSubfolder(*folder, c.name, created).error, c.error);
+        EXPECT_EQ(created, c.created);
+    }
+    EXPECT_TRUE(S_ISDIR(StatOf(dir.Path("dst/new")).st_mode));
+    EXPECT_FALSE(TempDir::Exists(outside + "/a"));
+
+    ASSERT_TRUE(fs.SetAttributesIn(*folder, "new", 0750, 1000000000, 7));
+    ASSERT_TRUE(fs.SetAttributesIn(*folder, "file", 0600, 1100000000, 0));
+    EXPECT_EQ(StatOf(dir.Path("dst/new")).st_mode & 07777, 0750u);
+    EXPECT_EQ(StatOf(dir.Path("dst/new")).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(StatOf(dir.Path("dst/new")).st_mtim.tv_nsec, 7);
+    EXPECT_EQ(StatOf(dir.Path("dst/file")).st_mode & 07777, 0600u);
+    const struct stat before = StatOf(outside);
+    EXPECT_EQ(fs.SetAttributesIn(*folder, "../outside", 0700, 1, 0).error, EINVAL);
+    ASSERT_TRUE(fs.SetAttributesIn(*folder, "link", 0700, 1200000000, 0));  // the link's own time
+    EXPECT_EQ(StatOf(dir.Path("dst/link")).st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(StatOf(outside).st_mode, before.st_mode);
+    EXPECT_EQ(StatOf(outside).st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
 // The handle means the folder that was resolved: swapping its path for a link afterwards does
 // not lead a copy elsewhere.
 TEST(FolderHandle, KeepsWritingIntoTheResolvedFolderNotThroughALinkSwappedIn) {

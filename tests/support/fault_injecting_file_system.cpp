@@ -120,6 +120,24 @@ Status FaultInjectingFileSystem::CopyFileInto(const std::string& source,
         progress);
 }
 
+Status FaultInjectingFileSystem::MakeSubfolder(const platform::FolderHandle& parent,
+                                               const std::string& name, bool& created) {
+    created = false;
+    if (const FaultRule* rule = Check(FsOp::MakeFolder, parent.PathOf(name))) {
+        return Status::Fail(rule->error);
+    }
+    return inner_.MakeSubfolder(parent, name, created);
+}
+
+Status FaultInjectingFileSystem::SetAttributesIn(const platform::FolderHandle& folder,
+                                                 const std::string& name, uint32_t mode,
+                                                 int64_t mtimeSec, int32_t mtimeNsec) {
+    if (const FaultRule* rule = Check(FsOp::SetAttributes, folder.PathOf(name))) {
+        return Status::Fail(rule->error);
+    }
+    return inner_.SetAttributesIn(folder, name, mode, mtimeSec, mtimeNsec);
+}
+
 Status FaultInjectingFileSystem::CheckedCopy(
     const std::string& source, const std::string& target,
     const std::function<Status(const platform::CopyProgress&)>& copy,

@@ -106,6 +106,11 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     platform::Status CopyFileInto(const std::string& source, const platform::FolderHandle& folder,
                                   const std::string& name, bool replace,
                                   const platform::CopyProgress& progress = nullptr) override;
+    // Checked as MakeFolder and SetAttributes of the entry's whole path.
+    platform::Status MakeSubfolder(const platform::FolderHandle& parent, const std::string& name,
+                                   bool& created) override;
+    platform::Status SetAttributesIn(const platform::FolderHandle& folder, const std::string& name,
+                                     uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
     platform::Status FreeSpace(const std::string& path, int64_t& bytes) override;
     std::string MountPointOf(const std::string& path) override;
 
