@@ -1,6 +1,9 @@
 #include "engine/analysis.h"
 
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/paths.h"
@@ -57,25 +60,39 @@ void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& 
     if (!task.LisK) task.LisK = std::make_unique<FileList>();
 
     const bool filesOnly = settings.CopyOnlyFiles;
-    ScanOptions options = ScanOptions::From(settings);
+    const ScanOptions options = ScanOptions::From(settings);
+    WalkPlaces places = PlacesOf(task, filesOnly);
+    places.observer = observer;
     FreeFileList(task.LisOnlyF.get());
+    FreeFileList(task.LisK.get());
+
+    // The two trees are read side by side: each scan waits on the disk and the kernel apart
+    // from the other, and they share nothing but the file system. The mirror's bytes are not
+    // wanted; the latest scan total stays the source's.
+    std::atomic<int64_t> mirrorBytes{0};
+    const auto scanMirror = [&ctx, &task, &places, &options, &mirrorBytes, filesOnly] {
+        platform::EntryInfo there;
+        if (filesOnly) {
+            ListTopLevel(ctx, places.within, *task.LisK);
+        } else if (ctx.fs.Lstat(places.within, there).ok()) {
+            ScanOptions mirrorOptions = options;
+            mirrorOptions.RemoveStaleTemporaries = true;
+            ScanFolder(ctx.fs, places.within, *task.LisK, nullptr, mirrorOptions, mirrorBytes);
+        }
+    };
+    std::thread mirrorScan;
+    try {
+        mirrorScan = std::thread(scanMirror);
+    } catch (const std::system_error&) {
+        scanMirror();  // no thread to be had: one after the other
+    }
     ScanFolder(ctx.fs, task.Otkuda, *task.LisO, filesOnly ? task.LisOnlyF.get() : nullptr, options,
                state.ScanTotal);
+    if (mirrorScan.joinable()) mirrorScan.join();
     if (filesOnly && settings.CopyRandomly && settings.RandomIncludesFolders) {
         ShuffleList(*task.LisOnlyF);
     }
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
-
-    WalkPlaces places = PlacesOf(task, filesOnly);
-    places.observer = observer;
-    FreeFileList(task.LisK.get());
-    platform::EntryInfo there;
-    if (filesOnly) {
-        ListTopLevel(ctx, places.within, *task.LisK);
-    } else if (ctx.fs.Lstat(places.within, there).ok()) {
-        options.RemoveStaleTemporaries = true;
-        ScanFolder(ctx.fs, places.within, *task.LisK, nullptr, options, state.ScanTotal);
-    }
 
     const int64_t totalBefore = state.progress.Total();
     ClearCounts(task);

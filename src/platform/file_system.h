@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -143,6 +144,6 @@ class FileSystem {
 FileSystem& RealFileSystem();
 
 // The name pattern of temporary copies, for callers that must recognise them.
-bool IsTemporaryCopyName(const std::string& name);
+bool IsTemporaryCopyName(std::string_view name);
 
 }  // namespace twinfold::platform

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/file_system_ops.h"
@@ -26,36 +28,81 @@ EntryKind KindOf(mode_t mode) {
     return EntryKind::Other;
 }
 
-EntryInfo EntryFromStat(const std::string& name, const std::string& lastName,
-                        const struct stat& st) {
+EntryInfo EntryFromStat(std::string name, const struct stat& st) {
     EntryInfo entry;
-    entry.name = name;
+    entry.name = std::move(name);
+    entry.hidden = !entry.name.empty() && entry.name[0] == '.';
     entry.kind = KindOf(st.st_mode);
     entry.size = entry.kind == EntryKind::Folder ? 0 : static_cast<int64_t>(st.st_size);
     entry.mtimeSec = st.st_mtim.tv_sec;
     entry.mtimeNsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
     entry.mode = st.st_mode & 07777;
-    entry.hidden = !lastName.empty() && lastName[0] == '.';
     entry.readOnly = entry.kind != EntryKind::Link && (st.st_mode & S_IWUSR) == 0;
     return entry;
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 Status Errno() {
     return Status::Fail(errno);
 }
 
+// Calls `each(name, length)` for every name of the open folder but "." and "..", in the
+// order the file system gives them, until it fails.
+template <typename Each>
+Status ForEachName(int folder, Each&& each) {
+#ifdef __linux__
+    // Read straight into one buffer: no directory stream to allocate, and a folder of a few
+    // hundred entries comes in one call.
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Errno();
+        }
+        if (got == 0) return Status::Ok();
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+            at += item->d_reclen;
+            const char* name = item->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            const Status status = each(name, std::strlen(name));
+            if (!status) return status;
+        }
+    }
+#else
+    const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return Errno();
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        close(copy);
+        return Errno();
+    }
+    Status status;
+    for (;;) {
+        errno = 0;
+        const dirent* item = readdir(dir);
+        if (item == nullptr) {
+            if (errno != 0) status = Errno();
+            break;
+        }
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        status = each(name, std::strlen(name));
+        if (!status) break;
+    }
+    closedir(dir);
+    return status;
+#endif
+}
+
 // A copy in progress (of this or another run) holds a lock on its temporary file; one left by
 // a killed run holds none. A link exists as a temporary only for an instant.
-void RemoveStaleTemporary(int folder, const std::string& name, EntryKind kind) {
+void RemoveStaleTemporary(int folder, const char* name, EntryKind kind) {
     if (kind == EntryKind::File) {
-        UniqueFd file(OpenAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd file(OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (file.valid() && flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
     }
-    unlinkat(folder, name.c_str(), 0);
+    unlinkat(folder, name, 0);
 }
 
 // The folder stays open; the facts a copy needs are read once.
@@ -93,41 +140,32 @@ class RealFileSystemImpl final : public FileSystem {
             }
             return Errno();
         }
-        std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd.get()));
-        if (!dir) return Errno();
-        const int folder = fd.Release();
-        for (;;) {
-            errno = 0;
-            const dirent* item = readdir(dir.get());
-            if (item == nullptr) {
-                if (errno != 0) return Errno();
-                break;
-            }
-            const std::string name = item->d_name;
-            if (name == "." || name == "..") continue;
+        const int folder = fd.get();
+        return ForEachName(folder, [&](const char* name, size_t length) {
             struct stat st;
-            if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;  // gone since readdir saw it
+            if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) return Status::Ok();  // gone since it was listed
                 return Errno();
             }
             const EntryKind kind = KindOf(st.st_mode);
-            if (kind == EntryKind::Other) continue;
-            if (IsTemporaryCopyName(name)) {
+            if (kind == EntryKind::Other) return Status::Ok();
+            if (IsTemporaryCopyName(std::string_view(name, length))) {
                 if (options.removeStaleTemporaries && kind != EntryKind::Folder) {
                     RemoveStaleTemporary(folder, name, kind);
                 }
-                continue;
+                return Status::Ok();
             }
-            out.push_back(EntryFromStat(name, name, st));
-        }
-        return Status::Ok();
+            out.push_back(EntryFromStat(std::string(name, length), st));
+            return Status::Ok();
+        });
     }
 
     Status Lstat(const std::string& path, EntryInfo& out) override {
         const std::string p = StripTrailingSlashes(path);
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return Errno();
-        out = EntryFromStat("", LastNameOf(p), st);
+        out = EntryFromStat(LastNameOf(p), st);
+        out.name.clear();
         return Status::Ok();
     }
 
@@ -325,7 +363,7 @@ std::string NearestExistingAncestor(const std::string& path) {
     return p;
 }
 
-bool IsTemporaryCopyName(const std::string& name) {
+bool IsTemporaryCopyName(std::string_view name) {
     static constexpr char kPrefix[] = ".twinfold-";
     static constexpr char kSuffix[] = ".part";
     constexpr size_t kPrefixSize = sizeof kPrefix - 1;

@@ -120,6 +120,20 @@ TEST_F(EngineTest, IdenticalFoldersAreReportedAsSuch) {
     EXPECT_EQ(message, "Папки идентичны");
 }
 
+// The source and the mirror are read side by side; the scan total is the source's alone.
+TEST_F(EngineTest, ScanTotalIsTheSourcesBytes) {
+    Src("a", "12345");
+    Src("sub/b", "123");
+    Mir("a", "12345");
+    Mir("extra/big", std::string(1000, 'x'));
+    for (int round = 0; round < 3; ++round) {
+        Analyse();
+        EXPECT_EQ(state.ScanTotal.load(), 8);
+        EXPECT_EQ(task->kud, 2);  // extra/ and extra/big
+        EXPECT_EQ(task->kei, 2);  // sub/ and sub/b
+    }
+}
+
 TEST_F(EngineTest, PlanNamesEachActionWithItsMirrorPath) {
     Mir("gone.txt");
     Src("fresh/f.txt");

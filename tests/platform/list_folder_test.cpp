@@ -72,6 +72,20 @@ TEST(ListFolder, NeverListsTemporaryCopiesAndRemovesThemOnRequest) {
     EXPECT_FALSE(TempDir::Exists(stale));
 }
 
+// More names than one read of the folder returns: each is listed once, none is lost between
+// reads.
+TEST(ListFolder, ListsEveryNameOfALargeFolderOnce) {
+    TempDir dir;
+    const std::string padding(120, 'n');
+    for (int i = 0; i < 1500; ++i) dir.WriteFile("big/" + std::to_string(i) + padding, "");
+    std::vector<EntryInfo> entries;
+    ASSERT_TRUE(RealFileSystem().ListFolder(dir.Path("big"), entries));
+    ASSERT_EQ(entries.size(), 1500u);
+    auto byName = ByName(entries);
+    EXPECT_EQ(byName.size(), 1500u);
+    for (int i = 0; i < 1500; i += 149) EXPECT_EQ(byName.count(std::to_string(i) + padding), 1u);
+}
+
 TEST(ListFolder, TemporaryNamePattern) {
     const struct {
         const char* name;
