@@ -71,6 +71,32 @@ TEST_F(EngineTest, MirrorsATreeAndASecondRunFindsNothingToDo) {
     EXPECT_EQ(message, "Папки идентичны");
 }
 
+// Deeper than the walk holds folders open at once: the deep levels go by path, and every
+// level still gets its files, its folder time, and a second run finds nothing to do.
+TEST_F(EngineTest, MirrorsATreeDeeperThanTheFoldersHeldOpen) {
+    std::string relative;
+    for (int level = 0; level < 80; ++level) {
+        relative += "d" + std::to_string(level) + "/";
+        Src(relative + "f.txt", std::to_string(level));
+        Src(relative + "changed.txt", "new");
+        Mir(relative + "changed.txt", "old", kTime - 60);
+    }
+    Run();
+    EXPECT_THAT(ui.failures, IsEmpty());
+    EXPECT_EQ(task->kei, 80);  // each level's f.txt; the folders were there
+    EXPECT_EQ(task->kzm, 80);
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/" + relative + "f.txt"), "79");
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/" + relative + "changed.txt"), "new");
+    TempDir::RemoveTree(mirror);
+    Run();
+    EXPECT_THAT(ui.failures, IsEmpty());
+    EXPECT_EQ(task->kei, 80 * 3);  // both files of every level and the folder, made afresh
+    EXPECT_EQ(StatOf(mirror + "/" + relative).st_mtim.tv_sec,
+              StatOf(src + "/" + relative).st_mtim.tv_sec);
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
 TEST_F(EngineTest, ReadOnlySourceFolderStillReceivesItsFiles) {
     Src("locked/inside.txt", "x");
     TempDir::SetMode(src + "/locked", 0555);
