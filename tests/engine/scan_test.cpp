@@ -21,7 +21,7 @@ std::vector<std::string> Names(const FileList& list) {
 }
 
 class ScanTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
