@@ -13,6 +13,7 @@
 #include "cli/reporting_ui.h"
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
+#include "cli/user_path.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
@@ -27,18 +28,6 @@
 namespace twinfold::cli {
 
 namespace {
-
-// An absolute path with links of its existing part resolved, so the engine's checks see the
-// folders the user means (a source given as a link is the folder it points to).
-std::string ResolvePath(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path absolute = fs::absolute(fs::path(path), error);
-    if (error) return path;
-    fs::path resolved = fs::weakly_canonical(absolute, error);
-    if (error) resolved = absolute.lexically_normal();
-    return RemoveTrailingSlash(resolved.string());
-}
 
 bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::string& error) {
     if (choice == "0" || choice == "1" || choice == "2") {

@@ -7,6 +7,7 @@
 
 #include "cli/data_file_session.h"
 #include "cli/terminal_ui.h"
+#include "cli/user_path.h"
 #include "common/program_state.h"
 #include "common/text_case.h"
 #include "engine/engine_context.h"
@@ -64,13 +65,6 @@ bool ParseDays(const std::string& list, std::array<bool, 7>& days) {
         start = comma + 1;
     }
     return true;
-}
-
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
 }
 
 }  // namespace
@@ -143,8 +137,8 @@ int AddCommand(const std::vector<std::string>& arguments) {
         }
     }
     if (positional.size() != 2 || !haveTime || haveDays == haveDate) return Usage(kAddUsage);
-    fields.Otkuda = Absolute(TrimText(positional[0]));
-    fields.Kuda = Absolute(TrimText(positional[1]));
+    fields.Otkuda = ResolvePath(TrimText(positional[0]));
+    fields.Kuda = ResolvePath(TrimText(positional[1]));
     if (fields.Otkuda.empty() || fields.Kuda.empty()) return Usage(kAddUsage);
     if (!ParseTimeField(NormaliseTimeField(fields.TimeText), TextFormats{})) {
         std::fprintf(stderr, "twinfold: the time must read HH:MM, from 00:00 to 23:59\n");
