@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "cli/display_text.h"
 #include "cli/interrupt_watcher.h"
