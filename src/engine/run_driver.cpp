@@ -60,7 +60,9 @@ RunDriver::~RunDriver() {
 }
 
 void RunDriver::StartRun(bool byHand, bool fromHistory, const std::string& pairText) {
-    if (Busy()) return;  // the running pass takes what was queued meanwhile
+    // A run is being analysed or dispatched: it releases, without running them, the entries
+    // queued meanwhile (callers check Busy() before queueing, so none should be).
+    if (Busy()) return;
     ++busy_;
     SetRunCommandsEnabled(ctx_, false);
     RunQueuedTasks(byHand, fromHistory, pairText);
