@@ -17,6 +17,9 @@ struct ComparisonCase {
     std::array<int64_t, 6> counts;  // kud, kudRzm, kei, keiRzm, kzm, kzmRzm
 };
 
+// Test names and failure messages show the case by its description.
+void PrintTo(const ComparisonCase& c, std::ostream* out) { *out << c.what; }
+
 class ComparisonTest : public EngineTest, public ::testing::WithParamInterface<ComparisonCase> {};
 
 TEST_P(ComparisonTest, CountsWhatARunWouldDo) {

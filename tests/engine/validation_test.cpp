@@ -17,6 +17,8 @@ struct RefusalCase {
     bool sourceAtFault;  // SizeO -1 (else SizeK -1)
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
+
 class ValidationTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ValidationTest, RefusesWithTheRowOfTheFirstFailingCheck) {
