@@ -1,11 +1,13 @@
 #include "store/data_file.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "store/lzss.h"
 #include "common/utf16_text.h"
+#include "store/lzss.h"
 
 namespace twinfold {
 
@@ -199,6 +201,14 @@ std::vector<uint8_t> BuildDataLayout(ProgramState& state) {
     return out.Take();
 }
 
+// Counts another writer (or a damaged disk) may have left outside what the settings allow take
+// the nearest allowed one, so a pop-up never lasts zero seconds and a size limit never drops
+// every file. Skin and language indexes are kept as they are: their users fall back themselves.
+static void KeepInRange(Settings& s) {
+    s.PopupSeconds = std::clamp(s.PopupSeconds, 1, 86400);
+    s.FileSizeLimitMb = std::clamp(s.FileSizeLimitMb, 1, 1048576);
+}
+
 DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& state) {
     if (layout.size() < 2) return DataFileResult::Damaged;
     const size_t versionLength = layout[1];
@@ -263,6 +273,7 @@ DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& st
     // The closing byte is never needed, so a file without it still loads.
     if (!in.ok()) return DataFileResult::Damaged;
 
+    KeepInRange(s);
     state.settings = std::move(s);
     state.window = std::move(window);
     for (TaskPtr& task : tasks) state.TaskList.push_back(std::move(task));

@@ -492,3 +492,30 @@ TEST(DataFile, SaveKeepsThePermissionsOfTheFileItReplaces) {
 
 }  // namespace
 }  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+TEST(DataFile, ValuesOutsideTheirRangeLoadAsTheNearestAllowed) {
+    const struct {
+        int32_t popupSeconds, limitMb;
+        int32_t wantPopup, wantLimit;
+    } cases[] = {
+        {0, 0, 1, 1},
+        {-5, -1, 1, 1},
+        {100000, 2000000, 86400, 1048576},
+        {60, 1024, 60, 1024},
+    };
+    for (const auto& c : cases) {
+        ProgramState written;
+        written.settings.PopupSeconds = c.popupSeconds;
+        written.settings.FileSizeLimitMb = c.limitMb;
+        ProgramState loaded;
+        ASSERT_EQ(ParseDataLayout(BuildDataLayout(written), loaded), DataFileResult::Loaded);
+        EXPECT_EQ(loaded.settings.PopupSeconds, c.wantPopup) << c.popupSeconds;
+        EXPECT_EQ(loaded.settings.FileSizeLimitMb, c.wantLimit) << c.limitMb;
+    }
+}
+
+}  // namespace
+}  // namespace twinfold
