@@ -490,8 +490,11 @@ void MainWindow::FirstPaint() {
     if (!firstPaintPending_) return;
     firstPaintPending_ = false;
     pages_->setCurrentIndex(1);
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-    for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    // The scheduler's tick recomputes the remaining times itself.
+    if (!env_.hooks.SchedulerTick) {
+        const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    }
     // The settings page writes the settings into its controls when it exists; what the frame
     // holds of them is set here.
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
@@ -789,8 +792,11 @@ void MainWindow::RunOnMainThread(std::function<void()> call) {
 
 void MainWindow::StatusTick() {
     UpdateStatusClock();
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-    for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    // The scheduler's tick recomputes the remaining times itself.
+    if (!env_.hooks.SchedulerTick) {
+        const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+    }
     if (gauge1_->isVisible() && (gauge1_->value() > 98 || state_.SyncInterrupted))
         HideStatusProgress();
     if (isVisible() && progress_.isVisible() && isActiveWindow()) {
