@@ -490,11 +490,8 @@ void MainWindow::FirstPaint() {
     if (!firstPaintPending_) return;
     firstPaintPending_ = false;
     pages_->setCurrentIndex(1);
-    // The scheduler's tick recomputes the remaining times itself.
-    if (!env_.hooks.SchedulerTick) {
-        const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
-    }
+    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
     // The settings page writes the settings into its controls when it exists; what the frame
     // holds of them is set here.
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
