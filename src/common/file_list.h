@@ -15,7 +15,7 @@ struct AListFiles;
 using PLisFiles = AListFiles*;
 using FileList = std::vector<PLisFiles>;
 
-// One entry. Kept small: a tree of a million entries is held whole in memory.
+// One entry. Kept small: a list may hold a whole tree.
 struct AListFiles {
     std::string Name;  // bare name; in a flat list the name it gets in the destination
     std::string Path;  // empty in tree lists; in a flat list the full source path
@@ -23,6 +23,9 @@ struct AListFiles {
     int64_t Size = 0;  // bytes; -1 marks a folder
     std::unique_ptr<FileList> Papka;  // a folder's own child list
     bool IsLink = false;  // a symbolic link, copied as a link and never followed
+    // A folder whose contents were left on disk (Papka is null): whoever walks into it reads
+    // them then. Whole new or extra subtrees are kept this way, so a run never holds them.
+    bool ContentsOnDisk = false;
 
     bool IsFolder() const { return Size < 0; }
 };

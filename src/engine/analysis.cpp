@@ -1,12 +1,12 @@
 #include "engine/analysis.h"
 
-#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/paths.h"
+#include "engine/difference_scan.h"
 #include "engine/execution.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
@@ -44,6 +44,23 @@ void ListTopLevel(const EngineContext& ctx, const std::string& folder, FileList&
     }
 }
 
+// The files-only mode needs every source file at once: its numbered names depend on all of
+// them. The two sides are read side by side; each waits on the disk apart from the other.
+void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
+                        const ScanOptions& options) {
+    const auto listMirror = [&ctx, &task, &places] { ListTopLevel(ctx, places.within, *task.LisK); };
+    std::thread mirrorList;
+    try {
+        mirrorList = std::thread(listMirror);
+    } catch (const std::system_error&) {
+        listMirror();  // no thread to be had: one after the other
+    }
+    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), options, ctx.state.ScanTotal);
+    if (mirrorList.joinable()) mirrorList.join();
+    const Settings& settings = ctx.state.settings;
+    if (settings.CopyRandomly && settings.RandomIncludesFolders) ShuffleList(*task.LisOnlyF);
+}
+
 }  // namespace
 
 void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
@@ -63,34 +80,17 @@ void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& 
     const ScanOptions options = ScanOptions::From(settings);
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;
+    FreeFileList(task.LisO.get());
     FreeFileList(task.LisOnlyF.get());
     FreeFileList(task.LisK.get());
 
-    // The two trees are read side by side: each scan waits on the disk and the kernel apart
-    // from the other, and they share nothing but the file system. The mirror's bytes are not
-    // wanted; the latest scan total stays the source's.
-    std::atomic<int64_t> mirrorBytes{0};
-    const auto scanMirror = [&ctx, &task, &places, &options, &mirrorBytes, filesOnly] {
+    if (filesOnly) {
+        ReadFilesOnlyLists(ctx, task, places, options);
+    } else {
         platform::EntryInfo there;
-        if (filesOnly) {
-            ListTopLevel(ctx, places.within, *task.LisK);
-        } else if (ctx.fs.Lstat(places.within, there).ok()) {
-            ScanOptions mirrorOptions = options;
-            mirrorOptions.RemoveStaleTemporaries = true;
-            ScanFolder(ctx.fs, places.within, *task.LisK, nullptr, mirrorOptions, mirrorBytes);
-        }
-    };
-    std::thread mirrorScan;
-    try {
-        mirrorScan = std::thread(scanMirror);
-    } catch (const std::system_error&) {
-        scanMirror();  // no thread to be had: one after the other
-    }
-    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, filesOnly ? task.LisOnlyF.get() : nullptr, options,
-               state.ScanTotal);
-    if (mirrorScan.joinable()) mirrorScan.join();
-    if (filesOnly && settings.CopyRandomly && settings.RandomIncludesFolders) {
-        ShuffleList(*task.LisOnlyF);
+        const bool mirrorExists = ctx.fs.Lstat(places.within, there).ok();
+        ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, *task.LisO,
+                        *task.LisK);
     }
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
 

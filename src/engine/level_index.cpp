@@ -5,28 +5,32 @@ namespace twinfold {
 LevelIndex::LevelIndex(const FileList* list) : list_(list) {
     if (list_ == nullptr || list_->size() < kHashFrom) return;
     byName_.reserve(list_->size());
-    for (const AListFiles* entry : *list_) byName_.try_emplace(entry->Name, entry);
+    for (size_t i = 0; i < list_->size(); ++i) byName_.try_emplace((*list_)[i]->Name, i);
 }
 
-const AListFiles* LevelIndex::Find(std::string_view name) const {
-    if (list_ == nullptr) return nullptr;
+size_t LevelIndex::FindPosition(std::string_view name) const {
+    if (list_ == nullptr) return kNone;
     if (list_->size() >= kHashFrom) {
         auto found = byName_.find(name);
-        return found == byName_.end() ? nullptr : found->second;
+        return found == byName_.end() ? kNone : found->second;
     }
-    for (const AListFiles* entry : *list_) {
-        if (entry->Name == name) return entry;
+    for (size_t i = 0; i < list_->size(); ++i) {
+        if ((*list_)[i]->Name == name) return i;
     }
-    return nullptr;
+    return kNone;
 }
 
-FileList* LevelIndex::FindFolder(std::string_view name) const {
-    const AListFiles* first = Find(name);
-    if (first == nullptr) return nullptr;
-    if (first->IsFolder()) return first->Papka.get();
+AListFiles* LevelIndex::Find(std::string_view name) const {
+    const size_t position = FindPosition(name);
+    return position == kNone ? nullptr : (*list_)[position];
+}
+
+AListFiles* LevelIndex::FindFolder(std::string_view name) const {
+    AListFiles* first = Find(name);
+    if (first == nullptr || first->IsFolder()) return first;
     // Only a flat list can hold one name twice; look further for a folder of that name.
-    for (const AListFiles* entry : *list_) {
-        if (entry->IsFolder() && entry->Name == name) return entry->Papka.get();
+    for (AListFiles* entry : *list_) {
+        if (entry->IsFolder() && entry->Name == name) return entry;
     }
     return nullptr;
 }

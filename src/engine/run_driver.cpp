@@ -9,6 +9,7 @@
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
+#include "engine/scan.h"
 #include "engine/validation.h"
 
 namespace twinfold {
@@ -23,9 +24,13 @@ const std::string kFifteenSpaces(15, ' ');
 
 // A run nobody started by hand must not mirror an empty source over a full mirror: that is
 // how an unmounted or failed source drive looks, and the mirror is the only copy left.
-bool LooksLikeMissingSource(const AListZadan& entry) {
-    return entry.kud > 0 && (entry.LisO == nullptr || entry.LisO->empty()) &&
-           (entry.LisOnlyF == nullptr || entry.LisOnlyF->empty());
+// The analysis keeps only what differs, so the source's own top level is read again here.
+bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry) {
+    if (entry.kud <= 0) return false;
+    FileListOwner top;
+    const ScanOptions options = ScanOptions::From(ctx.state.settings);
+    return ReadLevel(ctx.fs, AddBackslash(entry.Otkuda), top.list, options, nullptr).ok() &&
+           top.list.empty();
 }
 
 // An unattended run never creates the destination folder itself: a missing one is how an
@@ -131,7 +136,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             // mirror.
             ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
         }
-        if (!byHand && LooksLikeMissingSource(*entry)) {
+        if (!byHand && LooksLikeMissingSource(ctx_, *entry)) {
             message = EmptySourceText(ctx_);
             ClearCounts(*entry);
             ensureMirror = false;

@@ -59,6 +59,50 @@ private:
     std::unordered_map<std::string, size_t> firstIndex_;
 };
 
+bool AdmitsFile(const ScanOptions& options, const EntryInfo& info) {
+    if (info.kind != EntryKind::File && info.kind != EntryKind::Link) return false;
+    if (info.hidden && !options.IncludeHidden) return false;
+    if (options.LimitFileSize && info.size >= options.FileSizeLimitBytes) return false;
+    return true;
+}
+
+bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
+    return info.kind == EntryKind::Folder && (options.IncludeHidden || !info.hidden);
+}
+
+// One level in listing order, files first; folders keep their contents on disk.
+platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& path,
+                                  FileList& level, const ScanOptions& options,
+                                  std::atomic<int64_t>* scanTotal) {
+    platform::ListOptions listOptions;
+    listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
+    std::vector<EntryInfo> own;
+    const platform::Status status = fs.ListFolder(path, own, listOptions);
+    if (!status.ok()) return status;
+    int64_t bytes = 0;
+    for (EntryInfo& info : own) {
+        if (!AdmitsFile(options, info)) continue;
+        bytes += info.size;
+        auto* record = new AListFiles;
+        record->Name = std::move(info.name);
+        record->DT = platform::TwoSecondTime(info.mtimeSec);
+        record->Size = info.size;
+        record->IsLink = info.kind == EntryKind::Link;
+        level.push_back(record);
+    }
+    for (EntryInfo& info : own) {
+        if (!AdmitsFolder(options, info)) continue;
+        auto* record = new AListFiles;
+        record->Name = std::move(info.name);
+        record->DT = platform::TwoSecondTime(info.mtimeSec);
+        record->Size = -1;
+        record->ContentsOnDisk = true;
+        level.push_back(record);
+    }
+    if (scanTotal != nullptr) *scanTotal += bytes;
+    return status;
+}
+
 struct Scanner {
     platform::FileSystem& fs;
     const ScanOptions& options;
@@ -66,44 +110,16 @@ struct Scanner {
     FileList* flat;
     FlatNames* flatNames;
 
-    bool AdmitsFile(const EntryInfo& info) const {
-        if (info.kind != EntryKind::File && info.kind != EntryKind::Link) return false;
-        if (info.hidden && !options.IncludeHidden) return false;
-        if (options.LimitFileSize && info.size >= options.FileSizeLimitBytes) return false;
-        return true;
-    }
-
-    bool AdmitsFolder(const EntryInfo& info) const {
-        return info.kind == EntryKind::Folder && (options.IncludeHidden || !info.hidden);
-    }
-
     void ScanLevel(std::string& path, FileList& level) {
-        platform::ListOptions listOptions;
-        listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
-        std::vector<EntryInfo> own;
-        if (!fs.ListFolder(path, own, listOptions).ok()) return;
-
-        for (EntryInfo& info : own) {
-            if (!AdmitsFile(info)) continue;
-            const TDateTime dt = platform::TwoSecondTime(info.mtimeSec);
-            scanTotal += info.size;
-            if (flat != nullptr) AppendFlat(path, info, dt);
-            auto* record = new AListFiles;
-            record->Name = std::move(info.name);
-            record->DT = dt;
-            record->Size = info.size;
-            record->IsLink = info.kind == EntryKind::Link;
-            level.push_back(record);
-        }
+        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal).ok()) return;
         const size_t pathLength = path.size();
-        for (EntryInfo& info : own) {
-            if (!AdmitsFolder(info)) continue;
-            auto* record = new AListFiles;
-            record->Name = std::move(info.name);
-            record->DT = platform::TwoSecondTime(info.mtimeSec);
-            record->Size = -1;
+        for (AListFiles* record : level) {
+            if (!record->IsFolder()) {
+                if (flat != nullptr) AppendFlat(path, *record);
+                continue;
+            }
+            record->ContentsOnDisk = false;
             record->Papka = std::make_unique<FileList>();
-            level.push_back(record);
             path += record->Name;
             path += '/';
             ScanLevel(path, *record->Papka);
@@ -112,13 +128,13 @@ struct Scanner {
         if (options.CopyRandomly) ShuffleList(level);
     }
 
-    void AppendFlat(const std::string& folder, const EntryInfo& info, TDateTime dt) {
+    void AppendFlat(const std::string& folder, const AListFiles& file) {
         auto* record = new AListFiles;
-        record->Name = flatNames->NameFor(*flat, info.name, dt, info.size);
-        record->Path = folder + info.name;
-        record->DT = dt;
-        record->Size = info.size;
-        record->IsLink = info.kind == EntryKind::Link;
+        record->Name = flatNames->NameFor(*flat, file.Name, file.DT, file.Size);
+        record->Path = folder + file.Name;
+        record->DT = file.DT;
+        record->Size = file.Size;
+        record->IsLink = file.IsLink;
         flatNames->Add(record->Name, flat->size());
         flat->push_back(record);
     }
@@ -153,6 +169,13 @@ void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tre
     Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr};
     std::string working = AddBackslash(path);
     scanner.ScanLevel(working, tree);
+}
+
+platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
+                           const ScanOptions& options, std::atomic<int64_t>* scanTotal) {
+    const platform::Status status = ReadLevelInOrder(fs, path, level, options, scanTotal);
+    if (options.CopyRandomly) ShuffleList(level);
+    return status;
 }
 
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui) {

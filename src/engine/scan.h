@@ -30,6 +30,12 @@ struct ScanOptions {
 void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree,
                 FileList* flat, const ScanOptions& options, std::atomic<int64_t>& scanTotal);
 
+// Reads the one level `path` (ending with "/") into `level` with the scan's rules: files first,
+// then folders, whose contents stay on disk (ContentsOnDisk); shuffled in the random mode.
+// Admitted file bytes are added to `scanTotal` when given. On failure `level` stays empty.
+platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
+                           const ScanOptions& options, std::atomic<int64_t>* scanTotal);
+
 // Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
 

@@ -40,7 +40,8 @@ class Walker {
           places_(places),
           counting_(mode == WalkMode::Count),
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
-          toTrash_(ctx.state.settings.UseRecycleBin) {}
+          toTrash_(ctx.state.settings.UseRecycleBin),
+          sourceOptions_(ScanOptions::From(ctx.state.settings)) {}
 
     // Counted bytes join the progress total once per walk, not once per file.
     ~Walker() {
@@ -49,25 +50,31 @@ class Walker {
 
     void Delete(FileList* source, FileList* destination, const std::string& sourceFolder,
                 const std::string& destinationFolder) {
-        if (destination == nullptr || !SourceLevelReadable(source, *destination, sourceFolder)) {
-            return;
-        }
+        if (destination == nullptr) return;
         const LevelIndex sourceIndex(source);
         for (AListFiles* entry : *destination) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
                 const std::string childDestination = destinationFolder + entry->Name + "/";
-                if (FileList* match = sourceIndex.FindFolder(entry->Name)) {
-                    Delete(match, entry->Papka.get(), sourceFolder + entry->Name + "/",
-                           childDestination);
+                if (AListFiles* match = sourceIndex.FindFolder(entry->Name)) {
+                    const std::string childSource = sourceFolder + entry->Name + "/";
+                    FileListOwner sourceRead;
+                    FileListOwner destinationRead;
+                    Delete(Children(*match, childSource, true, sourceRead),
+                           Children(*entry, childDestination, false, destinationRead),
+                           childSource, childDestination);
                     AfterFolder();
-                } else if (counting_) {
+                    continue;
+                }
+                FileListOwner contents;
+                FileList* children = Children(*entry, childDestination, false, contents);
+                if (counting_) {
                     task_.kud += 1;
                     Plan(PlanAction::Delete, destinationFolder, *entry);
-                    Delete(nullptr, entry->Papka.get(), std::string(), childDestination);
+                    Delete(nullptr, children, std::string(), childDestination);
                 } else {
                     // Its files go one by one first; the folder follows even after an abort.
-                    Delete(nullptr, entry->Papka.get(), std::string(), childDestination);
+                    Delete(nullptr, children, std::string(), childDestination);
                     AfterFolder();
                     RemoveExtraFolder(destinationFolder + entry->Name);
                 }
@@ -115,10 +122,15 @@ class Walker {
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
-                if (FileList* match = destinationIndex.FindFolder(entry->Name)) {
+                if (AListFiles* match = destinationIndex.FindFolder(entry->Name)) {
+                    const std::string childSource = sourceFolder + entry->Name + "/";
+                    const std::string childDestination = destinationFolder + entry->Name + "/";
+                    FileListOwner sourceRead;
+                    FileListOwner destinationRead;
                     DestinationLevel child = ChildLevel(level, entry->Name, FolderState::Exists);
-                    Replace(entry->Papka.get(), match, sourceFolder + entry->Name + "/",
-                            destinationFolder + entry->Name + "/", child);
+                    Replace(Children(*entry, childSource, true, sourceRead),
+                            Children(*match, childDestination, false, destinationRead),
+                            childSource, childDestination, child);
                     Close(child);
                     AfterFolder();
                 }
@@ -192,19 +204,19 @@ class Walker {
         ctx_.OnMainThread([&ui, folder, name] { ui.ShowCurrentEntry(folder, name); });
     }
 
-    // An unreadable source folder is scanned as empty; its mirror must then be left alone,
-    // not emptied. Only an empty source level facing a non-empty mirror level needs the look.
-    bool SourceLevelReadable(const FileList* source, const FileList& destination,
-                             const std::string& sourceFolder) const {
-        if (source == nullptr || !source->empty() || destination.empty()) return true;
-        std::vector<platform::EntryInfo> entries;
-        const Status status = ctx_.fs.ListFolder(sourceFolder, entries);
-        if (status.ok()) return true;
-        if (counting_) {
-            ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(sourceFolder),
-                          status);
+    // A folder's child list: its own, or its contents read now from disk into `read`.
+    FileList* Children(AListFiles& folder, const std::string& path, bool sourceSide,
+                       FileListOwner& read) {
+        if (!folder.ContentsOnDisk) return folder.Papka.get();
+        ScanOptions options = sourceOptions_;
+        options.RemoveStaleTemporaries = !sourceSide;
+        // Counting reads a new subtree once more than its copy does; its bytes are source bytes.
+        std::atomic<int64_t>* total = counting_ && sourceSide ? &ctx_.state.ScanTotal : nullptr;
+        const Status status = ReadLevel(ctx_.fs, path, read.list, options, total);
+        if (!status.ok() && counting_ && sourceSide) {
+            ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(path), status);
         }
-        return false;
+        return &read.list;
     }
 
     void DeleteExtraFile(const std::string& destinationFolder, const AListFiles& entry) {
@@ -236,17 +248,24 @@ class Walker {
         }
     }
 
-    void CopyFolder(AListFiles& folder, FileList* match, const std::string& sourceFolder,
+    void CopyFolder(AListFiles& folder, AListFiles* matchFolder, const std::string& sourceFolder,
                     const std::string& destinationFolder, DestinationLevel& level) {
         const std::string childSource = sourceFolder + folder.Name + "/";
+        FileListOwner sourceRead;
+        FileList* children = Children(folder, childSource, true, sourceRead);
         if (filesOnly_) {  // a flat list holds no folders; kept for safety
-            Copy(folder.Papka.get(), match, childSource, destinationFolder, level);
+            FileList* match = matchFolder != nullptr ? matchFolder->Papka.get() : nullptr;
+            Copy(children, match, childSource, destinationFolder, level);
             return;
         }
         const std::string childDestination = destinationFolder + folder.Name + "/";
+        FileListOwner destinationRead;
+        FileList* match = matchFolder != nullptr
+                              ? Children(*matchFolder, childDestination, false, destinationRead)
+                              : nullptr;
         DestinationLevel child = ChildLevel(
             level, folder.Name, match != nullptr ? FolderState::Exists : FolderState::Unknown);
-        Copy(folder.Papka.get(), match, childSource, childDestination, child);
+        Copy(children, match, childSource, childDestination, child);
         Close(child);
         FolderState& childState = child.state;
         if (match != nullptr) {
@@ -335,6 +354,7 @@ class Walker {
     const bool counting_;
     const bool filesOnly_;
     const bool toTrash_;
+    const ScanOptions sourceOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
 };

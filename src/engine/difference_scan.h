@@ -1,0 +1,23 @@
+#pragma once
+// Reading a source tree and its mirror side by side, one folder pair at a time, keeping only
+// what differs. Equal files, and folder pairs with nothing different below them, leave both
+// lists; a folder found on one side only keeps its contents on disk (ContentsOnDisk) until a
+// walk reaches it. A run so holds its changes rather than two whole trees.
+
+#include <string>
+
+#include "common/file_list.h"
+#include "engine/engine_context.h"
+#include "engine/scan.h"
+
+namespace twinfold {
+
+// Fills the empty lists `source` and `mirror` with the entries of the two trees that differ.
+// Folders end with "/". The mirror is read only when `mirrorExists`. `ScanTotal` is reset and
+// gets the bytes of the source files read. A source folder that cannot be read is reported and
+// its folder pair left out, so that its mirror is never emptied.
+void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
+                     const std::string& mirrorFolder, bool mirrorExists,
+                     const ScanOptions& options, FileList& source, FileList& mirror);
+
+}  // namespace twinfold
