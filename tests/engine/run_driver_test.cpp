@@ -137,6 +137,18 @@ TEST_F(RunDriverTest, UnattendedRunNeverMirrorsAnEmptySourceOverAFullMirror) {
     EXPECT_FALSE(TempDir::Exists(Mirror("photos")));
 }
 
+// Unchanged files are not held after the analysis; the source is still not empty.
+TEST_F(RunDriverTest, UnattendedRunDeletesAnExtraBesideAnUnchangedSource) {
+    const TaskPtr task = AddTask("photos", "kept");
+    dir.WriteFile("dst/photos/file.txt", "kept", 1700000000);
+    dir.WriteFile("dst/photos/extra.txt", "gone", 1700000000);
+
+    QueueScheduledTask(ctx, task, true);
+    driver.StartRun(false, false, "");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("dst/photos/extra.txt")));
+    EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), "kept");
+}
+
 TEST_F(RunDriverTest, MultiThreadedRunKeepsCommandsEnabledAndAsksNoClosingBox) {
     state.settings.MainThreadCopy = false;
     AddTask("a", "1");
