@@ -1,11 +1,16 @@
 #include "engine/difference_scan.h"
 
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/paths.h"
 #include "engine/file_ops.h"
 #include "engine/level_index.h"
+#include "engine/shared_work.h"
 
 namespace twinfold {
 
@@ -27,22 +32,32 @@ void KeepOnly(FileList& level, const std::vector<char>& keep, FileList& out) {
     level.clear();
 }
 
+// A folder pair both sides hold; read and compared by whichever thread gets to it.
+struct FolderPair : SharedWork::Job {
+    std::string sourcePath;
+    std::string mirrorPath;
+    size_t sourceIndex = 0;
+    size_t mirrorIndex = 0;
+    bool readable = true;
+    bool offered = false;
+};
+
 class DifferenceScanner {
   public:
-    DifferenceScanner(const EngineContext& ctx, const ScanOptions& options)
-        : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options) {
+    DifferenceScanner(const EngineContext& ctx, const ScanOptions& options, SharedWork* work)
+        : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options), work_(work) {
         mirrorOptions_.RemoveStaleTemporaries = true;
     }
 
     // False when the source folder cannot be read; the lists are then left empty.
-    bool ScanPair(std::string& sourcePath, std::string& mirrorPath, bool mirrorExists,
+    bool ScanPair(const std::string& sourcePath, const std::string& mirrorPath, bool mirrorExists,
                   FileList& sourceOut, FileList& mirrorOut) {
         FileListOwner sourceLevel;
         const platform::Status status = ReadLevel(ctx_.fs, sourcePath, sourceLevel.list,
                                                   sourceOptions_, &ctx_.state.ScanTotal);
         if (!status.ok()) {
-            ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(sourcePath),
-                          status);
+            std::lock_guard<std::mutex> lock(failuresMutex_);
+            failures_.emplace_back(RemoveTrailingSlash(sourcePath), status);
             return false;
         }
         // A mirror folder that cannot be read counts as empty: copies into it then fail and
@@ -56,8 +71,7 @@ class DifferenceScanner {
         std::vector<char> keepSource(sources.size(), 1);
         std::vector<char> keepMirror(mirrors.size(), 1);
         const LevelIndex mirrorIndex(&mirrors);
-        const size_t sourceLength = sourcePath.size();
-        const size_t mirrorLength = mirrorPath.size();
+        std::vector<FolderPair> pairs;
         for (size_t i = 0; i < sources.size(); ++i) {
             AListFiles& entry = *sources[i];
             const size_t position = mirrorIndex.FindPosition(entry.Name);
@@ -66,29 +80,56 @@ class DifferenceScanner {
             if (!entry.IsFolder() && !other.IsFolder()) {
                 const bool same = SameFile(entry, other);
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
-                continue;
-            }
-            if (!entry.IsFolder() || !other.IsFolder()) continue;  // a file facing a folder
+            } else if (entry.IsFolder() && other.IsFolder()) {
+                FolderPair& pair = pairs.emplace_back();
+                pair.sourceIndex = i;
+                pair.mirrorIndex = position;
+            }  // else a file facing a folder: both stay
+        }
+        for (FolderPair& pair : pairs) {
+            AListFiles& entry = *sources[pair.sourceIndex];
+            AListFiles& other = *mirrors[pair.mirrorIndex];
             entry.ContentsOnDisk = other.ContentsOnDisk = false;
             entry.Papka = std::make_unique<FileList>();
             other.Papka = std::make_unique<FileList>();
-            sourcePath.append(entry.Name).push_back('/');
-            mirrorPath.append(other.Name).push_back('/');
-            const bool readable = ScanPair(sourcePath, mirrorPath, true, *entry.Papka, *other.Papka);
-            sourcePath.resize(sourceLength);
-            mirrorPath.resize(mirrorLength);
+            pair.sourcePath = sourcePath + entry.Name + "/";
+            pair.mirrorPath = mirrorPath + other.Name + "/";
+            pair.run = [this, &pair, &entry, &other] {
+                pair.readable =
+                    ScanPair(pair.sourcePath, pair.mirrorPath, true, *entry.Papka, *other.Papka);
+            };
+            pair.offered = work_ != nullptr && work_->Offer(pair);
+            if (!pair.offered) pair.run();
+        }
+        for (FolderPair& pair : pairs) {
+            if (pair.offered) work_->Wait(pair);
+            const AListFiles& entry = *sources[pair.sourceIndex];
+            const AListFiles& other = *mirrors[pair.mirrorIndex];
             const bool nothingDiffers = entry.Papka->empty() && other.Papka->empty();
-            if (!readable || nothingDiffers) keepSource[i] = keepMirror[position] = 0;
+            if (!pair.readable || nothingDiffers) {
+                keepSource[pair.sourceIndex] = keepMirror[pair.mirrorIndex] = 0;
+            }
         }
         KeepOnly(sources, keepSource, sourceOut);
         KeepOnly(mirrors, keepMirror, mirrorOut);
         return true;
     }
 
+    // Told from the calling thread once the scan is over: the user interface is not the
+    // helper's to touch.
+    void ReportFailures() const {
+        for (const auto& [path, status] : failures_) {
+            ReportFailure(ctx_, FailedAction::ReadFolder, path, status);
+        }
+    }
+
   private:
     const EngineContext& ctx_;
     ScanOptions sourceOptions_;
     ScanOptions mirrorOptions_;
+    SharedWork* work_;
+    std::mutex failuresMutex_;
+    std::vector<std::pair<std::string, platform::Status>> failures_;
 };
 
 }  // namespace
@@ -97,9 +138,21 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists,
                      const ScanOptions& options, FileList& source, FileList& mirror) {
     ctx.state.ScanTotal = 0;
-    std::string sourcePath = AddBackslash(sourceFolder);
-    std::string mirrorPath = AddBackslash(mirrorFolder);
-    DifferenceScanner(ctx, options).ScanPair(sourcePath, mirrorPath, mirrorExists, source, mirror);
+    // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
+    // pairs meanwhile.
+    SharedWork work;
+    std::thread helper;
+    try {
+        helper = std::thread([&work] { work.Serve(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the one thread reads everything.
+    }
+    DifferenceScanner scanner(ctx, options, helper.joinable() ? &work : nullptr);
+    scanner.ScanPair(AddBackslash(sourceFolder), AddBackslash(mirrorFolder), mirrorExists, source,
+                     mirror);
+    work.Stop();
+    if (helper.joinable()) helper.join();
+    scanner.ReportFailures();
 }
 
 }  // namespace twinfold
