@@ -60,9 +60,12 @@ class Walker {
                     const std::string childSource = sourceFolder + entry->Name + "/";
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
-                    Delete(Children(*match, childSource, true, sourceRead),
-                           Children(*entry, childDestination, false, destinationRead),
-                           childSource, childDestination);
+                    // A source folder that cannot be read has no extras: its mirror stays.
+                    if (FileList* sourceChildren = Children(*match, childSource, true, sourceRead)) {
+                        Delete(sourceChildren,
+                               Children(*entry, childDestination, false, destinationRead),
+                               childSource, childDestination);
+                    }
                     AfterFolder();
                     continue;
                 }
@@ -204,7 +207,8 @@ class Walker {
         ctx_.OnMainThread([&ui, folder, name] { ui.ShowCurrentEntry(folder, name); });
     }
 
-    // A folder's child list: its own, or its contents read now from disk into `read`.
+    // A folder's child list: its own, or its contents read now from disk into `read`; null
+    // when they cannot be read.
     FileList* Children(AListFiles& folder, const std::string& path, bool sourceSide,
                        FileListOwner& read) {
         if (!folder.ContentsOnDisk) return folder.Papka.get();
@@ -213,10 +217,11 @@ class Walker {
         // Counting reads a new subtree once more than its copy does; its bytes are source bytes.
         std::atomic<int64_t>* total = counting_ && sourceSide ? &ctx_.state.ScanTotal : nullptr;
         const Status status = ReadLevel(ctx_.fs, path, read.list, options, total);
-        if (!status.ok() && counting_ && sourceSide) {
+        if (status.ok()) return &read.list;
+        if (counting_ && sourceSide) {
             ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(path), status);
         }
-        return &read.list;
+        return nullptr;
     }
 
     void DeleteExtraFile(const std::string& destinationFolder, const AListFiles& entry) {

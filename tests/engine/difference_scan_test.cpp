@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "engine_fixture.h"
 
@@ -80,6 +79,30 @@ TEST_F(EngineTest, SourceGoneAfterTheAnalysisDeletesOnlyWhatWasPlanned) {
     EXPECT_FALSE(TempDir::Exists(mirror + "/a/new.txt"));
     ASSERT_EQ(ui.failures.size(), 1u);
     EXPECT_EQ(ui.failures[0].action, FailedAction::Copy);
+}
+
+// Folders whose contents stay on disk are read when a walk gets there; a source folder that
+// fails then must not make its whole mirror extra.
+TEST_F(EngineTest, SourceFolderUnreadableWhenTheWalkReachesItKeepsItsMirror) {
+    Src("locked/a");
+    Mir("locked/precious");
+    FileListOwner source;
+    FileListOwner destination;
+    for (FileListOwner* side : {&source, &destination}) {
+        auto* folder = new AListFiles;
+        folder->Name = "locked";
+        folder->Size = -1;
+        folder->ContentsOnDisk = true;
+        side->list.push_back(folder);
+    }
+    fs.Fail(FsOp::List, src + "/locked", EACCES, PathMatch::Exact);
+    const WalkPlaces places = PlacesOf(*task, false);
+    for (WalkMode mode : {WalkMode::Count, WalkMode::Execute}) {
+        state.SyncRunning = true;
+        DeleteExtras(ctx, *task, places, &source.list, &destination.list, mode);
+        EXPECT_EQ(task->kud, 0);
+    }
+    EXPECT_TRUE(TempDir::Exists(mirror + "/locked/precious"));
 }
 
 }  // namespace
