@@ -56,6 +56,7 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
         listMirror();  // no thread to be had: one after the other
     }
     ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), options, ctx.state.ScanTotal);
+    FreeFileList(task.LisO.get());  // the walks of this mode go by the flat list alone
     if (mirrorList.joinable()) mirrorList.join();
     const Settings& settings = ctx.state.settings;
     if (settings.CopyRandomly && settings.RandomIncludesFolders) ShuffleList(*task.LisOnlyF);
