@@ -1,7 +1,6 @@
 #include "engine/walks.h"
 
 #include <memory>
-#include <vector>
 
 #include "common/paths.h"
 #include "engine/copy_worker.h"
