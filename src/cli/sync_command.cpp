@@ -22,6 +22,7 @@
 #include "engine/validation.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/places.h"
 
 namespace twinfold::cli {
 
@@ -33,7 +34,7 @@ bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::stri
         return true;
     }
     std::vector<std::string> rows;
-    if (!ReadLanguageFile(choice, rows)) {
+    if (!ReadLanguageFile(platform::FindProgramFile(choice), rows)) {
         error = "cannot read the language file " + choice;
         return false;
     }

@@ -59,12 +59,31 @@ std::string ExecutablePath() {
     }
 }
 
+std::string InstalledDataDir() {
+    const std::string executable = ExecutablePath();
+    if (executable.empty()) return "/usr/share/velmor-twinfold";
+    return ParentOf(ParentOf(executable)) + "/share/velmor-twinfold";
+}
+
+std::string FindProgramFile(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const std::string beside = ProgramDir() + "/" + name;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    const std::string installed = InstalledDataDir() + "/" + name;
+    if (access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
+}
+
 std::string ProgramDir() {
-    // A build or an unpacked copy keeps its data beside itself.
+    // A build or an unpacked copy keeps its data beside itself. An installed copy never does,
+    // even where its bin folder is writable (root): its data belongs to the user.
     const std::string executable = ExecutablePath();
     if (!executable.empty()) {
         const std::string folder = ParentOf(executable);
-        if (access(folder.c_str(), W_OK) == 0) return folder;
+        struct stat info;
+        const bool installed =
+            stat(InstalledDataDir().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (!installed && access(folder.c_str(), W_OK) == 0) return folder;
     }
     const std::string folder = ConfigHomeDir() + "/velmor-twinfold";
     MakeFolders(folder);

@@ -6,6 +6,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/places.h"
+
 static void InitUiResources() {
     Q_INIT_RESOURCE(ui);
 }
@@ -38,9 +40,14 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent) {
 }
 
 HelpShown OpenHelp(QWidget* parent, const QString& folder, const UrlOpener& open) {
-    const QFileInfo file(QDir(folder).filePath(kHelpFileName));
-    if (file.isFile() && open && open(QUrl::fromLocalFile(file.absoluteFilePath())))
-        return HelpShown::HelpFile;
+    // A help file beside the program wins, then the one an installed copy ships.
+    const QString installed =
+        QString::fromStdString(platform::InstalledDataDir()) + "/help/index.html";
+    for (const QString& path : {QDir(folder).filePath(kHelpFileName), installed}) {
+        const QFileInfo file(path);
+        if (file.isFile() && open && open(QUrl::fromLocalFile(file.absoluteFilePath())))
+            return HelpShown::HelpFile;
+    }
     auto* dialog = new HelpDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgRenderer>
 
 namespace twinfold::ui {
 
@@ -94,45 +95,24 @@ QPixmap BoxPicturePixmap(BoxPicture picture) {
 
 namespace {
 
-QPixmap ProgramIconPixmap(int size) {
+// Every size comes from the one scalable drawing that the installed icon theme also holds.
+QPixmap ProgramIconPixmap(QSvgRenderer& renderer, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
-    auto folder = [&](QRectF r, const QColor& colour) {
-        QPainterPath tab;
-        tab.addRoundedRect(QRectF(r.left(), r.top() - 5, r.width() * 0.45, 10), 3, 3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour.darker(115));
-        p.drawPath(tab);
-        p.setBrush(colour);
-        p.drawRoundedRect(r, 4, 4);
-    };
-    folder(QRectF(3, 12, 34, 26), QColor("#f4b400"));
-    folder(QRectF(27, 30, 34, 26), QColor("#2b88d8"));
-    p.setPen(QPen(QColor("#ffffff"), 5, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath arc(QPointF(20, 40));
-    arc.quadTo(QPointF(20, 52), QPointF(30, 52));
-    p.drawPath(arc);
-    p.setPen(QPen(QColor("#1d5f9c"), 3, Qt::SolidLine, Qt::RoundCap));
-    QPainterPath arrow(QPointF(20, 38));
-    arrow.quadTo(QPointF(20, 52), QPointF(34, 52));
-    p.drawPath(arrow);
-    p.setBrush(QColor("#1d5f9c"));
-    p.setPen(Qt::NoPen);
-    QPolygonF head;
-    head << QPointF(33, 46) << QPointF(40, 52) << QPointF(33, 58);
-    p.drawPolygon(head);
+    renderer.render(&p);
     return pixmap;
 }
 
 }  // namespace
 
 QIcon ProgramIcon() {
+    QSvgRenderer renderer(QStringLiteral(":/icons/velmor-twinfold.svg"));
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128}) icon.addPixmap(ProgramIconPixmap(size));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addPixmap(ProgramIconPixmap(renderer, size));
+    }
     return icon;
 }
 

@@ -1,0 +1,47 @@
+# bash completion for twinfold, the command line of Velmor Twinfold.
+
+_twinfold() {
+    local cur prev command
+    COMPREPLY=()
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    command=${COMP_WORDS[1]}
+
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "sync tasks add remove run daemon --help -h --version" -- "$cur"))
+        return
+    fi
+
+    case $prev in
+        --data | --lang)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        --time | --date | --note | --limit-mb)
+            return ;;
+        --days)
+            COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon,Tue,Wed,Thu,Fri Sat,Sun" -- "$cur"))
+            return ;;
+    esac
+
+    local options="--help -h"
+    case $command in
+        sync)
+            options+=" --yes -y --dry-run -n --no-delete --trash --files-only --hidden --no-hidden
+                      --random --random-folders --limit-mb --threads --quiet -q --lang
+                      --allow-empty-source" ;;
+        tasks) options+=" --data" ;;
+        add) options+=" --time --days --date --note --paused --data" ;;
+        remove) options+=" --data" ;;
+        run) options+=" --all --yes -y --allow-empty-source --data --lang" ;;
+        daemon) options+=" --data --lang" ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ $command == sync || $command == add ]]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$cur"))
+    fi
+}
+complete -F _twinfold twinfold
