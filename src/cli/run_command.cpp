@@ -109,6 +109,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
     reporting.answerYes = yes;
+    reporting.showProgress = isatty(STDERR_FILENO) != 0;
     reporting.allowEmptySourceHint = "give --allow-empty-source";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
@@ -128,6 +129,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     const bool started = all ? RunAllTasks(ctx, driver) : RunTasksByNumber(ctx, driver, selected);
     driver.WaitForWorkers();
     ui.ProcessPendingEvents();
+    ui.FinishProgress();
     if (interrupts.Interrupted() || state.SyncInterrupted) return kExitInterrupted;
     if (!started) {
         if (all && !ui.QuestionRefused()) {

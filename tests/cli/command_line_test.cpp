@@ -144,16 +144,25 @@ TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
     dir.WriteFile("src/a.txt", "a", kTime);
     const std::string usb = dir.Path("media/usb");
 
-    CliResult result = RunCliOnTerminal({"sync", dir.Path("src") + "/", usb}, dir.path(), "n\n");
-    EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(Count(result.out, "Обнаружено"), 1u) << result.out;
-    EXPECT_EQ(Count(result.out, "[y/N]"), 1u);
-    EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
-                                      "/src\r\nProceed? [y/N] "));
-    EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
-    EXPECT_FALSE(TempDir::Exists(usb + "/src"));
+    SaveTask(dir.Path("src"), usb);
+    const std::vector<std::vector<std::string>> commands = {
+        {"sync", dir.Path("src") + "/", usb},
+        {"run", "1", "--data", data},
+        {"run", "--all", "--data", data},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliResult result = RunCliOnTerminal(args, dir.path(), "n\n");
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(Count(result.out, "Обнаружено"), 1u) << result.out;
+        EXPECT_EQ(Count(result.out, "[y/N]"), 1u);
+        EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
+                                          "/src\r\nProceed? [y/N] "));
+        EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
+        EXPECT_FALSE(TempDir::Exists(usb + "/src"));
+    }
 
-    result = RunCliOnTerminal({"sync", dir.Path("src"), usb}, dir.path(), "y\n");
+    CliResult result = RunCliOnTerminal({"sync", dir.Path("src"), usb}, dir.path(), "y\n");
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(TempDir::ReadFile(usb + "/src/a.txt"), "a");
     // The progress line is cleared and the result starts a line of its own.
