@@ -6,30 +6,73 @@
 
 #include "cli/display_text.h"
 #include "engine/file_ops.h"
+#include "engine/validation.h"
 #include "notify/history.h"
+#include "platform/file_system.h"
 
 namespace twinfold::cli {
+
+namespace {
+
+constexpr int kNoDestinationRow = 120;  // "Резервный диск не существует"
+constexpr int kIdenticalRow = 131;      // "Папки идентичны"
+constexpr int kDeletedRow = 142;  // "удалено", in the result of every run that went ahead
+
+bool IsEmptySourceMessage(const ProgramState& state, const std::string& message) {
+    if (message == state.Language.LangText(kEmptySourceRow)) return true;
+    // A language file without the row: the run used a built-in one.
+    for (int index = 0; index < kBuiltInLanguageCount; ++index) {
+        if (message == (*BuiltInLanguage(index))[kEmptySourceRow]) return true;
+    }
+    return false;
+}
+
+// The reason the checks gave for refusing the record's task; empty when they did not (a run
+// that went ahead, even one that copied nothing, ends in its counts).
+std::string RefusalReason(const ProgramState& state, const AListZadany& record) {
+    if (record.Size != 0) return {};
+    const std::string lead = PairText(record.Otkuda, record.Kuda, true) + "  -  ";
+    if (record.Puti.compare(0, lead.size(), lead) != 0) return {};
+    std::string message = record.Puti.substr(lead.size());
+    if (message == state.Language.LangText(kIdenticalRow)) return {};
+    if (message.find(state.Language.LangText(kDeletedRow) + " = ") != std::string::npos) return {};
+    return message;
+}
+
+}  // namespace
 
 ReportingUserInterface::ReportingUserInterface(ProgramState& state, const ReportingOptions& options)
     : TerminalUserInterface(state, stderr, options.showProgress),
       state_(state),
       options_(options) {}
 
-bool ReportingUserInterface::ConfirmBox(const std::string& text, bool warningTone) {
-    if (options_.echoQuestions) {
-        std::printf("%s\n", BoxTextForTerminal(text).c_str());
+bool ReportingUserInterface::ConfirmBox(const std::string& text, bool) {
+    ClearBar();
+    const std::string plan = PlanText(state_, text);
+    if (options_.answerYes || isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::printf("%s\n", plan.c_str());
         std::fflush(stdout);
     }
     if (options_.answerYes) return true;
     if (isatty(STDIN_FILENO) == 0) {
-        if (!options_.echoQuestions) std::fprintf(stderr, "%s\n", BoxTextForTerminal(text).c_str());
         std::fprintf(stderr,
                      "twinfold: not run: there is no terminal to ask on; "
                      "give --yes to run without asking\n");
         questionRefused_ = true;
         return false;
     }
-    return TerminalUserInterface::ConfirmBox(text, warningTone);
+    // Asked where the user looks: the plan is already in a redirected stdout.
+    std::FILE* ask = isatty(STDOUT_FILENO) != 0 ? stdout : stderr;
+    std::fprintf(ask, "%s\nProceed? [y/N] ", plan.c_str());
+    std::fflush(ask);
+    bool ended = false;
+    const bool yes = ReadAnswer(ended);
+    if (ended) std::fputc('\n', ask);
+    if (!yes) {
+        std::printf("Nothing was done.\n");
+        std::fflush(stdout);
+    }
+    return yes;
 }
 
 void ReportingUserInterface::HistoryAppended(bool) {
@@ -44,25 +87,66 @@ void ReportingUserInterface::PrintFinishedRecords() {
     for (const HistoryPtr& record : state_.HistoryList) {
         if (record->Size < 0 || printed_.count(record.get())) continue;
         printed_.insert(record.get());
+        ClearBar();
+        std::string line;
         if (options_.pairOnly) {
-            std::printf("%s\n", EscapeForDisplay(record->Puti).c_str());
-            continue;
+            line = record->Puti;
+        } else {
+            const HistoryRowText row = FormatHistoryRow(*record, state_.Formats);
+            line = row.when + "  ";
+            if (!row.duration.empty()) line += row.duration + "  ";
+            line += SizeText(record->Size, state_.Language, state_.Formats) + "  " + row.pair;
         }
-        const HistoryRowText row = FormatHistoryRow(*record, state_.Formats);
-        std::string line = row.when + "  ";
-        if (!row.duration.empty()) line += row.duration + "  ";
-        line += SizeText(record->Size, state_.Language, state_.Formats) + "  " + row.pair;
-        std::printf("%s\n", EscapeForDisplay(line).c_str());
+        if (RecordRefused(state_, *record)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", EscapeForDisplay(line).c_str());
+            PrintRefusalHint(*record);
+        } else {
+            std::printf("%s\n", EscapeForDisplay(line).c_str());
+        }
     }
     std::fflush(stdout);
 }
 
+void ReportingUserInterface::PrintRefusalHint(const AListZadany& record) {
+    const std::string reason = RefusalReason(state_, record);
+    platform::EntryInfo info;
+    if (reason == state_.Language.LangText(kNoDestinationRow) &&
+        !platform::RealFileSystem().Lstat(record.Kuda, info).ok()) {
+        std::fprintf(stderr,
+                     "twinfold: %s does not exist, and a run nobody confirms on a terminal never "
+                     "creates it (an unplugged drive looks like that): create it once by hand, "
+                     "or run the command on a terminal\n",
+                     EscapeForDisplay(record.Kuda).c_str());
+    } else if (IsEmptySourceMessage(state_, reason)) {
+        std::fprintf(stderr, "twinfold: %s is empty, so its mirror was left as it is%s%s\n",
+                     EscapeForDisplay(record.Otkuda).c_str(),
+                     options_.allowEmptySourceHint.empty() ? "" : "; if it is meant to be empty, ",
+                     options_.allowEmptySourceHint.c_str());
+    }
+}
+
 void ReportingUserInterface::PopupQueued() {
+    ClearBar();
     while (!state_.PopupQueue.empty()) {
         std::printf("%s\n", PlainPopupText(state_.PopupQueue.front()).c_str());
         state_.PopupQueue.pop_front();
     }
     std::fflush(stdout);
+}
+
+std::string PlanText(const ProgramState& state, const std::string& question) {
+    std::string plan = BoxTextForTerminal(question);
+    for (const TaskPtr& entry : state.RunQueue) {
+        const std::string into = WriteFolder(*entry, state.settings.CopyOnlyFiles);
+        plan += state.settings.CopyOnlyFiles ? "\ncopy the files of " : "\nmirror ";
+        plan += EscapeForDisplay(entry->Otkuda) + " into " + EscapeForDisplay(into);
+    }
+    return plan;
+}
+
+bool RecordRefused(const ProgramState& state, const AListZadany& record) {
+    return !RefusalReason(state, record).empty();
 }
 
 bool AnyRecordRefused(const ProgramState& state) {

@@ -2,6 +2,8 @@
 // The terminal interface of the commands that run tasks from the data file: it prints each
 // history record once it is finished and each pop-up report as plain text, and answers the
 // questions with --yes or on the terminal. `twinfold sync` uses it too.
+//
+// Results and the plan go to standard output; refusals, failures and progress to standard error.
 
 #include <set>
 #include <string>
@@ -11,16 +13,19 @@
 namespace twinfold::cli {
 
 struct ReportingOptions {
-    bool answerYes = false;      // every question is answered Yes (--yes, or the daemon)
-    bool showProgress = false;   // the progress bar on stderr
-    bool pairOnly = false;       // records print only their text, as the result of `sync`
-    bool echoQuestions = false;  // questions are also printed on stdout, answered or not
+    bool answerYes = false;     // every question is answered Yes (--yes, or the daemon)
+    bool showProgress = false;  // the progress bar on stderr
+    bool pairOnly = false;      // records print only their text, as the result of `sync`
+    // What a refusal of an empty source suggests to run it anyway; empty: nothing.
+    std::string allowEmptySourceHint;
 };
 
 class ReportingUserInterface : public TerminalUserInterface {
   public:
     ReportingUserInterface(ProgramState& state, const ReportingOptions& options);
 
+    // The plan (the counts, and where each source is mirrored) is printed on stdout, then asked
+    // about once; a No prints that nothing was done.
     bool ConfirmBox(const std::string& text, bool warningTone) override;
     void HistoryAppended(bool selectNewRow) override;
     void HistoryChanged() override;
@@ -31,6 +36,7 @@ class ReportingUserInterface : public TerminalUserInterface {
 
   private:
     void PrintFinishedRecords();
+    void PrintRefusalHint(const AListZadany& record);
 
     ProgramState& state_;
     const ReportingOptions options_;
@@ -38,7 +44,13 @@ class ReportingUserInterface : public TerminalUserInterface {
     std::set<const AListZadany*> printed_;
 };
 
-// True when a history record tells of a task the checks refused (its text ends in their reason).
+// The plan of the queued run: the question's counts, then where each queued source goes
+// ("mirror SOURCE into DEST/<name>").
+std::string PlanText(const ProgramState& state, const std::string& question);
+
+// True when the record tells of a task the checks refused (its text ends in their reason).
+bool RecordRefused(const ProgramState& state, const AListZadany& record);
+// True when a history record tells of a task the checks refused.
 bool AnyRecordRefused(const ProgramState& state);
 
 // "<b>a<br>b</b>" -> "a\nb": the pop-up markup as plain lines.

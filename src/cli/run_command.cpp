@@ -1,5 +1,7 @@
 #include "cli/run_command.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,8 @@ namespace twinfold::cli {
 
 namespace {
 
-constexpr char kRunUsage[] = "usage: twinfold run (N... | --all) [--yes] [--data FILE]\n";
+constexpr char kRunUsage[] =
+    "usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--data FILE]\n";
 constexpr char kDaemonUsage[] = "usage: twinfold daemon [--data FILE]\n";
 
 // What identifies a data file's contents on disk, to notice another program's changes.
@@ -64,18 +67,30 @@ void Reload(ProgramState& state, UserInterface& ui, const std::string& path) {
     std::fflush(stdout);
 }
 
+// Queues the tasks and runs them by hand: the driver's question, with the plan, is the only one.
+bool RunTasksByNumber(const EngineContext& ctx, RunDriver& driver,
+                      const std::vector<TaskPtr>& tasks) {
+    ctx.state.AbortRequested = false;
+    for (const TaskPtr& task : tasks) QueueScheduledTask(ctx, task, false);
+    if (ctx.state.RunQueue.empty()) return false;
+    driver.StartRun(true, false, "");
+    return true;
+}
+
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     const std::string path = TakeDataFileOption(args);
-    bool all = false, yes = false;
+    bool all = false, yes = false, allowEmptySource = false;
     std::vector<size_t> numbers;
     for (const std::string& arg : args) {
         if (arg == "--all") {
             all = true;
-        } else if (arg == "--yes") {
+        } else if (arg == "--yes" || arg == "-y") {
             yes = true;
+        } else if (arg == "--allow-empty-source") {
+            allowEmptySource = true;
         } else {
             char* end = nullptr;
             const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
@@ -94,6 +109,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
     reporting.answerYes = yes;
+    reporting.showProgress = isatty(STDERR_FILENO) != 0;
+    reporting.allowEmptySourceHint = "give --allow-empty-source";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     std::vector<TaskPtr> selected;
@@ -107,9 +124,12 @@ int RunCommand(const std::vector<std::string>& arguments) {
     }
     EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
     RunDriver driver(ctx);
-    const bool started = all ? RunAllTasks(ctx, driver) : RunSelectedTasks(ctx, driver, selected);
+    // Nobody confirms on a terminal: the guards of scheduled runs apply.
+    driver.SetUnattended(yes || isatty(STDIN_FILENO) == 0, allowEmptySource);
+    const bool started = all ? RunAllTasks(ctx, driver) : RunTasksByNumber(ctx, driver, selected);
     driver.WaitForWorkers();
     ui.ProcessPendingEvents();
+    ui.FinishProgress();
     if (interrupts.Interrupted() || state.SyncInterrupted) return kExitInterrupted;
     if (!started) {
         if (all && !ui.QuestionRefused()) {
@@ -134,6 +154,8 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
     reporting.answerYes = true;
+    reporting.allowEmptySourceHint =
+        "run the task once with 'twinfold run N --yes --allow-empty-source'";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     FileStamp stamp = StampOf(path);

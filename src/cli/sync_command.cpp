@@ -76,12 +76,16 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
     ui.ProcessPendingEvents();
     const RunCounts planned = RunCounts::Of(task);
     if (planned.Entries() == 0) {
-        PrintLine(pair + "  -  " + message);
         const bool refused = !message.empty() && message != state.Language.LangText(131);
+        std::fprintf(refused ? stderr : stdout, "%s\n",
+                     EscapeForDisplay(pair + "  -  " + message).c_str());
         return refused ? kExitRefused : kExitDone;
     }
     for (const std::string& line : plan) PrintLine(line);
     std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state.Language, planned)).c_str());
+    std::printf("%s %s into %s\n", state.settings.CopyOnlyFiles ? "copy the files of" : "mirror",
+                EscapeForDisplay(source).c_str(),
+                EscapeForDisplay(WriteFolder(task, state.settings.CopyOnlyFiles)).c_str());
     return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
 }
 
@@ -115,11 +119,13 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     reporting.answerYes = options.yes;
     reporting.showProgress = !options.quiet && isatty(STDERR_FILENO) != 0;
     reporting.pairOnly = true;
-    reporting.echoQuestions = true;
+    reporting.allowEmptySourceHint = "give --allow-empty-source";
     ReportingUserInterface ui(*state, reporting);
     EngineContext ctx{*state, platform::RealFileSystem(), platform::SystemClock(), ui};
     {
         RunDriver driver(ctx);
+        // Nobody confirms on a terminal: the guards of scheduled runs apply.
+        driver.SetUnattended(options.yes || isatty(STDIN_FILENO) == 0, options.allowEmptySource);
         const TaskPtr entry = NewQueueEntry(ctx);
         entry->Otkuda = source;
         entry->Kuda = destination;

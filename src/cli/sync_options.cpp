@@ -6,19 +6,38 @@ namespace twinfold::cli {
 
 const char kSyncUsage[] =
     "Usage: twinfold sync SOURCE DEST [options]\n"
-    "Mirrors SOURCE into DEST/<name of SOURCE>: extra entries are deleted, new files copied,\n"
-    "changed files replaced.\n"
-    "  --yes              run without asking\n"
-    "  --dry-run          only show what would be done: delete, new or replace, and the path\n"
-    "  --no-delete        keep entries the source no longer has\n"
-    "  --trash            deleted entries go to the Trash\n"
-    "  --files-only       copy only the files, side by side, into DEST itself\n"
-    "  --hidden           include hidden files and folders\n"
-    "  --random           copy in random order (--random-folders: across folders too)\n"
-    "  --limit-mb N       leave out files of N megabytes and more\n"
-    "  --threads          run in a worker thread (the multi-threaded mode)\n"
-    "  --quiet            no progress bar\n"
-    "  --lang 0|1|2|FILE  texts: Russian, Belarusian, Ukrainian or a language file\n"
+    "Mirrors SOURCE into DEST/<name of SOURCE>: entries the source does not have are deleted\n"
+    "there, new files are copied, and changed files (time to two seconds, or size) replaced.\n"
+    "The mirror is always the folder of SOURCE's name inside DEST, whether or not SOURCE ends\n"
+    "in a slash (rsync's trailing-slash rule does not apply here):\n"
+    "  twinfold sync ~/Photos /media/usb/backup    mirrors into /media/usb/backup/Photos\n"
+    "  twinfold sync ~/Photos/ /media/usb/backup   the same\n"
+    "Names beginning with a dot (.config, .git) are ordinary data and are included.\n"
+    "\n"
+    "On a terminal the plan is shown and the run waits for y. A run nobody confirms there\n"
+    "(--yes, or no terminal) is unattended: it never creates a missing DEST (create it once by\n"
+    "hand, or run on a terminal) and never lets an empty SOURCE empty its mirror, which is how\n"
+    "an unplugged drive looks (--allow-empty-source lets it). Without a terminal nothing runs\n"
+    "unless --yes is given.\n"
+    "\n"
+    "Options:\n"
+    "  -y, --yes             run without asking (unattended)\n"
+    "      --allow-empty-source\n"
+    "                        an unattended run may mirror an empty SOURCE, deleting the mirror\n"
+    "  -n, --dry-run         only show what would be done: delete, new or replace, and the path\n"
+    "      --no-delete       keep entries the source no longer has\n"
+    "      --trash           deleted entries go to the Trash\n"
+    "      --files-only      copy only the files, side by side, into DEST itself\n"
+    "      --no-hidden       leave out names beginning with a dot (--hidden: include them,\n"
+    "                        the default)\n"
+    "      --random          copy in random order (--random-folders: across folders too)\n"
+    "      --limit-mb N      leave out files of N megabytes and more\n"
+    "      --threads         run in a worker thread (the multi-threaded mode)\n"
+    "  -q, --quiet           no progress bar\n"
+    "      --lang 0|1|2|FILE texts: Russian, Belarusian, Ukrainian or a language file\n"
+    "  -h, --help            this help; --version: the program's version\n"
+    "The plan and the results go to standard output; refusals, failures and progress to\n"
+    "standard error.\n"
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
     "declined, 4 finished but some entries could not be processed.\n";
 
@@ -60,6 +79,10 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
             s.CopyOnlyFiles = true;
         } else if (arg == "--hidden") {
             s.IncludeHidden = true;
+        } else if (arg == "--no-hidden") {
+            s.IncludeHidden = false;
+        } else if (arg == "--allow-empty-source") {
+            options.allowEmptySource = true;
         } else if (arg == "--random") {
             s.CopyRandomly = true;
         } else if (arg == "--random-folders") {

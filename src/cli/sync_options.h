@@ -12,6 +12,7 @@ struct SyncOptions {
     std::string source;
     std::string destination;
     bool yes = false;
+    bool allowEmptySource = false;
     bool dryRun = false;
     bool quiet = false;
     bool threads = false;

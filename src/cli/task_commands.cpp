@@ -1,10 +1,13 @@
 #include "cli/task_commands.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
 #include "cli/data_file_session.h"
+#include "cli/display_text.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
 #include "common/program_state.h"
@@ -44,6 +47,46 @@ std::string PadLeft(const std::string& text, int width) {
     return length >= width ? text : std::string(static_cast<size_t>(width - length), ' ') + text;
 }
 
+// The time left with its units: "6 d 23 h 05 min", "2 h 00 min", "14 min 24 s"; a passed
+// one-time task reads "3 h 10 min ago".
+std::string RemainingWithUnits(double ostal) {
+    const auto seconds = static_cast<int64_t>(std::fabs(ostal) * 86400.0);
+    const int64_t days = seconds / 86400, hours = seconds % 86400 / 3600,
+                  minutes = seconds % 3600 / 60;
+    const auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    std::string text;
+    if (days > 0) {
+        text = std::to_string(days) + " d " + two(hours) + " h " + two(minutes) + " min";
+    } else if (hours > 0) {
+        text = std::to_string(hours) + " h " + two(minutes) + " min";
+    } else {
+        text = std::to_string(minutes) + " min " + two(seconds % 60) + " s";
+    }
+    return ostal < 0 ? text + " ago" : text;
+}
+
+// A source that is not there now would be added as a task that is refused at every run.
+bool CheckSourceFolder(const std::string& source) {
+    platform::EntryInfo info;
+    const platform::Status status = platform::RealFileSystem().Lstat(source, info);
+    if (!status.ok()) {
+        std::fprintf(stderr, "twinfold: the source folder %s cannot be used: %s\n",
+                     EscapeForDisplay(source).c_str(), status.Message().c_str());
+        return false;
+    }
+    if (info.kind != platform::EntryKind::Folder) {
+        std::fprintf(stderr, "twinfold: the source %s is not a folder\n",
+                     EscapeForDisplay(source).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string TaskLine(const AListZadan& task, const LanguageTable& language) {
+    return FormatTaskWhen(task, language) + "  " +
+           EscapeForDisplay(PairText(task.Otkuda, task.Kuda, true));
+}
+
 // "Mon,wed,7" -> flags; false on an unknown day.
 bool ParseDays(const std::string& list, std::array<bool, 7>& days) {
     static const char* kNames[7] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
@@ -75,32 +118,36 @@ int TasksCommand(const std::vector<std::string>& arguments) {
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
+    if (state.TaskList.empty()) {
+        std::printf("No tasks.\n");
+        return 0;
+    }
     const TDateTime now = platform::SystemClock().Now();
-    struct Row {
-        std::string number, when, remaining, sizeO, sizeK, pair, note;
-    };
-    std::vector<Row> rows;
+    constexpr int kColumns = 7;
+    using Row = std::array<std::string, kColumns>;
+    // Numbers and sizes are right-aligned.
+    constexpr std::array<bool, kColumns> kRight = {true, false, true, true, true, false, false};
+    std::vector<Row> rows{{"#", "When", "Remaining", "Source, MB", "Dest, MB", "Folders", "Note"}};
     for (size_t i = 0; i < state.TaskList.size(); ++i) {
         AListZadan& task = *state.TaskList[i];
         RecalcRemaining(task, now);
         rows.push_back({std::to_string(i + 1), FormatTaskWhen(task, state.Language),
-                        task.NaPause ? "" : FormatRemaining(task, state.Language),
+                        task.NaPause ? "on pause" : RemainingWithUnits(task.Ostal),
                         task.SizeO < 0 ? "" : FormatMegabytes(task.SizeO),
                         task.SizeK < 0 ? "" : FormatMegabytes(task.SizeK),
-                        PairText(task.Otkuda, task.Kuda, true), task.Prim});
+                        EscapeForDisplay(PairText(task.Otkuda, task.Kuda, true)),
+                        EscapeForDisplay(task.Prim)});
     }
-    int widths[6] = {};
+    std::array<int, kColumns> widths{};
     for (const Row& row : rows) {
-        const std::string* cells[6] = {&row.number, &row.when,  &row.remaining,
-                                       &row.sizeO,  &row.sizeK, &row.pair};
-        for (int c = 0; c < 6; ++c) widths[c] = std::max(widths[c], Utf8Length(*cells[c]));
+        for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], Utf8Length(row[c]));
     }
     for (const Row& row : rows) {
-        std::string line =
-            PadLeft(row.number, widths[0]) + "  " + PadRight(row.when, widths[1]) + "  " +
-            PadLeft(row.remaining, widths[2]) + "  " + PadLeft(row.sizeO, widths[3]) + "  " +
-            PadLeft(row.sizeK, widths[4]) + "  " +
-            (row.note.empty() ? row.pair : PadRight(row.pair, widths[5]) + "  " + row.note);
+        std::string line;
+        for (int c = 0; c < kColumns; ++c) {
+            if (c > 0) line += "  ";
+            line += kRight[c] ? PadLeft(row[c], widths[c]) : PadRight(row[c], widths[c]);
+        }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     }
@@ -149,11 +196,19 @@ int AddCommand(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "twinfold: the date must read DD.MM.YYYY\n");
             return 2;
         }
+        // A one-time task already passed would never run (or be dropped at once).
+        const TDateTime when = *date + *ParseTimeField(NormaliseTimeField(fields.TimeText), {});
+        if (when <= platform::SystemClock().Now()) {
+            std::fprintf(stderr, "twinfold: %s %s has already passed; give a time to come\n",
+                         fields.DateText.c_str(), fields.TimeText.c_str());
+            return 1;
+        }
     }
 
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
+    if (!CheckSourceFolder(fields.Otkuda)) return 1;
     const FieldCheck check = CheckTaskFields(state.TaskList, fields, -1, state.Language);
     if (!check.accepted) {
         std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
@@ -168,9 +223,7 @@ int AddCommand(const std::vector<std::string>& arguments) {
     state.TaskList.push_back(task);
     state.MarkModified();
     if (!SaveDataFile(state, ui, path)) return 1;
-    std::printf("%zu  %s  %s\n", state.TaskList.size(),
-                FormatTaskWhen(*task, state.Language).c_str(),
-                PairText(task->Otkuda, task->Kuda, true).c_str());
+    std::printf("added %zu  %s\n", state.TaskList.size(), TaskLine(*task, state.Language).c_str());
     return 0;
 }
 
@@ -192,11 +245,18 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
         }
         numbers.insert(number);
     }
+    std::vector<std::string> removed;
+    for (size_t number : numbers) {
+        removed.push_back("removed " + std::to_string(number) + "  " +
+                          TaskLine(*state.TaskList[number - 1], state.Language));
+    }
     // From the last, so the numbers of the others still hold.
     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
         state.TaskList.erase(state.TaskList.begin() + static_cast<long>(*it - 1));
     state.MarkModified();
-    return SaveDataFile(state, ui, path) ? 0 : 1;
+    if (!SaveDataFile(state, ui, path)) return 1;
+    for (const std::string& line : removed) std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 }  // namespace twinfold::cli

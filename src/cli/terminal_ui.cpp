@@ -62,19 +62,33 @@ void TerminalUserInterface::WarningBox(const std::string& text, bool suppressibl
 
 bool TerminalUserInterface::ConfirmBox(const std::string& text, bool) {
     ClearBar();
-    std::fprintf(err_, "%s\n[y/N]: ", BoxTextForTerminal(text).c_str());
+    std::fprintf(err_, "%s\n[y/N] ", BoxTextForTerminal(text).c_str());
     std::fflush(err_);
+    bool ended = false;
+    const bool yes = ReadAnswer(ended);
+    if (ended) std::fputc('\n', err_);
+    return yes;
+}
+
+bool TerminalUserInterface::ReadAnswer(bool& ended) {
     std::string answer;
+    ended = false;
     while (!state_.AbortRequested.load()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&input, 1, 100);
         if (ready <= 0) continue;
         char c = 0;
-        if (read(STDIN_FILENO, &c, 1) != 1) return false;
+        if (read(STDIN_FILENO, &c, 1) != 1) {
+            ended = true;
+            return false;
+        }
         if (c == '\n') break;
         answer += c;
     }
-    if (state_.AbortRequested.load()) return false;
+    if (state_.AbortRequested.load()) {
+        ended = true;
+        return false;
+    }
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
         answer.pop_back();
     }
@@ -116,18 +130,6 @@ void TerminalUserInterface::Draw() {
 void TerminalUserInterface::ClearBar() {
     if (!barShown_) return;
     std::fprintf(err_, "\r\033[K");
-    barShown_ = false;
-}
-
-void TerminalUserInterface::FinishProgress() {
-    if (!showProgress_) return;
-    const ProgressSnapshot now = state_.progress.Snapshot();
-    percent_ = now.percent;
-    done_ = now.done;
-    total_ = now.total;
-    currentName_.clear();
-    Draw();
-    std::fprintf(err_, "\n");
     barShown_ = false;
 }
 

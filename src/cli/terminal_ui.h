@@ -22,7 +22,8 @@ class TerminalUserInterface : public UserInterface {
     TerminalUserInterface(ProgramState& state, std::FILE* err, bool showProgress);
 
     void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override;
-    // Asks on the terminal; false when no answer comes (end of input, or an abort).
+    // Asks once on `err`, the text before "[y/N]"; false when no answer comes (end of input,
+    // or an abort).
     bool ConfirmBox(const std::string& text, bool warningTone) override;
     void AckBeep() override {}
 
@@ -36,13 +37,19 @@ class TerminalUserInterface : public UserInterface {
     void ProcessPendingEvents() override;
     void RunOnMainThread(std::function<void()> call) override;
 
-    // Draws the final state of the bar and ends its line.
-    void FinishProgress();
+    // Clears the bar's line, so what follows starts on a line of its own.
+    void FinishProgress() { ClearBar(); }
     int Failures() const { return failures_; }
+
+  protected:
+    // Erases the progress line (when drawn) so that other output starts at a clean line.
+    void ClearBar();
+    // Reads one line from standard input: true for a yes ("y", "yes", "д", "да"). `ended` is set
+    // when input ended or the run was aborted before a line came.
+    bool ReadAnswer(bool& ended);
 
   private:
     void Draw();
-    void ClearBar();
 
     ProgramState& state_;
     std::FILE* err_;

@@ -8,7 +8,7 @@ namespace twinfold {
 
 struct Settings {
     bool UseRecycleBin = false;
-    bool IncludeHidden = false;
+    bool IncludeHidden = true;  // dot-files are ordinary data here (.config, .git)
     bool NoDelete = false;
     uint8_t SkinIndex = 81;  // "Windows 10"
     bool UseSound = true;

@@ -22,7 +22,7 @@ constexpr int kIdenticalRow = 131;           // "Папки идентичны"
 constexpr int kFinishedRow = 137;            // "Синхронизация завершена"
 const std::string kFifteenSpaces(15, ' ');
 
-// A run nobody started by hand must not mirror an empty source over a full mirror: that is
+// A run nobody watches must not mirror an empty source over a full mirror: that is
 // how an unmounted or failed source drive looks, and the mirror is the only copy left.
 // The analysis keeps only what differs, so the source's own top level is read again here.
 bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry) {
@@ -112,6 +112,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     if (!ctx_.ui.ProgressShown()) state.progress.Reset(0);
     RunCounts sums;
     std::unordered_set<const AListZadan*> analysed;
+    const bool guarded = !byHand || unattended_;
 
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
@@ -126,7 +127,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
                                           : PairText(entry->Otkuda, entry->Kuda, true);
         std::string message;
         bool ensureMirror = false;
-        if (!byHand && DestinationMissing(ctx_, *entry)) {
+        if (guarded && DestinationMissing(ctx_, *entry)) {
             message = ctx_.Text(kNoDestinationDriveRow);
             entry->SizeK = -1;
             ClearCounts(*entry);
@@ -136,7 +137,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             // mirror.
             ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
         }
-        if (!byHand && LooksLikeMissingSource(ctx_, *entry)) {
+        if (guarded && !allowEmptySource_ && LooksLikeMissingSource(ctx_, *entry)) {
             message = EmptySourceText(ctx_);
             ClearCounts(*entry);
             ensureMirror = false;

@@ -18,6 +18,14 @@ class RunDriver {
     RunDriver(const RunDriver&) = delete;
     RunDriver& operator=(const RunDriver&) = delete;
 
+    // A run nobody watches (confirmed in advance, or started without a terminal) gets the
+    // guards of scheduled runs even when started by hand: a missing destination is never
+    // created and an empty source never empties its mirror, unless `allowEmptySource`.
+    void SetUnattended(bool unattended, bool allowEmptySource = false) {
+        unattended_ = unattended;
+        allowEmptySource_ = allowEmptySource;
+    }
+
     // Runs what RunQueue holds, with the run commands disabled meanwhile.
     void StartRun(bool byHand, bool fromHistory, const std::string& pairText);
     // True while a run is being analysed or dispatched. A run keeps the window alive, so a
@@ -41,6 +49,8 @@ class RunDriver {
     EngineContext ctx_;
     TaskDispatcher dispatcher_;
     int busy_ = 0;
+    bool unattended_ = false;
+    bool allowEmptySource_ = false;
 };
 
 }  // namespace twinfold

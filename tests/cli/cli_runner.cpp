@@ -1,7 +1,10 @@
 #include "cli/cli_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +63,53 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& folder
     return result;
 }
 
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& folder,
+                           const std::string& input) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (slave > 2) close(slave);
+        std::vector<char*> argv;
+        std::string program = TWINFOLD_CLI;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(slave);
+    // The line discipline keeps the typed line until the program reads it.
+    [[maybe_unused]] const ssize_t typed = write(master, input.data(), input.size());
+    CliResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;  // EIO once the program has closed the terminal
+        result.out.append(buffer, static_cast<size_t>(got));
+    }
+    close(master);
+    kill(pid, SIGKILL);  // only when it outlived the deadline
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    result.status = ExitStatus(raw);
+    return result;
+}
+
 BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& folder)
-    : outPath_(folder + "/.daemon-out") {
-    pid_ = Spawn(args, folder, outPath_, folder + "/.daemon-err");
+    : outPath_(folder + "/.daemon-out"), errPath_(folder + "/.daemon-err") {
+    pid_ = Spawn(args, folder, outPath_, errPath_);
 }
 
 BackgroundCli::~BackgroundCli() {
@@ -89,6 +136,10 @@ int BackgroundCli::Stop(int signal) {
 
 std::string BackgroundCli::Output() const {
     return Slurp(outPath_);
+}
+
+std::string BackgroundCli::Errors() const {
+    return Slurp(errPath_);
 }
 
 }  // namespace twinfold::testing

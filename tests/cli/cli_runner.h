@@ -18,6 +18,11 @@ struct CliResult {
 // Runs twinfold with the arguments in `folder`, stdin from /dev/null (no terminal).
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder);
 
+// Runs twinfold with stdin, stdout and stderr on one pseudo-terminal, typing `input`; `out`
+// holds everything the terminal showed (its echo of the input too).
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& folder,
+                           const std::string& input);
+
 // A twinfold process in the background, its output going to files in `folder`.
 class BackgroundCli {
   public:
@@ -28,10 +33,12 @@ class BackgroundCli {
     // Sends the signal and waits for the exit; returns the exit status (-1 when killed).
     int Stop(int signal);
     std::string Output() const;
+    std::string Errors() const;
 
   private:
     pid_t pid_ = -1;
     std::string outPath_;
+    std::string errPath_;
 };
 
 }  // namespace twinfold::testing

@@ -90,11 +90,11 @@ TEST_F(SyncCommandTest, DryRunPrintsThePlanAndChangesNothing) {
 TEST_F(SyncCommandTest, RefusalsPrintTheReasonAndExitWithOne) {
     CliResult result = RunCli({"sync", dir.Path("missing"), dst, "--yes"}, dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.out, HasSubstr("Исходная папка не существует"));
+    EXPECT_THAT(result.err, HasSubstr("Исходная папка не существует"));
 
     result = RunCli({"sync", src, dir.path(), "--yes"}, dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.out, HasSubstr("Нельзя копировать саму в себя"));
+    EXPECT_THAT(result.err, HasSubstr("Нельзя копировать саму в себя"));
 }
 
 TEST_F(SyncCommandTest, WithoutATerminalItAsksForYesAndDoesNothing) {
@@ -124,11 +124,30 @@ TEST_F(SyncCommandTest, OptionsSetTheSettingsOfTheRun) {
     EXPECT_TRUE(TempDir::Exists(mirror + "/.hidden"));
     EXPECT_TRUE(TempDir::Exists(mirror + "/deep/f.txt"));
 
+    // Dot-files are data: in by default, out only with --no-hidden.
     const std::string flat = dir.MakeFolder("flat");
     EXPECT_EQ(
         RunCli({"sync", src, flat, "--yes", "--files-only", "--lang", "2"}, dir.path()).status, 0);
     EXPECT_EQ(TempDir::ReadFile(flat + "/f.txt"), "f");
-    EXPECT_FALSE(TempDir::Exists(flat + "/.hidden"));
+    EXPECT_TRUE(TempDir::Exists(flat + "/.hidden"));
+    const std::string other = dir.MakeFolder("other");
+    EXPECT_EQ(RunCli({"sync", src, other, "--yes", "--no-hidden"}, dir.path()).status, 0);
+    EXPECT_TRUE(TempDir::Exists(other + "/src/deep/f.txt"));
+    EXPECT_FALSE(TempDir::Exists(other + "/src/.hidden"));
+}
+
+// rsync's trailing-slash rule does not apply: the mirror is always DEST/<name of SOURCE>.
+TEST_F(SyncCommandTest, ASourceEndingInASlashStillMirrorsIntoTheNestedFolder) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    for (const std::string& source : {src + "/", src + "//", src + "/."}) {
+        SCOPED_TRACE(source);
+        TempDir::RemoveTree(mirror);
+        const CliResult result = RunCli({"sync", source, dst, "--yes"}, dir.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.out, HasSubstr("mirror " + src + " into " + mirror + "\n"));
+        EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "a");
+        EXPECT_FALSE(TempDir::Exists(dst + "/a.txt"));
+    }
 }
 
 TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {

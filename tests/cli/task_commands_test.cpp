@@ -52,10 +52,79 @@ TEST_F(TaskCommandsTest, AddListAndRemoveTasks) {
     EXPECT_THAT(list.out, HasSubstr("09:30  05.03.2030"));
 
     EXPECT_EQ(Cli({"remove", "3"}).status, 2);
-    EXPECT_EQ(Cli({"remove", "1"}).status, 0);
+    const CliResult removed = Cli({"remove", "1"});
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.out,
+              "removed 1  10:00, Пн, Ср  " + dir.Path("src") + "  ->  " + dir.Path("dst") + "\n");
     list = Cli({"tasks"});
     EXPECT_THAT(list.out, Not(HasSubstr("Пн, Ср")));
     EXPECT_THAT(list.out, HasSubstr("05.03.2030"));
+}
+
+TEST_F(TaskCommandsTest, AddRefusesAMissingSourceAndATimeThatHasPassed) {
+    dir.WriteFile("file.txt", "not a folder");
+    dir.MakeFolder("src");
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"add", "missing", "dst", "--time", "10:00", "--days", "1"},
+         "missing cannot be used: No such file or directory"},
+        {{"add", "file.txt", "dst", "--time", "10:00", "--days", "1"}, "is not a folder"},
+        {{"add", "src", "dst", "--time", "10:00", "--date", "01.01.2020"},
+         "01.01.2020 10:00 has already passed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CliResult result = Cli(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(TempDir::Exists(data));
+    }
+}
+
+TEST_F(TaskCommandsTest, TheListHasHeadingsAndRemainingTimesWithUnits) {
+    dir.MakeFolder("src");
+    EXPECT_EQ(Cli({"add", "src", "a", "--time", "10:00", "--days", "1,2,3,4,5,6,7"}).status, 0);
+    EXPECT_EQ(Cli({"add", "src", "b", "--time", "10:00", "--date", "05.03.2030"}).status, 0);
+    EXPECT_EQ(Cli({"add", "src", "c", "--time", "10:00", "--days", "1", "--paused"}).status, 0);
+    const CliResult list = Cli({"tasks"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_THAT(list.out, ::testing::StartsWith("#  When  "));
+    for (const char* heading : {"Remaining", "Source, MB", "Dest, MB", "Folders"})
+        EXPECT_THAT(list.out, HasSubstr(heading));
+    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n1  10:00, Пн, Вт, Ср, Чт, Пт, Сб, Вс +"
+                                                   "([0-9]+ h [0-9][0-9] min|[0-9]+ min "
+                                                   "[0-9][0-9] s)  "));
+    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n2  10:00  05.03.2030 +[0-9]+ d [0-9][0-9] h "
+                                                   "[0-9][0-9] min  "));
+    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n3  10:00, Пн +on pause  "));
+    EXPECT_EQ(RunCli({"tasks", "--data", dir.Path("none.ofs")}, dir.path()).out, "No tasks.\n");
+}
+
+// Dot-files are ordinary data here: a new data file starts with them included; a value the
+// user stored is kept.
+TEST_F(TaskCommandsTest, ANewDataFileIncludesDotFilesAndAStoredChoiceIsKept) {
+    dir.MakeFolder("src");
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        TempDir::RemoveTree(data);
+        if (stored) {
+            ProgramState state;
+            state.settings.IncludeHidden = false;
+            testing::RecordingUserInterface ui;
+            ASSERT_TRUE(SaveDataFile(state, ui, data));
+        }
+        ASSERT_EQ(Cli({"add", "src", "dst", "--time", "10:00", "--days", "1"}).status, 0);
+        ProgramState loaded;
+        loaded.settings.IncludeHidden = !stored;  // so the load is what decides
+        testing::RecordingUserInterface ui;
+        ASSERT_EQ(LoadDataFile(loaded, ui, data), DataFileResult::Loaded);
+        EXPECT_EQ(loaded.settings.IncludeHidden, !stored);
+        EXPECT_EQ(loaded.TaskList.size(), 1u);
+    }
 }
 
 TEST_F(TaskCommandsTest, ADamagedDataFileIsNeverOverwritten) {
@@ -106,11 +175,45 @@ TEST_F(TaskCommandsTest, DaemonRunsTasksButNeverMirrorsAnEmptySource) {
         ASSERT_TRUE(SaveDataFile(state, ui, data));
     }
     testing::BackgroundCli daemon({"daemon", "--data", data}, dir.path());
-    ASSERT_TRUE(daemon.WaitForOutput("Папка-источник пуста", 20)) << daemon.Output();
     ASSERT_TRUE(daemon.WaitForOutput("добавлено = 1", 20)) << daemon.Output();
     EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+    EXPECT_THAT(daemon.Errors(), HasSubstr("Папка-источник пуста"));
+    EXPECT_THAT(daemon.Output(), Not(HasSubstr("Папка-источник пуста")));
     EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/usb/precious.doc")), "only copy");
     EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/photos/new.jpg")), "jpeg");
+}
+
+// With RunAllAtStart and RunTodaysPassed the daemon catches up, as the window does: after its
+// start-up run, a task of today whose time has passed runs as soon as the daemon sees it.
+TEST_F(TaskCommandsTest, DaemonCatchesUpTodaysPassedTasks) {
+    dir.WriteFile("photos/new.jpg", "jpeg", 1700000000);
+    dir.WriteFile("docs/a.txt", "text", 1700000000);
+    dir.MakeFolder("backup");
+    {
+        ProgramState state;
+        state.settings.RunAllAtStart = true;
+        state.settings.RunTodaysPassed = true;
+        auto task = std::make_shared<AListZadan>();
+        InitTask(*task, false);
+        task->Otkuda = dir.Path("photos");
+        task->Kuda = dir.Path("backup");
+        task->DnNedel[0] = true;  // Mondays at midnight: not due on its own at the start
+        state.TaskList.push_back(task);
+        testing::RecordingUserInterface ui;
+        ASSERT_TRUE(SaveDataFile(state, ui, data));
+    }
+    testing::BackgroundCli daemon({"daemon", "--data", data}, dir.path());
+    ASSERT_TRUE(daemon.WaitForOutput("добавлено = 1", 20)) << daemon.Output();
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/photos/new.jpg")), "jpeg");
+    // Every day at midnight: passed today, whatever the time now.
+    ASSERT_EQ(Cli({"add", "docs", "backup", "--time", "00:00", "--days", "1,2,3,4,5,6,7"}).status,
+              0);
+    ASSERT_TRUE(daemon.WaitForOutput("read again (2 tasks)", 20)) << daemon.Output();
+    ASSERT_TRUE(daemon.WaitForOutput(
+        dir.Path("docs") + "  ->  " + dir.Path("backup") + "  -  удалено = 0, добавлено = 1", 20))
+        << daemon.Output();
+    EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/docs/a.txt")), "text");
 }
 
 TEST_F(TaskCommandsTest, DaemonReadsTheDataFileAgainWhenAnotherProgramChangesIt) {

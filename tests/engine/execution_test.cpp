@@ -195,6 +195,7 @@ TEST_F(EngineTest, AbortDuringTheDeleteStepSkipsCopyAndReplace) {
 TEST_F(EngineTest, ExtraFolderIsDeletedWithWhatTheScanDidNotList) {
     Mir("tmp/a", "12");
     Mir("tmp/.hidden", "12345");  // not listed without the hidden setting
+    state.settings.IncludeHidden = false;
     Run();
     EXPECT_FALSE(TempDir::Exists(mirror + "/tmp"));
     EXPECT_EQ(task->kud, 2);

@@ -149,6 +149,53 @@ TEST_F(RunDriverTest, UnattendedRunDeletesAnExtraBesideAnUnchangedSource) {
     EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), "kept");
 }
 
+// A run by hand that nobody confirms on a terminal gets the guards of scheduled runs; only the
+// empty-source guard can be lifted.
+TEST_F(RunDriverTest, ByHandRunNobodyWatchesKeepsTheGuardsOfScheduledRuns) {
+    struct Case {
+        const char* name;
+        bool unattended, allowEmptySource, emptySource;
+        bool guarded;
+    };
+    const Case cases[] = {
+        {"watched, missing destination", false, false, false, false},
+        {"unattended, missing destination", true, false, false, true},
+        {"unattended, missing destination, empty source allowed", true, true, false, true},
+        {"watched, empty source", false, false, true, false},
+        {"unattended, empty source", true, false, true, true},
+        {"unattended, empty source allowed", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::RemoveTree(dir.Path("src"));
+        TempDir::RemoveTree(dir.Path("dst"));
+        state.TaskList.clear();
+        state.HistoryList.clear();
+        const TaskPtr task = AddTask("photos", "new");
+        if (c.emptySource) {
+            dir.WriteFile("dst/photos/file.txt", "only copy", 1700000000);
+            TempDir::RemoveTree(dir.Path("src/photos/file.txt"));
+        } else {
+            TempDir::RemoveTree(dir.Path("dst"));
+        }
+        driver.SetUnattended(c.unattended, c.allowEmptySource);
+        QueueScheduledTask(ctx, task, false);
+        driver.StartRun(true, false, "");
+        ASSERT_EQ(state.HistoryList.size(), 1u);
+        if (c.emptySource) {
+            EXPECT_EQ(TempDir::Exists(Mirror("photos")), c.guarded);
+            EXPECT_EQ(state.HistoryList[0]->Puti.find("Папка-источник пуста") != std::string::npos,
+                      c.guarded);
+        } else {
+            EXPECT_EQ(TempDir::Exists(dir.Path("dst")), !c.guarded);
+            EXPECT_EQ(state.HistoryList[0]->Puti.find("Резервный диск не существует") !=
+                          std::string::npos,
+                      c.guarded);
+        }
+    }
+    driver.SetUnattended(false);
+}
+
 TEST_F(RunDriverTest, MultiThreadedRunKeepsCommandsEnabledAndAsksNoClosingBox) {
     state.settings.MainThreadCopy = false;
     AddTask("a", "1");

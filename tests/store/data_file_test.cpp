@@ -58,7 +58,7 @@ class Layout {
         // Settings after the tasks, all at their defaults, window state untouched.
         U8(0).Text(u"").U8(1).U8(0).U8(0).I32(500).Text(u"").Text(u"");
         U8(0).U8(1).U8(1).U8(0).U8(0).I32(1024);
-        Raw({1, 1, 0, 0, 0, 0, 0, 0});
+        Raw({1, 1, 0, 0, 1, 0, 0, 0});  // IncludeHidden on: dot-files are data
         return Closing();
     }
     Layout& Closing() {
@@ -121,7 +121,7 @@ TEST(DataFile, DefaultsWithoutTasksMatchTheLayout) {
         0,    0,    0,    0,        // two empty pane paths
         0,    1,    1,    0,        // pop-up if identical, pop-ups, today's passed, page
         0,    0x00, 0x04, 0,    0,  // size limit off, 1024 MB
-        1,    1,    0,    0,    0,   0,   0,   0,  // main thread ... random includes folders
+        1,    1,    0,    0,    1,   0,   0,   0,  // main thread ... random includes folders
     };
     ProgramState state;
     const Bytes layout = BuildDataLayout(state);
@@ -152,7 +152,7 @@ TEST(DataFile, TasksAndWindowStateMatchTheLayoutBothWays) {
     expected.Text(u"").Text(u"/b").Text(u"x").Zeros(8).I32(0).U8(0xFE).U8(0);
     expected.U8(0).Text(u"").U8(1).U8(0).U8(0).I32(-7);
     expected.Text(u"/home/u/Фото").Text(u"\xDCFF");
-    expected.U8(0).U8(1).U8(1).U8(2).U8(0).I32(1024).Raw({1, 1, 0, 0, 0, 0, 0, 0}).Closing();
+    expected.U8(0).U8(1).U8(1).U8(2).U8(0).I32(1024).Raw({1, 1, 0, 0, 1, 0, 0, 0}).Closing();
     EXPECT_EQ(BuildDataLayout(state), expected.bytes);
 
     ProgramState loaded;

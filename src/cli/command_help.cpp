@@ -1,0 +1,129 @@
+#include "cli/command_help.h"
+
+#include <array>
+#include <string_view>
+
+#include "cli/sync_options.h"
+
+#ifndef TWINFOLD_VERSION
+#define TWINFOLD_VERSION "unknown"
+#endif
+
+namespace twinfold::cli {
+
+namespace {
+
+constexpr char kDataOption[] =
+    "      --data FILE       the data file (default: Posl.ofs in the program folder, which\n"
+    "                        the window uses too)\n"
+    "  -h, --help            this help; --version: the program's version\n";
+
+const std::string kTasksHelp = std::string(
+                                   "Usage: twinfold tasks [--data FILE]\n"
+                                   "Lists the scheduled tasks with their numbers, when they "
+                                   "run, the time left until then, the\n"
+                                   "sizes of both folders and the note.\n"
+                                   "Options:\n") +
+                               kDataOption;
+
+const std::string kAddHelp =
+    std::string(
+        "Usage: twinfold add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
+        "                    [--note TEXT] [--paused] [--data FILE]\n"
+        "Adds a scheduled task that mirrors SOURCE into DEST/<name of SOURCE>. SOURCE must\n"
+        "exist; a one-time task must lie in the future.\n"
+        "Options:\n"
+        "      --time HH:MM      the time of day, 00:00 to 23:59\n"
+        "      --days LIST       the weekdays: Mon,Tue,Wed,Thu,Fri,Sat,Sun or 1 to 7, separated\n"
+        "                        by commas\n"
+        "      --date DD.MM.YYYY one day only\n"
+        "      --note TEXT       a note shown with the task\n"
+        "      --paused          the task starts on pause\n") +
+    kDataOption;
+
+const std::string kRemoveHelp = std::string(
+                                    "Usage: twinfold remove N... [--data FILE]\n"
+                                    "Removes the tasks of the given numbers (as 'twinfold "
+                                    "tasks' shows them) and lists them.\n"
+                                    "Options:\n") +
+                                kDataOption;
+
+const std::string kRunHelp =
+    std::string(
+        "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--data FILE]\n"
+        "Runs the tasks of the given numbers, or every task not on pause, now. On a terminal\n"
+        "the plan is shown and the run waits for y. A run nobody confirms there (--yes, or no\n"
+        "terminal) is unattended, like the schedule: it never creates a missing destination\n"
+        "(create it once by hand, or run on a terminal) and never lets an empty source empty\n"
+        "its mirror. Without a terminal nothing runs unless --yes is given.\n"
+        "Options:\n"
+        "      --all             every task not on pause\n"
+        "  -y, --yes             run without asking (unattended)\n"
+        "      --allow-empty-source\n"
+        "                        an unattended run may mirror an empty source, deleting the\n"
+        "                        mirror\n") +
+    kDataOption +
+    "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
+    "declined, 4 finished but some entries could not be processed.\n";
+
+const std::string kDaemonHelp =
+    std::string(
+        "Usage: twinfold daemon [--data FILE]\n"
+        "Runs the tasks on their schedule, without a window, until Ctrl-C or SIGTERM. At its\n"
+        "start it does the start-up runs the settings ask for (all tasks, and today's passed\n"
+        "ones). Its runs are unattended: a missing destination is never created and an empty\n"
+        "source never empties its mirror.\n"
+        "Options:\n") +
+    kDataOption;
+
+// Options that take a value, in any command.
+constexpr std::array<std::string_view, 7> kValueOptions = {
+    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang"};
+
+}  // namespace
+
+const char kProgramHelp[] =
+    "Velmor Twinfold: keeps a folder a mirror copy of another.\n"
+    "Usage: twinfold COMMAND [ARGS]\n"
+    "Commands:\n"
+    "  sync SOURCE DEST [options]   mirror SOURCE into DEST/<name of SOURCE>\n"
+    "  tasks                        list the scheduled tasks\n"
+    "  add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
+    "      [--note TEXT] [--paused]  add a scheduled task\n"
+    "  remove N...                  remove tasks by their numbers\n"
+    "  run (N... | --all) [--yes]   run tasks now\n"
+    "  daemon                       run the tasks on their schedule until Ctrl-C\n"
+    "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
+    "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
+
+const char* CommandHelp(const std::string& command) {
+    if (command == "sync") return kSyncUsage;
+    if (command == "tasks") return kTasksHelp.c_str();
+    if (command == "add") return kAddHelp.c_str();
+    if (command == "remove") return kRemoveHelp.c_str();
+    if (command == "run") return kRunHelp.c_str();
+    if (command == "daemon") return kDaemonHelp.c_str();
+    return nullptr;
+}
+
+std::string VersionText() {
+    return std::string("twinfold (Velmor Twinfold) ") + TWINFOLD_VERSION;
+}
+
+HelpRequest FindHelpRequest(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") return HelpRequest::Help;
+        if (arg == "--version") return HelpRequest::Version;
+        for (std::string_view option : kValueOptions) {
+            if (arg == option) {
+                ++i;
+                break;
+            }
+        }
+    }
+    return HelpRequest::None;
+}
+
+}  // namespace twinfold::cli

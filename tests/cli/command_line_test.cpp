@@ -1,0 +1,201 @@
+// The command line as its users meet it: help and version everywhere, one stream for results
+// and one for refusals, the question on a terminal, and the guards of runs nobody confirms.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/cli_runner.h"
+#include "common/program_state.h"
+#include "store/data_file.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr int64_t kTime = 1700000000;
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
+    TempDir dir;
+    for (const char* command : {"sync", "tasks", "add", "remove", "run", "daemon"}) {
+        for (const char* ask : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(command) + " " + ask);
+            // Also after other arguments: `remove 1 --help` never removes task 1.
+            const CliResult help = RunCli({command, "1", ask}, dir.path());
+            EXPECT_EQ(help.status, 0);
+            EXPECT_THAT(help.out, StartsWith(std::string("Usage: twinfold ") + command));
+            EXPECT_EQ(help.err, "");
+        }
+        const CliResult version = RunCli({command, "--version"}, dir.path());
+        EXPECT_EQ(version.status, 0);
+        EXPECT_THAT(version.out, StartsWith("twinfold (Velmor Twinfold) "));
+    }
+    for (const char* ask : {"-h", "--help"}) {
+        const CliResult help = RunCli({ask}, dir.path());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_THAT(help.out, HasSubstr("twinfold COMMAND --help"));
+    }
+    EXPECT_THAT(RunCli({"--version"}, dir.path()).out, StartsWith("twinfold (Velmor Twinfold) "));
+    // The value of an option is not a request for help.
+    dir.MakeFolder("src");
+    const CliResult add = RunCli({"add", "src", "dst", "--time", "10:00", "--days", "1", "--note",
+                                  "-h", "--data", dir.Path("tasks.ofs")},
+                                 dir.path());
+    EXPECT_EQ(add.status, 0) << add.err;
+    EXPECT_THAT(RunCli({"tasks", "--data", dir.Path("tasks.ofs")}, dir.path()).out,
+                HasSubstr("  -h"));
+}
+
+TEST(CommandLineHelp, SyncHelpExplainsTheNestedDestination) {
+    TempDir dir;
+    const CliResult help = RunCli({"sync", "--help"}, dir.path());
+    EXPECT_THAT(help.out, HasSubstr("DEST/<name of SOURCE>"));
+    EXPECT_THAT(help.out, HasSubstr("twinfold sync ~/Photos/ /media/usb/backup   the same"));
+    EXPECT_THAT(help.out, HasSubstr("--allow-empty-source"));
+    EXPECT_THAT(help.out, HasSubstr("--no-hidden"));
+}
+
+class UnattendedTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    const std::string data = dir.Path("tasks.ofs");
+
+    // `run` needs the pair as task 1 of the data file.
+    void SaveTask(const std::string& source, const std::string& destination) {
+        ProgramState state;
+        auto task = std::make_shared<AListZadan>();
+        InitTask(*task, true);
+        task->Otkuda = source;
+        task->Kuda = destination;
+        task->Time = 0.5;
+        state.TaskList.push_back(task);
+        RecordingUserInterface ui;
+        ASSERT_TRUE(SaveDataFile(state, ui, data));
+    }
+};
+
+// Without --yes the run needs a terminal; the guards refuse before that question comes up.
+TEST_F(UnattendedTest, NobodyConfirmsSoAMissingDestinationIsNeverCreated) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    const std::string usb = dir.Path("media/usb");
+    SaveTask(dir.Path("src"), usb);
+    const std::vector<std::vector<std::string>> commands = {
+        {"sync", dir.Path("src"), usb, "--yes"},
+        {"sync", dir.Path("src"), usb},
+        {"sync", dir.Path("src"), usb, "--yes", "--allow-empty-source"},
+        {"run", "1", "--yes", "--data", data},
+        {"run", "--all", "--data", data},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliResult result = RunCli(args, dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr("Резервный диск не существует"));
+        EXPECT_THAT(result.err, HasSubstr(usb + " does not exist"));
+        EXPECT_THAT(result.err, HasSubstr("create it once by hand, or run the command on a "
+                                          "terminal"));
+        EXPECT_THAT(result.out, Not(HasSubstr("Резервный")));
+        EXPECT_FALSE(TempDir::Exists(dir.Path("media")));
+    }
+}
+
+TEST_F(UnattendedTest, AnEmptySourceEmptiesItsMirrorOnlyWhenAllowed) {
+    dir.MakeFolder("usb");  // the drive is not there
+    SaveTask(dir.Path("usb"), dir.Path("backup"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{"sync", dir.Path("usb"), dir.Path("backup"), "--yes"}, 1, true},
+        {{"sync", dir.Path("usb"), dir.Path("backup")}, 1, true},
+        {{"run", "1", "--yes", "--data", data}, 1, true},
+        {{"run", "1", "--data", data}, 1, true},
+        {{"run", "1", "--yes", "--allow-empty-source", "--data", data}, 0, false},
+        {{"sync", dir.Path("usb"), dir.Path("backup"), "--yes", "--allow-empty-source"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        dir.WriteFile("backup/usb/precious.doc", "only copy", kTime);
+        const CliResult result = RunCli(c.args, dir.path());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(TempDir::Exists(dir.Path("backup/usb/precious.doc")), c.kept);
+        if (c.kept) {
+            EXPECT_THAT(result.err, HasSubstr("Папка-источник пуста"));
+            EXPECT_THAT(result.err, HasSubstr("give --allow-empty-source"));
+        }
+    }
+}
+
+// On a terminal the user confirms: the plan is shown once with the question, and the
+// destination named there is created.
+TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    const std::string usb = dir.Path("media/usb");
+
+    SaveTask(dir.Path("src"), usb);
+    const std::vector<std::vector<std::string>> commands = {
+        {"sync", dir.Path("src") + "/", usb},
+        {"run", "1", "--data", data},
+        {"run", "--all", "--data", data},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliResult result = RunCliOnTerminal(args, dir.path(), "n\n");
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(Count(result.out, "Обнаружено"), 1u) << result.out;
+        EXPECT_EQ(Count(result.out, "[y/N]"), 1u);
+        EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
+                                          "/src\r\nProceed? [y/N] "));
+        EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
+        EXPECT_FALSE(TempDir::Exists(usb + "/src"));
+    }
+
+    CliResult result = RunCliOnTerminal({"sync", dir.Path("src"), usb}, dir.path(), "y\n");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(TempDir::ReadFile(usb + "/src/a.txt"), "a");
+    // The progress line is cleared and the result starts a line of its own.
+    const std::string summary = dir.Path("src") + "  ->  " + usb + "  -  удалено";
+    const size_t at = result.out.find(summary);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string before = result.out.substr(0, at);
+    EXPECT_TRUE(before.ends_with("\033[K") || before.ends_with("\n")) << before;
+    EXPECT_THAT(result.out, Not(HasSubstr("Nothing was done.")));
+}
+
+TEST(CommandLineStreams, ResultsAndThePlanGoToStdoutRefusalsToStderr) {
+    TempDir dir;
+    dir.WriteFile("src/a.txt", "a", kTime);
+    dir.MakeFolder("dst");
+    CliResult result = RunCli({"sync", dir.Path("src"), dir.Path("dst"), "--yes"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, HasSubstr("Обнаружено"));
+    EXPECT_THAT(result.out,
+                HasSubstr("mirror " + dir.Path("src") + " into " + dir.Path("dst/src")));
+    EXPECT_THAT(result.out, HasSubstr("добавлено = 1"));
+
+    result = RunCli({"sync", dir.Path("missing"), dir.Path("dst"), "--yes"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr("Исходная папка не существует"));
+
+    result = RunCli({"sync", dir.Path("missing"), dir.Path("dst"), "--dry-run"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr("Исходная папка не существует"));
+}
+
+}  // namespace
+}  // namespace twinfold::testing
