@@ -8,7 +8,7 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove run daemon --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove run daemon help --help -h --version" -- "$cur"))
         return
     fi
 
@@ -24,7 +24,7 @@ _twinfold() {
             return ;;
     esac
 
-    local options="--help -h"
+    local options="--help -h --version"
     case $command in
         sync)
             options+=" --yes -y --dry-run -n --no-delete --trash --files-only --hidden --no-hidden
@@ -33,8 +33,8 @@ _twinfold() {
         tasks) options+=" --data" ;;
         add) options+=" --time --days --date --note --paused --data" ;;
         remove) options+=" --data" ;;
-        run) options+=" --all --yes -y --allow-empty-source --data --lang" ;;
-        daemon) options+=" --data --lang" ;;
+        run) options+=" --all --yes -y --allow-empty-source --data" ;;
+        daemon) options+=" --data" ;;
     esac
 
     if [[ $cur == -* ]]; then
