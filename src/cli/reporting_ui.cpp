@@ -65,17 +65,6 @@ void ReportingUserInterface::PopupQueued() {
     std::fflush(stdout);
 }
 
-bool AnyRecordRefused(const ProgramState& state) {
-    for (const HistoryPtr& record : state.HistoryList) {
-        if (record->Size != 0) continue;
-        const std::string lead = PairText(record->Otkuda, record->Kuda, true) + "  -  ";
-        if (record->Puti.compare(0, lead.size(), lead) != 0) continue;
-        const std::string message = record->Puti.substr(lead.size());
-        if (!message.empty() && message != state.Language.LangText(131)) return true;
-    }
-    return false;
-}
-
 std::string PlainPopupText(const std::string& html) {
     std::string text;
     for (size_t i = 0; i < html.size();) {

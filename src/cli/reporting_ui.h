@@ -38,9 +38,6 @@ class ReportingUserInterface : public TerminalUserInterface {
     std::set<const AListZadany*> printed_;
 };
 
-// True when a history record tells of a task the checks refused (its text ends in their reason).
-bool AnyRecordRefused(const ProgramState& state);
-
 // "<b>a<br>b</b>" -> "a\nb": the pop-up markup as plain lines.
 std::string PlainPopupText(const std::string& html);
 
