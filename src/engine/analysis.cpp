@@ -64,9 +64,8 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
 
 }  // namespace
 
-AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task,
-                            const std::string& pairText, std::string& message,
-                            const PlanObserver* observer) {
+AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
+                            std::string& message, const PlanObserver* observer) {
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
     AnalysisVerdict verdict;

@@ -22,6 +22,6 @@ struct AnalysisVerdict {
 // ("Папки идентичны" when the folder sizes agree). `observer`, when given, sees each planned
 // action.
 AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
-                 std::string& message, const PlanObserver* observer = nullptr);
+                            std::string& message, const PlanObserver* observer = nullptr);
 
 }  // namespace twinfold

@@ -97,9 +97,9 @@ void RunDriver::StartRun(bool byHand, bool fromHistory, const std::string& pairT
 
 void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::string& pairText,
                                            const AnalysisVerdict& verdict,
-                                           const std::string& analysisMessage,
-                                           FailureLog& failures, bool byHand, bool fromHistory,
-                                           size_t queuedAtStart, TDateTime start) {
+                                           const std::string& analysisMessage, FailureLog& failures,
+                                           bool byHand, bool fromHistory, size_t queuedAtStart,
+                                           TDateTime start) {
     ProgramState& state = ctx_.state;
     // Refused tasks carry their reason; only a task that passed the checks gets its mirror.
     if (!verdict.refused) {

@@ -80,7 +80,9 @@ bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToW
         return false;
     }
     if (free > bytesToWrite + kFreeSpaceMargin) return true;
-    Fail(task, &AListZadan::SizeK, 123, ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message, reasonRow);
+    Fail(task, &AListZadan::SizeK, 123,
+         ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message,
+         reasonRow);
     return false;
 }
 

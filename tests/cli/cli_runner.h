@@ -19,8 +19,7 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder);
 // The same, but file permissions bind it even when the tests run as root (the capabilities
 // that override them are dropped), so unreadable folders and files can be made.
-CliResult RunCliBoundByPermissions(const std::vector<std::string>& args,
-                                   const std::string& folder);
+CliResult RunCliBoundByPermissions(const std::vector<std::string>& args, const std::string& folder);
 
 // A twinfold process in the background, its output going to files in `folder`.
 class BackgroundCli {

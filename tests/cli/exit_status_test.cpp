@@ -50,8 +50,8 @@ TEST(ExitStatus, FollowsTheOutcomeAndSoDoesTheText) {
         {Outcome(RunResult::Done, {1, 5, 0, 0, 1, 2048}), kExitDone,
          pair + "  -  удалено = 1  ( 5 байт ), добавлено = 0, заменено = 1  ( 2 Кб )"},
         // Every entry failed: nothing done, and not a refusal either.
-        {Outcome(RunResult::Done, {}, 2), kExitIncomplete, pair + "  -  " + none +
-                                                               ", не удалось = 2"},
+        {Outcome(RunResult::Done, {}, 2), kExitIncomplete,
+         pair + "  -  " + none + ", не удалось = 2"},
         {Outcome(RunResult::Done, {0, 0, 1, 4, 0, 0}, 1), kExitIncomplete,
          pair + "  -  удалено = 0, добавлено = 1  ( 4 байт ), заменено = 0, не удалось = 1"},
         {Outcome(RunResult::Interrupted, {0, 0, 1, 4, 0, 0}, 1), kExitInterrupted,

@@ -81,7 +81,6 @@ TEST(LanguageTable, RowsBeyondTheTableAreEmpty) {
     EXPECT_EQ(language.LangText(kBuiltInRowCount), "");
     EXPECT_EQ(language.LangText(425), "");
     EXPECT_EQ(language.LangText(-1), "");
-
 }
 
 // A message must never come out empty: an empty refusal once read as no refusal at all.

@@ -28,7 +28,9 @@ TEST(History, RowsReadAsTheirOutcome) {
         HistoryRowText text;
         std::optional<RowColour> colour;
     } cases[] = {
-        {Record(start, -1, -1, "/a  ->  /b"), {"05.03.2024   10:00:00", "", "?", "/a  ->  /b"}, grey},
+        {Record(start, -1, -1, "/a  ->  /b"),
+         {"05.03.2024   10:00:00", "", "?", "/a  ->  /b"},
+         grey},
         {Record(start, EncodeTime(0, 0, 2), 0, "/a  ->  /b  -  Папки идентичны",
                 RunResult::Identical),
          {"05.03.2024   10:00:00", "", "0", "/a  ->  /b  -  Папки идентичны"},
