@@ -15,29 +15,6 @@ namespace twinfold::cli {
 namespace {
 
 constexpr int kNoDestinationRow = 120;  // "Резервный диск не существует"
-constexpr int kIdenticalRow = 131;      // "Папки идентичны"
-constexpr int kDeletedRow = 142;  // "удалено", in the result of every run that went ahead
-
-bool IsEmptySourceMessage(const ProgramState& state, const std::string& message) {
-    if (message == state.Language.LangText(kEmptySourceRow)) return true;
-    // A language file without the row: the run used a built-in one.
-    for (int index = 0; index < kBuiltInLanguageCount; ++index) {
-        if (message == (*BuiltInLanguage(index))[kEmptySourceRow]) return true;
-    }
-    return false;
-}
-
-// The reason the checks gave for refusing the record's task; empty when they did not (a run
-// that went ahead, even one that copied nothing, ends in its counts).
-std::string RefusalReason(const ProgramState& state, const AListZadany& record) {
-    if (record.Size != 0) return {};
-    const std::string lead = PairText(record.Otkuda, record.Kuda, true) + "  -  ";
-    if (record.Puti.compare(0, lead.size(), lead) != 0) return {};
-    std::string message = record.Puti.substr(lead.size());
-    if (message == state.Language.LangText(kIdenticalRow)) return {};
-    if (message.find(state.Language.LangText(kDeletedRow) + " = ") != std::string::npos) return {};
-    return message;
-}
 
 }  // namespace
 
@@ -97,7 +74,7 @@ void ReportingUserInterface::PrintFinishedRecords() {
             if (!row.duration.empty()) line += row.duration + "  ";
             line += SizeText(record->Size, state_.Language, state_.Formats) + "  " + row.pair;
         }
-        if (RecordRefused(state_, *record)) {
+        if (RecordRefused(*record)) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", EscapeForDisplay(line).c_str());
             PrintRefusalHint(*record);
@@ -109,16 +86,16 @@ void ReportingUserInterface::PrintFinishedRecords() {
 }
 
 void ReportingUserInterface::PrintRefusalHint(const AListZadany& record) {
-    const std::string reason = RefusalReason(state_, record);
+    const int reason = record.outcome.reasonRow;
     platform::EntryInfo info;
-    if (reason == state_.Language.LangText(kNoDestinationRow) &&
+    if (reason == kNoDestinationRow &&
         !platform::RealFileSystem().Lstat(record.Kuda, info).ok()) {
         std::fprintf(stderr,
                      "twinfold: %s does not exist, and a run nobody confirms on a terminal never "
                      "creates it (an unplugged drive looks like that): create it once by hand, "
                      "or run the command on a terminal\n",
                      EscapeForDisplay(record.Kuda).c_str());
-    } else if (IsEmptySourceMessage(state_, reason)) {
+    } else if (reason == kEmptySourceRow) {
         std::fprintf(stderr, "twinfold: %s is empty, so its mirror was left as it is%s%s\n",
                      EscapeForDisplay(record.Otkuda).c_str(),
                      options_.allowEmptySourceHint.empty() ? "" : "; if it is meant to be empty, ",
@@ -145,19 +122,8 @@ std::string PlanText(const ProgramState& state, const std::string& question) {
     return plan;
 }
 
-bool RecordRefused(const ProgramState& state, const AListZadany& record) {
-    return !RefusalReason(state, record).empty();
-}
-
-bool AnyRecordRefused(const ProgramState& state) {
-    for (const HistoryPtr& record : state.HistoryList) {
-        if (record->Size != 0) continue;
-        const std::string lead = PairText(record->Otkuda, record->Kuda, true) + "  -  ";
-        if (record->Puti.compare(0, lead.size(), lead) != 0) continue;
-        const std::string message = record->Puti.substr(lead.size());
-        if (!message.empty() && message != state.Language.LangText(131)) return true;
-    }
-    return false;
+bool RecordRefused(const AListZadany& record) {
+    return record.outcome.result == RunResult::Refused;
 }
 
 std::string PlainPopupText(const std::string& html) {

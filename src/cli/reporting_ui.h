@@ -48,10 +48,8 @@ class ReportingUserInterface : public TerminalUserInterface {
 // ("mirror SOURCE into DEST/<name>").
 std::string PlanText(const ProgramState& state, const std::string& question);
 
-// True when the record tells of a task the checks refused (its text ends in their reason).
-bool RecordRefused(const ProgramState& state, const AListZadany& record);
-// True when a history record tells of a task the checks refused.
-bool AnyRecordRefused(const ProgramState& state);
+// True when the record tells of a task the checks refused.
+bool RecordRefused(const AListZadany& record);
 
 // "<b>a<br>b</b>" -> "a\nb": the pop-up markup as plain lines.
 std::string PlainPopupText(const std::string& html);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/data_file_session.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/reporting_ui.h"
 #include "cli/sync_command.h"
@@ -138,9 +139,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
         }
         return kExitInterrupted;  // declined
     }
-    if (state.HistoryList.empty()) return kExitInterrupted;  // the driver's question declined
-    if (AnyRecordRefused(state)) return kExitRefused;
-    return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
+    return ExitStatusOf(state.HistoryList);
 }
 
 int DaemonCommand(const std::vector<std::string>& arguments) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/display_text.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/language_file.h"
 #include "cli/reporting_ui.h"
@@ -18,6 +19,7 @@
 #include "engine/file_ops.h"
 #include "engine/run_driver.h"
 #include "engine/run_queue.h"
+#include "engine/run_report.h"
 #include "engine/run_texts.h"
 #include "engine/validation.h"
 #include "platform/clock.h"
@@ -71,22 +73,29 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
     const PlanObserver observer = [&plan](PlanAction action, const std::string& path) {
         plan.push_back(std::string(PlanWord(action)) + " " + path);
     };
+    // Folders that cannot be read are reported, and weigh on the status, as in a real run.
+    FailureLog failures;
+    ctx.failures = &failures;
     std::string message;
-    AnalyseTask(ctx, task, pair, message, &observer);
+    const AnalysisVerdict verdict = AnalyseTask(ctx, task, pair, message, &observer);
     ui.ProcessPendingEvents();
     const RunCounts planned = RunCounts::Of(task);
     if (planned.Entries() == 0) {
-        const bool refused = !message.empty() && message != state.Language.LangText(131);
+        const RunOutcome outcome = SettledOutcome(verdict, message, failures.Take());
+        const bool refused = outcome.result == RunResult::Refused;
         std::fprintf(refused ? stderr : stdout, "%s\n",
-                     EscapeForDisplay(pair + "  -  " + message).c_str());
-        return refused ? kExitRefused : kExitDone;
+                     EscapeForDisplay(ResultText(state.Language, pair, outcome)).c_str());
+        return ExitStatusOf(outcome);
     }
     for (const std::string& line : plan) PrintLine(line);
     std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state.Language, planned)).c_str());
     std::printf("%s %s into %s\n", state.settings.CopyOnlyFiles ? "copy the files of" : "mirror",
                 EscapeForDisplay(source).c_str(),
                 EscapeForDisplay(WriteFolder(task, state.settings.CopyOnlyFiles)).c_str());
-    return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
+    RunOutcome outcome;
+    outcome.result = RunResult::Done;
+    outcome.failures = failures.Take();
+    return ExitStatusOf(outcome);
 }
 
 }  // namespace
@@ -136,9 +145,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     ui.FinishProgress();
 
     if (interrupts.Interrupted() || state->SyncInterrupted) return kExitInterrupted;
-    if (state->HistoryList.empty()) return kExitInterrupted;  // declined, or not asked
-    if (AnyRecordRefused(*state)) return kExitRefused;
-    return ui.Failures() > 0 ? kExitIncomplete : kExitDone;
+    return ExitStatusOf(state->HistoryList);
 }
 
 }  // namespace twinfold::cli

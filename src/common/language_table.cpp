@@ -36,14 +36,20 @@ LanguageTable::LanguageTable() {
 }
 
 std::string LanguageTable::LangText(int row) const {
-    if (row < 0 || row >= RowCount()) return {};
-    return rows_[static_cast<size_t>(row)];
+    if (row < 0) return {};
+    if (row < RowCount() && !rows_[static_cast<size_t>(row)].empty()) {
+        return rows_[static_cast<size_t>(row)];
+    }
+    const BuiltInTable* table = BuiltInLanguage(fallbackIndex_);
+    if (table == nullptr || row >= kBuiltInRowCount) return {};
+    return std::string((*table)[static_cast<size_t>(row)]);
 }
 
 bool LanguageTable::LoadBuiltIn(int index) {
     const BuiltInTable* table = BuiltInLanguage(index);
     if (table == nullptr) return false;
     rows_.assign(table->begin(), table->end());
+    fallbackIndex_ = index;
     return true;
 }
 

@@ -15,10 +15,12 @@ constexpr int kLanguageRowCount = 169;
 constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
-// language file may lack (their users fall back to the built-in row then).
-constexpr int kBuiltInRowCount = 170;
+// language file may lack (the built-in row is read then).
+constexpr int kBuiltInRowCount = 171;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
+// "не удалось": the count of entries a run could not process, after the other counts.
+constexpr int kFailedCountRow = 170;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 
@@ -36,13 +38,16 @@ class LanguageTable {
     // command line, which never applies one) still read sensibly.
     LanguageTable();
 
-    // Row n of the table; empty text for a row beyond its end (a short language file, or the
-    // rows no table has).
+    // Row n of the table. A row the table lacks or holds empty (a short or older language
+    // file) reads as the same row of the built-in table last loaded: a message must never come
+    // out empty, since an empty refusal would read as no refusal. Empty only for rows no table
+    // has.
     std::string LangText(int row) const;
 
     // Copies a built-in table in. False, with the table unchanged, for an unknown index.
     bool LoadBuiltIn(int index);
-    // Takes the rows of a language file, line k being row k - 1. No line is checked here.
+    // Takes the rows of a language file, line k being row k - 1. No line is checked here; the
+    // built-in table loaded before stays the fallback for rows the file lacks.
     void SetRows(std::vector<std::string> rows);
     void Clear() { rows_.clear(); }
 
@@ -57,6 +62,7 @@ class LanguageTable {
 
   private:
     std::vector<std::string> rows_;
+    int fallbackIndex_ = 0;
 };
 
 // Longest line a language file may hold, in characters.

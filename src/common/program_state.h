@@ -12,6 +12,7 @@
 
 #include "common/date_time.h"
 #include "common/language_table.h"
+#include "common/run_outcome.h"
 #include "common/settings.h"
 #include "common/task.h"
 #include "common/text_helpers.h"
@@ -25,9 +26,11 @@ struct AListZadany {
     TDateTime DT = 0;     // start of the run
     TDateTime Vrem = -1;  // duration in days; -1 while running
     int64_t Size = -1;    // bytes deleted, copied and replaced; -1 while running
-    std::string Puti;     // the pair, then the result text
+    std::string Puti;     // the pair, then the result text (worked out from `outcome`)
     std::string Otkuda;
     std::string Kuda;
+    // What the run came to, with the entries that failed and their reasons.
+    RunOutcome outcome;
 };
 using HistoryPtr = std::shared_ptr<AListZadany>;
 

@@ -64,13 +64,15 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
 
 }  // namespace
 
-void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
-                 std::string& message, const PlanObserver* observer) {
+AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
+                            std::string& message, const PlanObserver* observer) {
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
-    if (!ValidateTask(ctx, task, message)) {
+    AnalysisVerdict verdict;
+    if (!ValidateTask(ctx, task, message, &verdict.reasonRow)) {
         ClearCounts(task);
-        return;
+        verdict.refused = true;
+        return verdict;
     }
     state.RunPairsText += "   " + pairText;
     if (!task.LisO) task.LisO = std::make_unique<FileList>();
@@ -104,15 +106,16 @@ void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& 
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
-    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm, message)) {
+    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm, message, &verdict.reasonRow)) {
         state.progress.AddTotal(totalBefore - state.progress.Total());
         ClearCounts(task);
-        return;
+        verdict.refused = true;
+        return verdict;
     }
 
     const int32_t entries = task.kud + task.kei + task.kzm;
     task.pshl = entries > kProgressFromEntries || state.progress.Total() > kProgressFromBytes;
-    if (entries != 0) return;
+    if (entries != 0) return verdict;
     if (auto origin = task.OsnZadan.lock(); origin && (task.SizeO < 0 || task.SizeK < 0)) {
         int64_t sourceSum = 0;
         int64_t destinationSum = 0;
@@ -120,7 +123,11 @@ void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& 
         task.SizeO = origin->SizeO;
         task.SizeK = origin->SizeK;
     }
-    if (task.SizeO == task.SizeK) message = ctx.Text(131);
+    if (task.SizeO == task.SizeK) {
+        message = ctx.Text(131);
+        verdict.identical = true;
+    }
+    return verdict;
 }
 
 }  // namespace twinfold

@@ -10,11 +10,18 @@
 
 namespace twinfold {
 
+// What the analysis concluded besides the counts, so that nobody has to read it from the text.
+struct AnalysisVerdict {
+    bool refused = false;
+    int reasonRow = -1;      // refused: the language row of the reason
+    bool identical = false;  // nothing to do, and the folder sizes agree
+};
+
 // Fills the task's lists, counts, byte totals and `pshl`. The message is left as it is unless
 // the task is refused (then it holds the reason and all counts are 0) or there is nothing to do
 // ("Папки идентичны" when the folder sizes agree). `observer`, when given, sees each planned
 // action.
-void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
-                 std::string& message, const PlanObserver* observer = nullptr);
+AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
+                            std::string& message, const PlanObserver* observer = nullptr);
 
 }  // namespace twinfold

@@ -14,6 +14,8 @@
 
 namespace twinfold {
 
+class FailureLog;
+
 struct EngineContext {
     ProgramState& state;
     platform::FileSystem& fs;
@@ -22,6 +24,9 @@ struct EngineContext {
     // True on a worker thread: user-interface calls are handed to the main thread and waits
     // sleep instead of processing window events.
     bool onWorker = false;
+    // When given, every entry that fails is also noted here (from any thread), for the outcome
+    // of the run it belongs to.
+    FailureLog* failures = nullptr;
 
     EngineContext ForWorker() const {
         EngineContext copy = *this;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/paths.h"
+#include "engine/run_report.h"
 
 namespace twinfold {
 
@@ -51,6 +52,7 @@ void ReportProgress(const EngineContext& ctx, int64_t bytes) {
 
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    Status status) {
+    if (ctx.failures != nullptr) ctx.failures->Add({action, path, status.Message()});
     UserInterface& ui = ctx.ui;
     ctx.OnMainThread(
         [&ui, action, path, reason = status.Message()] { ui.EntryFailed(action, path, reason); });

@@ -1,5 +1,6 @@
 #include "engine/run_driver.h"
 
+#include <iterator>
 #include <unordered_set>
 
 #include "common/paths.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kNoDestinationDriveRow = 120;  // "Резервный диск не существует"
 constexpr int kInterruptedRow = 130;         // "Синхронизация прервана"
-constexpr int kIdenticalRow = 131;           // "Папки идентичны"
 constexpr int kFinishedRow = 137;            // "Синхронизация завершена"
 const std::string kFifteenSpaces(15, ' ');
 
@@ -40,17 +40,20 @@ bool DestinationMissing(const EngineContext& ctx, const AListZadan& entry) {
     return !ctx.fs.Lstat(RemoveTrailingSlash(entry.Kuda), info).ok();
 }
 
-std::string EmptySourceText(const EngineContext& ctx) {
-    std::string text = ctx.Text(kEmptySourceRow);
-    if (!text.empty()) return text;
-    // A language file made before this row existed: the built-in row of its language.
-    const BuiltInTable* table = BuiltInLanguage(ctx.state.settings.LanguageIndex);
-    return std::string((table != nullptr ? *table : kRussianTable)[kEmptySourceRow]);
-}
-
 void ClearCounts(AListZadan& entry) {
     entry.kud = entry.kei = entry.kzm = 0;
     entry.kudRzm = entry.keiRzm = entry.kzmRzm = 0;
+}
+
+void Refuse(AnalysisVerdict& verdict, std::string& message, const EngineContext& ctx, int row) {
+    verdict = AnalysisVerdict{};
+    verdict.refused = true;
+    verdict.reasonRow = row;
+    message = ctx.Text(row);
+}
+
+void Append(std::vector<FailedEntry>& to, std::vector<FailedEntry> more) {
+    to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -62,6 +65,23 @@ RunDriver::RunDriver(const EngineContext& ctx)
 
 RunDriver::~RunDriver() {
     dispatcher_.WaitAll();
+}
+
+RunOutcome SettledOutcome(const AnalysisVerdict& verdict, const std::string& message,
+                          std::vector<FailedEntry> failures) {
+    RunOutcome outcome;
+    outcome.failures = std::move(failures);
+    if (verdict.refused) {
+        outcome.result = RunResult::Refused;
+        outcome.reasonRow = verdict.reasonRow;
+        outcome.reason = message;
+    } else if (verdict.identical && outcome.failures.empty()) {
+        // Folders that could not be read were not compared: they are not "identical".
+        outcome.result = RunResult::Identical;
+    } else {
+        outcome.result = RunResult::NothingToDo;
+    }
+    return outcome;
 }
 
 void RunDriver::StartRun(bool byHand, bool fromHistory, const std::string& pairText) {
@@ -76,17 +96,23 @@ void RunDriver::StartRun(bool byHand, bool fromHistory, const std::string& pairT
 }
 
 void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::string& pairText,
-                                           const std::string& message, bool ensureMirror,
+                                           const AnalysisVerdict& verdict,
+                                           const std::string& analysisMessage, FailureLog& failures,
                                            bool byHand, bool fromHistory, size_t queuedAtStart,
                                            TDateTime start) {
     ProgramState& state = ctx_.state;
-    if (ensureMirror) {
+    // Refused tasks carry their reason; only a task that passed the checks gets its mirror.
+    if (!verdict.refused) {
         // An empty source still gets its mirror folder.
-        EnsureFolder(ctx_, AddBackslash(WriteFolder(*entry, state.settings.CopyOnlyFiles)), true,
-                     "", "");
+        EngineContext settleCtx = ctx_;
+        settleCtx.failures = &failures;
+        EnsureFolder(settleCtx, AddBackslash(WriteFolder(*entry, state.settings.CopyOnlyFiles)),
+                     true, "", "");
     }
-    StartHistoryEntry(ctx_, pairText + "  -  " + message, entry->Otkuda, entry->Kuda, fromHistory,
-                      0, ctx_.clock.Now() - start, start);
+    const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take());
+    const std::string message = SettledMessage(state.Language, outcome);
+    StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
+                      ctx_.clock.Now() - start, start);
     if (state.settings.PopupIfIdentical) {
         BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false);
     }
@@ -113,6 +139,18 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     RunCounts sums;
     std::unordered_set<const AListZadan*> analysed;
     const bool guarded = !byHand || unattended_;
+    std::unordered_set<const AListZadan*> dispatched;
+    // Entries released without a run leave nothing behind for a later entry at their address.
+    struct DropUnrun {
+        RunDriver& driver;
+        const std::unordered_set<const AListZadan*>& analysed;
+        const std::unordered_set<const AListZadan*>& dispatched;
+        ~DropUnrun() {
+            for (const AListZadan* entry : analysed) {
+                if (!dispatched.count(entry)) driver.TakeAnalysisFailures(*entry);
+            }
+        }
+    } dropUnrun{*this, analysed, dispatched};
 
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
@@ -126,21 +164,20 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
                                           ? pairText
                                           : PairText(entry->Otkuda, entry->Kuda, true);
         std::string message;
-        bool ensureMirror = false;
+        AnalysisVerdict verdict;
+        FailureLog failures;
+        EngineContext analysisCtx = ctx_;
+        analysisCtx.failures = &failures;
         if (guarded && DestinationMissing(ctx_, *entry)) {
-            message = ctx_.Text(kNoDestinationDriveRow);
+            Refuse(verdict, message, ctx_, kNoDestinationDriveRow);
             entry->SizeK = -1;
             ClearCounts(*entry);
         } else {
-            AnalyseTask(ctx_, *entry, entryPair, message);
-            // Refused tasks carry their reason; only a task that passed the checks gets its
-            // mirror.
-            ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
+            verdict = AnalyseTask(analysisCtx, *entry, entryPair, message);
         }
         if (guarded && !allowEmptySource_ && LooksLikeMissingSource(ctx_, *entry)) {
-            message = EmptySourceText(ctx_);
+            Refuse(verdict, message, ctx_, kEmptySourceRow);
             ClearCounts(*entry);
-            ensureMirror = false;
         }
         const RunCounts counts = RunCounts::Of(*entry);
         sums += counts;
@@ -148,11 +185,13 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         if (counts.Entries() == 0) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
             ReleaseTaskLists(*entry);
-            SettleEntryWithNothingToDo(entry, entryPair, message, ensureMirror, byHand, fromHistory,
-                                       queuedAtStart, start);
+            SettleEntryWithNothingToDo(entry, entryPair, verdict, message, failures, byHand,
+                                       fromHistory, queuedAtStart, start);
             continue;
         }
         analysed.insert(entry.get());
+        // Folders the analysis could not read belong to the outcome of the entry's run.
+        KeepAnalysisFailures(*entry, failures.Take());
         ++i;
     }
     if (state.RunQueue.empty()) return;
@@ -184,6 +223,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             continue;
         }
         if (queuedAtStart > 1) lastPair = PairText(entry->Otkuda, entry->Kuda, true);
+        dispatched.insert(entry.get());
         dispatcher_.DispatchTask(entry, byHand, fromHistory);
         if (!state.settings.MainThreadCopy) WaitPumping(ctx_, 200);
     }
@@ -205,20 +245,45 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     }
 }
 
+void RunDriver::KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures) {
+    std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
+    if (failures.empty()) {
+        analysisFailures_.erase(&entry);
+    } else {
+        analysisFailures_[&entry] = std::move(failures);
+    }
+}
+
+std::vector<FailedEntry> RunDriver::TakeAnalysisFailures(const AListZadan& entry) {
+    std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
+    const auto found = analysisFailures_.find(&entry);
+    if (found == analysisFailures_.end()) return {};
+    std::vector<FailedEntry> failures = std::move(found->second);
+    analysisFailures_.erase(found);
+    return failures;
+}
+
 void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*byHand*/,
                         bool fromHistory) {
     ProgramState& state = ctx.state;
     const TDateTime start = ctx.clock.Now();
+    RunOutcome outcome;
+    outcome.failures = TakeAnalysisFailures(*entry);
     if (state.AbortRequested) return;
     const std::string pairText = PairText(entry->Otkuda, entry->Kuda, true);
-    const HistoryPtr record =
-        StartHistoryEntry(ctx, pairText, entry->Otkuda, entry->Kuda, fromHistory, -1, -1.0, start);
+    const HistoryPtr record = StartHistoryEntry(ctx, pairText, entry->Otkuda, entry->Kuda,
+                                                fromHistory, RunOutcome{}, -1.0, start);
 
     const bool hadWork = RunCounts::Of(*entry).Entries() > 0;
-    ExecuteTask(ctx, *entry);
+    FailureLog failures;
+    EngineContext runCtx = ctx;
+    runCtx.failures = &failures;
+    ExecuteTask(runCtx, *entry);
+    Append(outcome.failures, failures.Take());
+    outcome.result = RunResult::Done;
+    outcome.done = RunCounts::Of(*entry);
     TDateTime duration = 0;
     int64_t deleted = 0, copied = 0;
-    std::string result = pairText;
     if (hadWork) {
         duration = ctx.clock.Now() - start;
         deleted = entry->kudRzm;
@@ -227,8 +292,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
                        state.SyncInterrupted || state.AbortRequested);
         // An abort that came before the first entry still marks the run interrupted, though
         // the execution set SyncRunning again when it started.
-        if (!state.SyncRunning || state.AbortRequested)
-            result = pairText + "  -  " + ctx.Text(kInterruptedRow);
+        if (!state.SyncRunning || state.AbortRequested) outcome.result = RunResult::Interrupted;
     }
     const TaskPtr task = entry->OsnZadan.lock();
     if (deleted + copied == 0) {
@@ -240,13 +304,12 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
             entry->SizeK = task->SizeK;
             ctx.OnMainThread([&ui = ctx.ui] { ui.TaskListChanged(); });
         }
-        // Unknown sizes (-1 on both sides) say nothing: a run whose every file failed is not
-        // "identical".
-        if (entry->SizeO >= 0 && entry->SizeO == entry->SizeK)
-            result = pairText + "  -  " + ctx.Text(kIdenticalRow);
+        // Unknown sizes (-1 on both sides) say nothing, and neither do sizes next to entries
+        // that failed: a run whose every file failed is not "identical".
+        outcome.foldersIdentical =
+            entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.failures.empty();
     }
-    result += "  -  " + CountsText(state.Language, RunCounts::Of(*entry));
-    FinishHistoryEntry(ctx, record, result, deleted + copied, duration);
+    FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);
     if (task) {
         task->BilZadan = true;

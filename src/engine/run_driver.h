@@ -3,9 +3,15 @@
 // queued entries, settles those with nothing to do, asks for confirmation when the run was
 // started by hand, and hands the rest to their runs one after another (or to task workers).
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "common/run_outcome.h"
+#include "engine/analysis.h"
 #include "engine/engine_context.h"
+#include "engine/run_report.h"
 #include "engine/task_dispatch.h"
 
 namespace twinfold {
@@ -43,14 +49,26 @@ class RunDriver {
 
   private:
     void SettleEntryWithNothingToDo(const TaskPtr& entry, const std::string& pairText,
-                                    const std::string& message, bool ensureMirror, bool byHand,
-                                    bool fromHistory, size_t queuedAtStart, TDateTime start);
+                                    const AnalysisVerdict& verdict,
+                                    const std::string& analysisMessage, FailureLog& failures,
+                                    bool byHand, bool fromHistory, size_t queuedAtStart,
+                                    TDateTime start);
+    // Folders an entry's analysis could not read, kept for its run (which may be on a worker).
+    void KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures);
+    std::vector<FailedEntry> TakeAnalysisFailures(const AListZadan& entry);
 
     EngineContext ctx_;
     TaskDispatcher dispatcher_;
     int busy_ = 0;
     bool unattended_ = false;
     bool allowEmptySource_ = false;
+    std::mutex analysisFailuresMutex_;
+    std::unordered_map<const AListZadan*, std::vector<FailedEntry>> analysisFailures_;
 };
+
+// The outcome of an entry the analysis settled (refused, or nothing to do). Folders that could
+// not be read keep it from being "identical".
+RunOutcome SettledOutcome(const AnalysisVerdict& verdict, const std::string& message,
+                          std::vector<FailedEntry> failures);
 
 }  // namespace twinfold

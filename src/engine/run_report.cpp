@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/text_helpers.h"
+#include "engine/run_texts.h"
 #include "notify/popup_queue.h"
 
 namespace twinfold {
@@ -28,34 +29,59 @@ std::string PopupHeader(const EngineContext& ctx, const AListZadan* entry) {
            "   " + LongTimeText(entry->Date + entry->Time, formats);
 }
 
+// Fills the fields that follow from the outcome. Main thread: it reads the language in force.
+void SetOutcome(AListZadany& record, const LanguageTable& language, const std::string& pairText,
+                RunOutcome outcome) {
+    record.Size = outcome.Finished() ? outcome.done.Bytes() : -1;
+    record.Puti = ResultText(language, pairText, outcome);
+    record.outcome = std::move(outcome);
+}
+
 }  // namespace
 
-HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& Puti,
+void FailureLog::Add(FailedEntry entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+std::vector<FailedEntry> FailureLog::Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<FailedEntry> taken;
+    taken.swap(entries_);
+    return taken;
+}
+
+bool FailureLog::Empty() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.empty();
+}
+
+HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& pairText,
                              const std::string& Otkuda, const std::string& Kuda, bool fromHistory,
-                             int64_t Size, TDateTime Vrem, TDateTime DT) {
+                             RunOutcome outcome, TDateTime Vrem, TDateTime DT) {
     auto record = std::make_shared<AListZadany>();
     record->DT = DT;
     record->Vrem = Vrem;
-    record->Size = Size;
-    record->Puti = Puti;
     record->Otkuda = Otkuda;
     record->Kuda = Kuda;
     ProgramState& state = ctx.state;
     UserInterface& ui = ctx.ui;
-    ctx.OnMainThread([&state, &ui, record, fromHistory] {
-        state.HistoryList.push_back(record);
-        ui.HistoryAppended(!fromHistory);
-        ui.ProcessPendingEvents();
-    });
+    ctx.OnMainThread(
+        [&state, &ui, record, fromHistory, pairText, outcome = std::move(outcome)]() mutable {
+            SetOutcome(*record, state.Language, pairText, std::move(outcome));
+            state.HistoryList.push_back(record);
+            ui.HistoryAppended(!fromHistory);
+            ui.ProcessPendingEvents();
+        });
     return record;
 }
 
-void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry, const std::string& Puti,
-                        int64_t Size, TDateTime Vrem) {
+void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
+                        const std::string& pairText, RunOutcome outcome, TDateTime Vrem) {
+    ProgramState& state = ctx.state;
     UserInterface& ui = ctx.ui;
-    ctx.OnMainThread([&ui, entry, Puti, Size, Vrem] {
-        entry->Puti = Puti;
-        entry->Size = Size;
+    ctx.OnMainThread([&state, &ui, entry, pairText, outcome = std::move(outcome), Vrem]() mutable {
+        SetOutcome(*entry, state.Language, pairText, std::move(outcome));
         entry->Vrem = Vrem;
         ui.HistoryChanged();
         ui.ProcessPendingEvents();

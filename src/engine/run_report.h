@@ -3,22 +3,40 @@
 // a task worker: the lists themselves are touched on the main thread only.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/program_state.h"
+#include "common/run_outcome.h"
 #include "engine/engine_context.h"
 
 namespace twinfold {
 
+// The entries that failed in one analysis or run, noted as they are reported (from any thread).
+class FailureLog {
+  public:
+    void Add(FailedEntry entry);
+    // Hands over what was noted and starts afresh.
+    std::vector<FailedEntry> Take();
+    bool Empty();
+
+  private:
+    std::mutex mutex_;
+    std::vector<FailedEntry> entries_;
+};
+
 // Appends a new record to HistoryList (on the main thread) and returns it; the view selects it
-// unless the run was started from the history.
-HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& Puti,
+// unless the run was started from the history. The record reads as its outcome says: `Puti`
+// is worked out from the pair text and the outcome, `Size` is -1 while it runs and the bytes
+// moved once finished.
+HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& pairText,
                              const std::string& Otkuda, const std::string& Kuda, bool fromHistory,
-                             int64_t Size, TDateTime Vrem, TDateTime DT);
-// Completes a record (on the main thread). A record already cleared from the list is still
-// completed, harmlessly, since the run holds it.
-void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry, const std::string& Puti,
-                        int64_t Size, TDateTime Vrem);
+                             RunOutcome outcome, TDateTime Vrem, TDateTime DT);
+// Completes a record with its outcome (on the main thread). A record already cleared from the
+// list is still completed, harmlessly, since the run holds it.
+void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
+                        const std::string& pairText, RunOutcome outcome, TDateTime Vrem);
 
 // Builds the pop-up report of a run and queues it (only while pop-ups are on). With an entry and
 // bytes moved: its header, the duration and the counts; otherwise the header and `second`.

@@ -7,22 +7,16 @@ namespace twinfold {
 namespace {
 
 const std::string kIndent(15, ' ');
+constexpr int kInterruptedRow = 130;  // "Синхронизация прервана"
+constexpr int kIdenticalRow = 131;    // "Папки идентичны"
+
+// "не удалось = 3", or empty when nothing failed.
+std::string FailedCountText(const LanguageTable& language, const RunOutcome& outcome) {
+    if (outcome.failures.empty()) return {};
+    return language.LangText(kFailedCountRow) + " = " + std::to_string(outcome.failures.size());
+}
 
 }  // namespace
-
-RunCounts RunCounts::Of(const AListZadan& task) {
-    return {task.kud, task.kudRzm, task.kei, task.keiRzm, task.kzm, task.kzmRzm};
-}
-
-RunCounts& RunCounts::operator+=(const RunCounts& other) {
-    kud += other.kud;
-    kudRzm += other.kudRzm;
-    kei += other.kei;
-    keiRzm += other.keiRzm;
-    kzm += other.kzm;
-    kzmRzm += other.kzmRzm;
-    return *this;
-}
 
 std::string ConfirmationText(const LanguageTable& language, const RunCounts& counts) {
     auto line = [&](int32_t count, int row, int64_t bytes) {
@@ -42,11 +36,42 @@ std::string CountsText(const LanguageTable& language, const RunCounts& counts) {
            ", " + part(144, counts.kzm, counts.kzmRzm);
 }
 
+std::string SettledMessage(const LanguageTable& language, const RunOutcome& outcome) {
+    switch (outcome.result) {
+        case RunResult::Refused:
+            return outcome.reason;
+        case RunResult::Identical:
+            return language.LangText(kIdenticalRow);
+        case RunResult::NothingToDo:
+            return FailedCountText(language, outcome);
+        default:
+            return {};
+    }
+}
+
 std::string ResultText(const LanguageTable& language, const std::string& pairText,
-                       const RunCounts& done, bool interrupted) {
+                       const RunOutcome& outcome) {
+    const std::string dash = "  -  ";
+    switch (outcome.result) {
+        case RunResult::Running:
+            return pairText;
+        case RunResult::Refused:
+        case RunResult::Identical:
+        case RunResult::NothingToDo:
+            return pairText + dash + SettledMessage(language, outcome);
+        case RunResult::Done:
+        case RunResult::Interrupted:
+            break;
+    }
     std::string result = pairText;
-    if (interrupted) result += "  -  " + language.LangText(130);
-    return result + "  -  " + CountsText(language, done);
+    if (outcome.foldersIdentical) {
+        result += dash + language.LangText(kIdenticalRow);
+    } else if (outcome.result == RunResult::Interrupted) {
+        result += dash + language.LangText(kInterruptedRow);
+    }
+    result += dash + CountsText(language, outcome.done);
+    if (!outcome.failures.empty()) result += ", " + FailedCountText(language, outcome);
+    return result;
 }
 
 }  // namespace twinfold

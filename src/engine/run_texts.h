@@ -5,22 +5,9 @@
 #include <string>
 
 #include "common/language_table.h"
-#include "common/task.h"
+#include "common/run_outcome.h"
 
 namespace twinfold {
-
-struct RunCounts {
-    int32_t kud = 0;
-    int64_t kudRzm = 0;
-    int32_t kei = 0;
-    int64_t keiRzm = 0;
-    int32_t kzm = 0;
-    int64_t kzmRzm = 0;
-
-    static RunCounts Of(const AListZadan& task);
-    RunCounts& operator+=(const RunCounts& other);
-    int64_t Entries() const { return int64_t{kud} + kei + kzm; }
-};
 
 // "Обнаружено: " and one line each for the extra, new and changed entries with their sizes.
 // Lines are separated by a carriage return, as the message box takes them.
@@ -29,9 +16,15 @@ std::string ConfirmationText(const LanguageTable& language, const RunCounts& cou
 // "удалено = 1  ( 5 байт ), добавлено = 2, заменено = 0".
 std::string CountsText(const LanguageTable& language, const RunCounts& counts);
 
-// The result of a run as the history shows it: the pair, "  -  Синхронизация прервана" when
-// it was interrupted, and the counts of what was done.
+// What follows the pair for a run that ended before it started: the reason of a refusal,
+// "Папки идентичны", or the count of folders that could not be read. Also the second text of
+// its pop-up and box.
+std::string SettledMessage(const LanguageTable& language, const RunOutcome& outcome);
+
+// The history's text of a run, worked out from its outcome: the pair, then the reason of a
+// refusal, "Папки идентичны", or "Синхронизация прервана" as they apply, and the counts of
+// what was done with the number of entries that failed.
 std::string ResultText(const LanguageTable& language, const std::string& pairText,
-                       const RunCounts& done, bool interrupted);
+                       const RunOutcome& outcome);
 
 }  // namespace twinfold

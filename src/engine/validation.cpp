@@ -44,9 +44,11 @@ bool IsFolder(platform::FileSystem& fs, const std::string& path) {
            info.kind == platform::EntryKind::Folder;
 }
 
-void Fail(AListZadan& task, int64_t AListZadan::*side, std::string message, std::string& out) {
+void Fail(AListZadan& task, int64_t AListZadan::*side, int row, std::string message,
+          std::string& out, int* rowOut) {
     task.*side = -1;
     out = std::move(message);
+    if (rowOut != nullptr) *rowOut = row;
 }
 
 }  // namespace
@@ -71,39 +73,41 @@ bool PathIsSameOrInside(const std::string& inner, const std::string& outer) {
 }
 
 bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
-                    std::string& message) {
+                    std::string& message, int* reasonRow) {
     int64_t free = 0;
     if (!ctx.fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(task, &AListZadan::SizeK, ctx.Text(120), message);
+        Fail(task, &AListZadan::SizeK, 120, ctx.Text(120), message, reasonRow);
         return false;
     }
     if (free > bytesToWrite + kFreeSpaceMargin) return true;
-    Fail(task, &AListZadan::SizeK,
-         ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message);
+    Fail(task, &AListZadan::SizeK, 123,
+         ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message,
+         reasonRow);
     return false;
 }
 
-bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message) {
+bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message,
+                  int* reasonRow) {
     platform::FileSystem& fs = ctx.fs;
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
 
     if (!IsUsablePath(task.Otkuda)) {
-        Fail(task, &AListZadan::SizeO, ctx.Text(118), message);
+        Fail(task, &AListZadan::SizeO, 118, ctx.Text(118), message, reasonRow);
         return false;
     }
     if (!IsUsablePath(task.Kuda)) {
-        Fail(task, &AListZadan::SizeK, ctx.Text(119), message);
+        Fail(task, &AListZadan::SizeK, 119, ctx.Text(119), message, reasonRow);
         return false;
     }
     // The destination's file system must answer; a full one is refused by the space check.
     int64_t free = 0;
     if (!fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(task, &AListZadan::SizeK, ctx.Text(120), message);
+        Fail(task, &AListZadan::SizeK, 120, ctx.Text(120), message, reasonRow);
         return false;
     }
     // A link given as the source would be listed as nothing, and the mirror emptied.
     if (!IsFolder(fs, task.Otkuda)) {
-        Fail(task, &AListZadan::SizeO, ctx.Text(121), message);
+        Fail(task, &AListZadan::SizeO, 121, ctx.Text(121), message, reasonRow);
         return false;
     }
     // A mirror inside its own source grows with every run; a source inside its mirror would
@@ -112,10 +116,10 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     const bool overlap = PathIsSameOrInside(writeFolder, task.Otkuda) ||
                          (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder));
     if (overlap) {
-        Fail(task, &AListZadan::SizeK, ctx.Text(122), message);
+        Fail(task, &AListZadan::SizeK, 122, ctx.Text(122), message, reasonRow);
         return false;
     }
-    if (!CheckFreeSpace(ctx, task, 0, message)) return false;
+    if (!CheckFreeSpace(ctx, task, 0, message, reasonRow)) return false;
 
     platform::EntryInfo info;
     const platform::Status there = fs.Lstat(writeFolder, info);
@@ -125,11 +129,11 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         const bool usable = info.kind == platform::EntryKind::Folder ||
                             (filesOnly && info.kind == platform::EntryKind::Link);
         if (usable) return true;
-        Fail(task, &AListZadan::SizeK, ctx.Text(125) + "  " + writeFolder, message);
+        Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
         return false;
     }
     if (!fs.MakeFolder(writeFolder, "").ok()) {
-        Fail(task, &AListZadan::SizeK, ctx.Text(125) + "  " + writeFolder, message);
+        Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
         return false;
     }
     // Only a trial: the run creates the folder when it has something to put there.

@@ -22,14 +22,15 @@ std::string WriteFolder(const AListZadan& task, bool filesOnly);
 // True when `inner` is `outer` or lies below it, comparing the paths by their components.
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer);
 
-// True when the task may be analysed; otherwise the message holds the reason and SizeO or
-// SizeK is -1 for the side at fault. The free-space check here only asks for the margin; the
-// analysis repeats it with the bytes the run will write.
-bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message);
+// True when the task may be analysed; otherwise the message holds the reason (and `reasonRow`,
+// when given, its language row) and SizeO or SizeK is -1 for the side at fault. The free-space
+// check here only asks for the margin; the analysis repeats it with the bytes the run will write.
+bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message,
+                  int* reasonRow = nullptr);
 
 // The free-space check: the destination must have more than `bytesToWrite` plus the margin.
 bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
-                    std::string& message);
+                    std::string& message, int* reasonRow = nullptr);
 
 // Recomputes SizeO and SizeK and adds each known size to its sum.
 void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sourceSum,

@@ -9,21 +9,26 @@ namespace twinfold {
 HistoryRowText FormatHistoryRow(const AListZadany& record, const TextFormats& formats) {
     HistoryRowText row;
     row.when = DateTimeText(record.DT, formats);
-    if (record.Vrem > 0 && record.Size != 0) {
+    // A run that changed nothing shows no duration (copying only empty files changed something).
+    if (record.Vrem > 0 && !record.outcome.ChangedNothing() && record.outcome.Finished()) {
         const TimeParts time = DecodeTime(record.Vrem);
         const int hours = time.hour + 24 * static_cast<int>(record.Vrem);
         row.duration = TwoDigits(hours) + formats.TimeSeparator + TwoDigits(time.minute) +
                        formats.TimeSeparator + TwoDigits(time.second);
     }
-    row.size = record.Size < 0 ? "?" : FormatMegabytes(record.Size, formats);
+    row.size = record.outcome.Finished() ? FormatMegabytes(record.Size, formats) : "?";
     row.pair = record.Puti;
     return row;
 }
 
 std::optional<RowColour> HistoryRowColour(const AListZadany& record) {
-    if (record.Size == 0) return RowColour{255, 175, 175};
-    if (record.Size < 0) return RowColour{201, 201, 201};
+    if (!record.outcome.Finished()) return RowColour{201, 201, 201};
+    if (record.outcome.ChangedNothing()) return RowColour{255, 175, 175};
     return std::nullopt;
+}
+
+const std::vector<FailedEntry>& HistoryFailures(const AListZadany& record) {
+    return record.outcome.failures;
 }
 
 int CompareHistory(const AListZadany& a, const AListZadany& b, int column, bool descending) {

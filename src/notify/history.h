@@ -19,10 +19,15 @@ struct HistoryRowText {
     std::string pair;      // Puti
 };
 
+// The columns, from the record's outcome: no duration while running or when the run changed
+// nothing, "?" as the size while running.
 HistoryRowText FormatHistoryRow(const AListZadany& record,
                                 const TextFormats& formats = TextFormats{});
-// Light red when nothing was changed, grey while running.
+// Grey while running; light red when the run changed no entry (refused, identical, nothing to
+// do, or every entry failed).
 std::optional<RowColour> HistoryRowColour(const AListZadany& record);
+// The entries the run could not process, each with its path and the system's reason.
+const std::vector<FailedEntry>& HistoryFailures(const AListZadany& record);
 
 // Columns: 0 start, 1 duration, 2 size, 3 pair text (letter case ignored).
 int CompareHistory(const AListZadany& a, const AListZadany& b, int column, bool descending);

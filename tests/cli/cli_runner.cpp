@@ -1,10 +1,12 @@
 #include "cli/cli_runner.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +27,17 @@ std::string Slurp(const std::string& path) {
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
-            const std::string& outPath, const std::string& errPath) {
+            const std::string& outPath, const std::string& errPath,
+            bool boundByPermissions = false) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    if (boundByPermissions && geteuid() == 0) {
+        // Out of the bounding set, root's program does not get them back when it starts.
+        if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
+            _exit(126);
+        }
+    }
     if (chdir(folder.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -49,18 +59,28 @@ int ExitStatus(int raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args, const std::string& folder) {
+CliResult RunAndWait(const std::vector<std::string>& args, const std::string& folder,
+                     bool boundByPermissions) {
     const std::string outPath = folder + "/.cli-out";
     const std::string errPath = folder + "/.cli-err";
-    const pid_t pid = Spawn(args, folder, outPath, errPath);
+    const pid_t pid = Spawn(args, folder, outPath, errPath, boundByPermissions);
     int raw = 0;
     waitpid(pid, &raw, 0);
     CliResult result{ExitStatus(raw), Slurp(outPath), Slurp(errPath)};
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& folder) {
+    return RunAndWait(args, folder, false);
+}
+
+CliResult RunCliBoundByPermissions(const std::vector<std::string>& args,
+                                   const std::string& folder) {
+    return RunAndWait(args, folder, true);
 }
 
 CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& folder,

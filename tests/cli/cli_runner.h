@@ -17,6 +17,9 @@ struct CliResult {
 
 // Runs twinfold with the arguments in `folder`, stdin from /dev/null (no terminal).
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder);
+// The same, but file permissions bind it even when the tests run as root (the capabilities
+// that override them are dropped), so unreadable folders and files can be made.
+CliResult RunCliBoundByPermissions(const std::vector<std::string>& args, const std::string& folder);
 
 // Runs twinfold with stdin, stdout and stderr on one pseudo-terminal, typing `input`; `out`
 // holds everything the terminal showed (its echo of the input too).

@@ -81,15 +81,31 @@ TEST(LanguageTable, RowsBeyondTheTableAreEmpty) {
     EXPECT_EQ(language.LangText(kBuiltInRowCount), "");
     EXPECT_EQ(language.LangText(425), "");
     EXPECT_EQ(language.LangText(-1), "");
+}
 
-    // A short language file: its missing rows read as empty.
-    language.SetRows({"Esperanto", "Atentu"});
-    EXPECT_EQ(language.RowCount(), 2);
+// A message must never come out empty: an empty refusal once read as no refusal at all.
+TEST(LanguageTable, RowsALanguageFileLacksReadAsTheBuiltInRow) {
+    LanguageTable language;
+    ASSERT_TRUE(language.LoadBuiltIn(2));
+    language.SetRows({"Esperanto", "Atentu", ""});
+    EXPECT_EQ(language.RowCount(), 3);
     EXPECT_EQ(language.LangText(1), "Atentu");
-    EXPECT_EQ(language.LangText(2), "");
+    // Missing or empty: the row of the built-in table loaded before the file.
+    EXPECT_EQ(language.LangText(2), "Наші програми");
+    EXPECT_EQ(language.LangText(122), kUkrainianTable[122]);
+    EXPECT_EQ(language.LangText(kEmptySourceRow), kUkrainianTable[kEmptySourceRow]);
+    // Rows no table has stay empty.
+    EXPECT_EQ(language.LangText(425), "");
+    EXPECT_EQ(language.LangText(-1), "");
+
+    // A complete older file (169 rows) still gets the rows added since.
+    LanguageTable older;
+    older.SetRows(std::vector<std::string>(kLanguageRowCount, "x"));
+    EXPECT_EQ(older.LangText(kLanguageRowCount - 1), "x");
+    EXPECT_EQ(older.LangText(kFailedCountRow), "не удалось");
 
     language.Clear();
-    EXPECT_EQ(language.LangText(0), "");
+    EXPECT_EQ(language.LangText(0), "Ukraine ( Український )");
 }
 
 TEST(LanguageTable, LoadsBuiltInTablesByLanguageIndex) {

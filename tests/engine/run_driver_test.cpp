@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/run_commands.h"
 #include "engine/run_queue.h"
+#include "notify/history.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
 #include "support/step_clock.h"
@@ -251,7 +254,80 @@ TEST_F(RunDriverTest, ARunWhoseEveryFileFailedIsNotCalledIdentical) {
     driver.StartRun(true, false, "");
     EXPECT_FALSE(TempDir::Exists(Mirror("a")));
     ASSERT_EQ(state.HistoryList.size(), 1u);
-    EXPECT_THAT(state.HistoryList[0]->Puti, ::testing::Not(HasSubstr("Папки идентичны")));
+    const AListZadany& record = *state.HistoryList[0];
+    EXPECT_THAT(record.Puti, ::testing::Not(HasSubstr("Папки идентичны")));
+    EXPECT_THAT(record.Puti, HasSubstr("добавлено = 0, заменено = 0, не удалось = 1"));
+    // The failure itself, with the system's reason, for whoever shows the record.
+    EXPECT_EQ(record.outcome.result, RunResult::Done);
+    EXPECT_FALSE(record.outcome.foldersIdentical);
+    ASSERT_EQ(record.outcome.failures.size(), 1u);
+    EXPECT_EQ(record.outcome.failures[0].action, FailedAction::Copy);
+    EXPECT_EQ(record.outcome.failures[0].path, Mirror("a"));
+    EXPECT_EQ(record.outcome.failures[0].reason, ui.failures.at(0).reason);
+    EXPECT_FALSE(record.outcome.failures[0].reason.empty());
+}
+
+// The driver fills each record's outcome; nothing about a run is read back from its text.
+TEST_F(RunDriverTest, RecordsCarryTheirOutcomeAsData) {
+    AddTask("same", "x");
+    dir.WriteFile("dst/same/file.txt", "x", 1700000000);
+    AddTask("new", "22");
+    const TaskPtr empties = AddTask("empties", "");
+    dir.MakeFolder("src/empties/folder");
+    const TaskPtr missing = AddTask("missing", "1");
+    missing->Otkuda = dir.Path("src/nowhere");
+    const TaskPtr unreadable = AddTask("unreadable", "1");
+    dir.WriteFile("dst/unreadable/file.txt", "1", 1700000000);
+    fs.Fail(testing::FsOp::List, unreadable->Otkuda, EACCES);
+    QueueAll();
+    driver.StartRun(true, false, "");
+
+    ASSERT_EQ(state.HistoryList.size(), 5u);
+    std::map<std::string, const AListZadany*> records;
+    for (const HistoryPtr& record : state.HistoryList) records[record->Otkuda] = record.get();
+    const AListZadany& same = *records.at(state.TaskList[0]->Otkuda);
+    const AListZadany& added = *records.at(state.TaskList[1]->Otkuda);
+    const AListZadany& empty = *records.at(empties->Otkuda);
+    const AListZadany& refused = *records.at(missing->Otkuda);
+    const AListZadany& failed = *records.at(unreadable->Otkuda);
+
+    EXPECT_EQ(same.outcome.result, RunResult::Identical);
+    EXPECT_EQ(added.outcome.result, RunResult::Done);
+    EXPECT_EQ(added.outcome.done.kei, 1);
+    EXPECT_EQ(added.outcome.done.keiRzm, 2);
+    EXPECT_EQ(added.Size, 2);
+    // Only empty entries: no byte moved, yet the run did something and failed in nothing.
+    EXPECT_EQ(empty.outcome.result, RunResult::Done);
+    EXPECT_EQ(empty.outcome.done.kei, 2);
+    EXPECT_EQ(empty.Size, 0);
+    EXPECT_TRUE(empty.outcome.failures.empty());
+    EXPECT_EQ(HistoryRowColour(empty), std::nullopt);
+    EXPECT_EQ(refused.outcome.result, RunResult::Refused);
+    EXPECT_EQ(refused.outcome.reasonRow, 121);
+    EXPECT_EQ(refused.outcome.reason, "Исходная папка не существует");
+    // A source that cannot be read was not compared: not identical, and the folder is named.
+    EXPECT_EQ(failed.outcome.result, RunResult::NothingToDo);
+    ASSERT_EQ(failed.outcome.failures.size(), 1u);
+    EXPECT_EQ(failed.outcome.failures[0].action, FailedAction::ReadFolder);
+    EXPECT_EQ(failed.outcome.failures[0].path, unreadable->Otkuda);
+    EXPECT_THAT(failed.Puti, ::testing::EndsWith("  -  не удалось = 1"));
+    EXPECT_EQ(TempDir::ReadFile(Mirror("unreadable")), "1");
+}
+
+// A language file made before a row existed, or cut short, must not turn a refusal into
+// silence: the built-in row is read, and the refusal still stops the run.
+TEST_F(RunDriverTest, ALanguageFileLackingARowStillRefusesWithTheBuiltInText) {
+    const TaskPtr task = AddTask("photos", "1");
+    task->Kuda = task->Otkuda;  // the mirror would lie inside its own source
+    state.Language.SetRows(std::vector<std::string>(100, "x"));
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    const AListZadany& record = *state.HistoryList[0];
+    EXPECT_EQ(record.outcome.result, RunResult::Refused);
+    EXPECT_EQ(record.outcome.reasonRow, 122);
+    EXPECT_THAT(record.Puti, HasSubstr("  -  Нельзя копировать саму в себя"));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("src/photos/photos")));
 }
 
 }  // namespace

@@ -5,17 +5,24 @@
 namespace twinfold {
 namespace {
 
-HistoryPtr Record(double start, double duration, int64_t size, const std::string& pair) {
+HistoryPtr Record(double start, double duration, int64_t size, const std::string& pair,
+                  RunResult result = RunResult::Done, int32_t added = 1) {
     auto record = std::make_shared<AListZadany>();
     record->DT = start;
     record->Vrem = duration;
     record->Size = size;
     record->Puti = pair;
+    record->outcome.result = size < 0 ? RunResult::Running : result;
+    if (result == RunResult::Done) {
+        record->outcome.done.kei = added;
+        record->outcome.done.keiRzm = size;
+    }
     return record;
 }
 
-TEST(History, RowsReadAsRunningIdenticalOrDone) {
+TEST(History, RowsReadAsTheirOutcome) {
     const double start = EncodeDate(2024, 3, 5) + EncodeTime(10, 0, 0);
+    const RowColour grey{201, 201, 201}, lightRed{255, 175, 175};
     const struct {
         HistoryPtr record;
         HistoryRowText text;
@@ -23,13 +30,25 @@ TEST(History, RowsReadAsRunningIdenticalOrDone) {
     } cases[] = {
         {Record(start, -1, -1, "/a  ->  /b"),
          {"05.03.2024   10:00:00", "", "?", "/a  ->  /b"},
-         RowColour{201, 201, 201}},
-        {Record(start, EncodeTime(0, 0, 2), 0, "/a  ->  /b  -  Папки идентичны"),
+         grey},
+        {Record(start, EncodeTime(0, 0, 2), 0, "/a  ->  /b  -  Папки идентичны",
+                RunResult::Identical),
          {"05.03.2024   10:00:00", "", "0", "/a  ->  /b  -  Папки идентичны"},
-         RowColour{255, 175, 175}},
+         lightRed},
+        {Record(start, EncodeTime(0, 0, 1), 0, "/a  ->  /b  -  x", RunResult::Refused),
+         {"05.03.2024   10:00:00", "", "0", "/a  ->  /b  -  x"},
+         lightRed},
         {Record(start, EncodeTime(1, 2, 3), 1572864, "/a  ->  /b"),
          {"05.03.2024   10:00:00", "01:02:03", "1,5", "/a  ->  /b"},
          std::nullopt},
+        // Only empty files copied: no byte moved, but the run did change the mirror.
+        {Record(start, EncodeTime(0, 0, 4), 0, "/a  ->  /b", RunResult::Done, 3),
+         {"05.03.2024   10:00:00", "00:00:04", "0", "/a  ->  /b"},
+         std::nullopt},
+        // Every entry failed: nothing changed.
+        {Record(start, EncodeTime(0, 0, 4), 0, "/a  ->  /b", RunResult::Done, 0),
+         {"05.03.2024   10:00:00", "", "0", "/a  ->  /b"},
+         lightRed},
     };
     for (const auto& c : cases) {
         const HistoryRowText text = FormatHistoryRow(*c.record);
@@ -37,7 +56,7 @@ TEST(History, RowsReadAsRunningIdenticalOrDone) {
         EXPECT_EQ(text.duration, c.text.duration) << c.record->Puti;
         EXPECT_EQ(text.size, c.text.size);
         EXPECT_EQ(text.pair, c.text.pair);
-        EXPECT_EQ(HistoryRowColour(*c.record), c.colour);
+        EXPECT_EQ(HistoryRowColour(*c.record), c.colour) << c.record->Puti;
     }
 }
 

@@ -1,0 +1,19 @@
+#include "common/run_outcome.h"
+
+namespace twinfold {
+
+RunCounts RunCounts::Of(const AListZadan& task) {
+    return {task.kud, task.kudRzm, task.kei, task.keiRzm, task.kzm, task.kzmRzm};
+}
+
+RunCounts& RunCounts::operator+=(const RunCounts& other) {
+    kud += other.kud;
+    kudRzm += other.kudRzm;
+    kei += other.kei;
+    keiRzm += other.keiRzm;
+    kzm += other.kzm;
+    kzmRzm += other.kzmRzm;
+    return *this;
+}
+
+}  // namespace twinfold

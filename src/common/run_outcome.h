@@ -1,0 +1,62 @@
+#pragma once
+// What a synchronisation came to, as data: the history record keeps it, and its display text,
+// its row colour and the exit status of the command line are all worked out from it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/task.h"
+#include "common/user_interface.h"
+
+namespace twinfold {
+
+// Counts and byte totals of extra, new and changed entries: planned by the analysis, or done.
+struct RunCounts {
+    int32_t kud = 0;
+    int64_t kudRzm = 0;
+    int32_t kei = 0;
+    int64_t keiRzm = 0;
+    int32_t kzm = 0;
+    int64_t kzmRzm = 0;
+
+    static RunCounts Of(const AListZadan& task);
+    RunCounts& operator+=(const RunCounts& other);
+    int64_t Entries() const { return int64_t{kud} + kei + kzm; }
+    int64_t Bytes() const { return kudRzm + keiRzm + kzmRzm; }
+};
+
+// An entry the run could not process, with the system's reason.
+struct FailedEntry {
+    FailedAction action = FailedAction::Copy;
+    std::string path;
+    std::string reason;
+};
+
+enum class RunResult {
+    Running,      // the run is going on
+    Done,         // the run went through (some entries may have failed)
+    Interrupted,  // aborted, or its progress window closed, before the end
+    Identical,    // nothing to do, and the folders hold as many bytes
+    NothingToDo,  // nothing to do, though the folder sizes differ (or could not be read)
+    Refused,      // the checks refused the task; nothing was touched
+};
+
+struct RunOutcome {
+    RunResult result = RunResult::Running;
+    // Refused: the language row of the reason, and the reason as shown (the row with the
+    // folder or mount point it names).
+    int reasonRow = -1;
+    std::string reason;
+    // Done or interrupted: nothing was moved and both folders hold as many bytes.
+    bool foldersIdentical = false;
+    RunCounts done;
+    // Folders that could not be read during the analysis, then entries that failed in the run.
+    std::vector<FailedEntry> failures;
+
+    bool Finished() const { return result != RunResult::Running; }
+    // A run that ended without changing anything (so its row is shown as idle).
+    bool ChangedNothing() const { return Finished() && done.Entries() == 0; }
+};
+
+}  // namespace twinfold
