@@ -151,23 +151,22 @@ int AddCommand(const std::vector<std::string>& arguments) {
         }
     }
 
-    ProgramState state;
-    TerminalUserInterface ui(state, stderr, false);
-    if (!LoadForCommand(state, ui, path)) return 1;
-    const FieldCheck check = CheckTaskFields(state.TaskList, fields, -1, state.Language);
-    if (!check.accepted) {
-        std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
-        return 1;
-    }
     auto task = std::make_shared<AListZadan>();
     InitTask(*task, false);
     FillTaskFromFields(*task, fields);
-    EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
-    int64_t sourceSum = 0, destinationSum = 0;
-    ComputeFolderSizes(ctx, *task, sourceSum, destinationSum);
-    state.TaskList.push_back(task);
-    state.MarkModified();
-    if (!SaveDataFile(state, ui, path)) return 1;
+    ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
+    // The file as it is now, under its lock: a task added meanwhile by another program stays.
+    const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
+        const FieldCheck check = CheckTaskFields(now.TaskList, fields, -1, now.Language);
+        if (!check.accepted) {
+            std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
+            return false;
+        }
+        now.TaskList.push_back(task);
+        return true;
+    });
+    if (status != 0) return status;
     std::printf("%zu  %s  %s\n", state.TaskList.size(),
                 FormatTaskWhen(*task, state.Language).c_str(),
                 PairText(task->Otkuda, task->Kuda, true).c_str());
@@ -180,23 +179,26 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
     if (args.empty()) return Usage("usage: twinfold remove N... [--data FILE]\n");
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
-    if (!LoadForCommand(state, ui, path)) return 1;
-    std::set<size_t> numbers;
-    for (const std::string& arg : args) {
-        char* end = nullptr;
-        const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
-        if (arg.empty() || *end != '\0' || number < 1 || number > state.TaskList.size()) {
-            std::fprintf(stderr, "twinfold: no task number %s (the list has %zu)\n", arg.c_str(),
-                         state.TaskList.size());
-            return 2;
+    int usage = 0;
+    const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
+        std::set<size_t> numbers;
+        for (const std::string& arg : args) {
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
+            if (arg.empty() || *end != '\0' || number < 1 || number > now.TaskList.size()) {
+                std::fprintf(stderr, "twinfold: no task number %s (the list has %zu)\n",
+                             arg.c_str(), now.TaskList.size());
+                usage = 2;
+                return false;
+            }
+            numbers.insert(number);
         }
-        numbers.insert(number);
-    }
-    // From the last, so the numbers of the others still hold.
-    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
-        state.TaskList.erase(state.TaskList.begin() + static_cast<long>(*it - 1));
-    state.MarkModified();
-    return SaveDataFile(state, ui, path) ? 0 : 1;
+        // From the last, so the numbers of the others still hold.
+        for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+            now.TaskList.erase(now.TaskList.begin() + static_cast<long>(*it - 1));
+        return true;
+    });
+    return usage != 0 ? usage : status;
 }
 
 }  // namespace twinfold::cli
