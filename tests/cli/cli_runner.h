@@ -18,20 +18,26 @@ struct CliResult {
 // Runs twinfold with the arguments in `folder`, stdin from /dev/null (no terminal).
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder);
 
-// A twinfold process in the background, its output going to files in `folder`.
+// A twinfold process in the background, its output going to files of its own in `folder`, so
+// several may run there at once.
 class BackgroundCli {
   public:
     BackgroundCli(const std::vector<std::string>& args, const std::string& folder);
     ~BackgroundCli();
-    // Waits up to `seconds` for the text to appear on its standard output.
+    // Waits up to `seconds` for the text to appear on its standard output (or error).
     bool WaitForOutput(const std::string& text, int seconds);
+    bool WaitForErrors(const std::string& text, int seconds);
     // Sends the signal and waits for the exit; returns the exit status (-1 when killed).
     int Stop(int signal);
+    // Waits for the exit; returns the exit status.
+    int Wait();
     std::string Output() const;
+    std::string Errors() const;
 
   private:
     pid_t pid_ = -1;
     std::string outPath_;
+    std::string errPath_;
 };
 
 }  // namespace twinfold::testing
