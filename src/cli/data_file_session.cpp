@@ -147,9 +147,8 @@ void DaemonDataFile::Adopt(ProgramState& fresh) {
     // that has just run is not run a second time in the same minute.
     std::vector<TaskPtr> old = std::move(state_.TaskList);
     for (TaskPtr& task : fresh.TaskList) {
-        const auto same = std::find_if(old.begin(), old.end(), [&](const TaskPtr& o) {
-            return SameStoredTask(*o, *task);
-        });
+        const auto same = std::find_if(old.begin(), old.end(),
+                                       [&](const TaskPtr& o) { return SameStoredTask(*o, *task); });
         if (same != old.end()) {
             task = *same;
             old.erase(same);
@@ -173,8 +172,9 @@ bool DaemonDataFile::RemoveTasks(const std::vector<TaskPtr>& removed) {
     const ChangeOutcome outcome = ChangeDataFile(path_, fresh, ui_, [&](ProgramState& now) {
         bool any = false;
         for (const TaskPtr& gone : removed) {
-            const auto it = std::find_if(now.TaskList.begin(), now.TaskList.end(),
-                                         [&](const TaskPtr& t) { return SameStoredTask(*t, *gone); });
+            const auto it =
+                std::find_if(now.TaskList.begin(), now.TaskList.end(),
+                             [&](const TaskPtr& t) { return SameStoredTask(*t, *gone); });
             if (it == now.TaskList.end()) continue;
             now.TaskList.erase(it);
             any = true;

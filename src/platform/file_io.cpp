@@ -79,7 +79,8 @@ Status SyncFolder(const std::string& folder, const WriteFault& fault) {
 Status FindFileTarget(const std::string& path, FileTarget& target) {
     target = FileTarget{FileKind::Missing, false, path};
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? Status::Ok() : Status::Fail(errno);
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Status::Ok() : Status::Fail(errno);
     if (S_ISLNK(info.st_mode)) {
         target.viaLink = true;
         if (::stat(path.c_str(), &info) != 0) {

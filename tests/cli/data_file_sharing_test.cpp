@@ -60,7 +60,8 @@ class DataFileSharingTest : public ::testing::Test {
         task->Kuda = dir.Path("dst");
         task->Prim = note;
         task->Time = 0.5;
-        if (passed) task->Date = static_cast<int32_t>(std::floor(platform::SystemClock().Now())) - 1;
+        if (passed)
+            task->Date = static_cast<int32_t>(std::floor(platform::SystemClock().Now())) - 1;
         return task;
     }
     // Writes the file whole, as a window does.
@@ -107,19 +108,29 @@ TEST_F(DataFileSharingTest, LockedChangesByTwoProcessesAtOnceBothLand) {
         std::function<std::vector<std::string>(int round)> expected;
     };
     auto add = [](const std::string& time, const std::string& note) {
-        return std::vector<std::string>{"add", "src", "dst", "--time", time, "--date",
-                                        kFarDate,  "--note", note};
+        return std::vector<std::string>{"add",    "src",    "dst",    "--time", time,
+                                        "--date", kFarDate, "--note", note};
     };
     const std::vector<Case> cases = {
         {"two adds", [](int) { return std::vector<TaskPtr>{}; }, add("10:00", "A"),
-         add("11:00", "B"), [](int) { return std::vector<std::string>{"A", "B"}; }},
-        {"an add and a remove", [&](int) { return std::vector<TaskPtr>{Task("S")}; },
-         add("10:00", "A"), {"remove", "1"},
+         add("11:00", "B"),
+         [](int) {
+             return std::vector<std::string>{"A", "B"};
+         }},
+        {"an add and a remove",
+         [&](int) { return std::vector<TaskPtr>{Task("S")}; },
+         add("10:00", "A"),
+         {"remove", "1"},
          [](int) { return std::vector<std::string>{"A"}; }},
         {"an add and the daemon dropping a passed task",
-         [&](int) { return std::vector<TaskPtr>{Task("P", true), Task("S")}; },
-         add("10:00", "A"), {"daemon"},
-         [](int) { return std::vector<std::string>{"S", "A"}; }},
+         [&](int) {
+             return std::vector<TaskPtr>{Task("P", true), Task("S")};
+         },
+         add("10:00", "A"),
+         {"daemon"},
+         [](int) {
+             return std::vector<std::string>{"S", "A"};
+         }},
     };
     constexpr int kRounds = 4;
     for (const Case& c : cases) {
@@ -151,7 +162,10 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
         const char* err;
     };
     const std::vector<Case> cases = {
-        {"add", {"add", "src", "dst", "--time", "10:00", "--date", kFarDate}, 1, "",
+        {"add",
+         {"add", "src", "dst", "--time", "10:00", "--date", kFarDate},
+         1,
+         "",
          "change the task in the window, or close the window"},
         {"remove", {"remove", "1"}, 1, "", "change the task in the window, or close the window"},
         {"tasks", {"tasks"}, 0, "kept", ""},

@@ -432,8 +432,8 @@ TEST(DataFile, WhatCannotBeReadIsRefusedAndNeverReplaced) {
         {"a folder in its place", dir.MakeFolder("folder"), kDataFileIsFolderText, true},
         {"a FIFO in its place (must not block)", dir.MakeFifo("fifo"), kDataFileIsSpecialText,
          true},
-        {"a link to a folder", dir.MakeLink("toFolder", dir.Path("folder")),
-         kDataFileIsFolderText, true},
+        {"a link to a folder", dir.MakeLink("toFolder", dir.Path("folder")), kDataFileIsFolderText,
+         true},
         {"a link to nothing", dir.MakeLink("dangling", dir.Path("nothing")),
          kDataFileLinkToNothingText, true},
         {"a loop of links", dir.MakeLink("loop", dir.Path("loop")), std::strerror(ELOOP), true},
@@ -454,8 +454,8 @@ TEST(DataFile, WhatCannotBeReadIsRefusedAndNeverReplaced) {
         EXPECT_EQ(LoadDataFile(state, ui, c.path), DataFileResult::Unreadable);
         ExpectDefaults(state);
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, std::string(kDataFileUnreadableText) + " " + c.path +
-                                        ":\r\r" + std::string(15, ' ') + c.reason);
+        EXPECT_EQ(ui.boxes[0].text, std::string(kDataFileUnreadableText) + " " + c.path + ":\r\r" +
+                                        std::string(15, ' ') + c.reason);
         EXPECT_FALSE(ui.boxes[0].suppressible);
         if (!c.triesSave) continue;
         std::error_code error;
@@ -496,7 +496,8 @@ TEST(DataFile, LinkToAPlainFileIsReadAndSavedThrough) {
     EXPECT_EQ(again.TaskList[0]->Prim, "second");
     // Nothing of the save was left beside the link.
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path("program")))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(dir.Path("program")))
         ++entries;
     EXPECT_EQ(entries, 1u);
 }
