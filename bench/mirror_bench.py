@@ -130,7 +130,7 @@ def memory(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--twinfold", default=os.path.join(ROOT, "build", "src", "twinfold"))
+    ap.add_argument("--twinfold", default=os.path.join(ROOT, "build", "bin", "twinfold"))
     ap.add_argument("--work", default="/var/tmp/twinfold-bench")
     ap.add_argument("--reps", type=int, default=3)
     ap.add_argument("--files", type=int, default=20000)

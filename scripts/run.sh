@@ -8,6 +8,6 @@ bash "$root/scripts/build.sh" >&2
 build=${BUILD_DIR:-$root/build}
 if [ "${1:-}" = "--cli" ]; then
   shift
-  exec "$build/src/twinfold" "$@"
+  exec "$build/bin/twinfold" "$@"
 fi
-exec "$build/src/ui/velmor-twinfold" "$@"
+exec "$build/bin/velmor-twinfold" "$@"

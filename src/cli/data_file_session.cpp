@@ -1,11 +1,54 @@
 #include "cli/data_file_session.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/file_system.h"
 #include "platform/places.h"
 #include "store/data_file.h"
+#include "store/data_file_locks.h"
 
 namespace twinfold::cli {
+
+namespace {
+
+// The file's reason has been shown through the user interface; say what happens to the file.
+bool ReportLoad(DataFileResult result, UserInterface& ui, ProgramState& state,
+                const std::string& path) {
+    (void)ui;
+    switch (result) {
+        case DataFileResult::Loaded:
+            // The texts of the language the file chose (a language file stays the window's).
+            state.Language.LoadBuiltIn(state.settings.LanguageIndex);
+            return true;
+        case DataFileResult::Missing:
+            return true;
+        case DataFileResult::OtherVersion:
+            std::fprintf(stderr,
+                         "twinfold: %s was written by another version of the program; "
+                         "it is left unchanged.\n",
+                         path.c_str());
+            return false;
+        case DataFileResult::Damaged:
+        case DataFileResult::Unreadable:
+            std::fprintf(stderr, "twinfold: %s is left unchanged.\n", path.c_str());
+            return false;
+    }
+    return false;
+}
+
+// Every field the data file keeps.
+bool SameStoredTask(const AListZadan& a, const AListZadan& b) {
+    return a.Otkuda == b.Otkuda && a.Kuda == b.Kuda && a.Prim == b.Prim && a.Time == b.Time &&
+           a.Date == b.Date && WeekdayMask(a) == WeekdayMask(b) && a.NaPause == b.NaPause;
+}
+
+bool SameSchedule(const AListZadan& a, const AListZadan& b) {
+    return a.Otkuda == b.Otkuda && a.Kuda == b.Kuda && a.Time == b.Time && a.Date == b.Date &&
+           WeekdayMask(a) == WeekdayMask(b);
+}
+
+}  // namespace
 
 std::string TakeDataFileOption(std::vector<std::string>& args) {
     for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -20,22 +63,132 @@ std::string TakeDataFileOption(std::vector<std::string>& args) {
 }
 
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
-    switch (LoadDataFile(state, ui, path)) {
-        case DataFileResult::Loaded:
-            // The texts of the language the file chose (a language file stays the window's).
-            state.Language.LoadBuiltIn(state.settings.LanguageIndex);
-            return true;
-        case DataFileResult::Missing:
-            return true;
-        case DataFileResult::OtherVersion:
+    return ReportLoad(LoadDataFile(state, ui, path), ui, state, path);
+}
+
+int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface& ui,
+                     const std::function<bool(ProgramState&)>& change) {
+    const ChangeOutcome outcome = ChangeDataFile(path, state, ui, [&](ProgramState& fresh) {
+        return ReportLoad(DataFileResult::Loaded, ui, fresh, path) && change(fresh);
+    });
+    switch (outcome.result) {
+        case ChangeResult::Saved:
+            return 0;
+        case ChangeResult::Unchanged:
+            return 1;
+        case ChangeResult::WindowOpen:
             std::fprintf(stderr,
-                         "twinfold: %s was written by another version of the program; "
-                         "it is left unchanged.\n",
+                         "twinfold: a Velmor Twinfold window has %s open and is its only "
+                         "writer; change the task in the window, or close the window first.\n",
                          path.c_str());
-            return false;
-        case DataFileResult::Damaged:
-            // The user interface has shown why; say what happens to the file.
-            std::fprintf(stderr, "twinfold: %s is left unchanged.\n", path.c_str());
+            return 1;
+        case ChangeResult::Failed:
+            if (outcome.loaded != DataFileResult::Loaded &&
+                outcome.loaded != DataFileResult::Missing)
+                ReportLoad(outcome.loaded, ui, state, path);
+            return 1;
+    }
+    return 1;
+}
+
+DaemonDataFile::DaemonDataFile(ProgramState& state, UserInterface& ui, std::string path)
+    : state_(state), ui_(ui), path_(std::move(path)), stamp_(CurrentStamp()) {}
+
+DaemonDataFile::Stamp DaemonDataFile::CurrentStamp() const {
+    // The file's own place: through a link, the target is what gets replaced.
+    platform::EntryInfo info;
+    if (!platform::RealFileSystem().Lstat(FindDataFile(path_).file, info).ok()) return {};
+    return {info.mtimeSec, info.mtimeNsec, info.size};
+}
+
+bool DaemonDataFile::TakeTurn() {
+    if (WindowHasDataFile(path_)) {
+        if (!aside_) {
+            std::fprintf(stderr,
+                         "twinfold: a Velmor Twinfold window has %s open; the daemon steps aside "
+                         "(it runs no task and writes nothing) until the window closes.\n",
+                         path_.c_str());
+            std::fflush(stderr);
+            aside_ = true;
+            // The window makes the start-up runs of its own.
+            state_.StartupRunPending = false;
+        }
+        return false;
+    }
+    if (aside_) {
+        aside_ = false;
+        Reload(false);
+        std::fprintf(stderr,
+                     "twinfold: the window has closed %s; the daemon schedules its %zu tasks "
+                     "again.\n",
+                     path_.c_str(), state_.TaskList.size());
+        std::fflush(stderr);
+        return true;
+    }
+    if (!(CurrentStamp() == stamp_)) Reload(true);
+    return true;
+}
+
+void DaemonDataFile::Reload(bool announce) {
+    ProgramState fresh;
+    const DataFileResult result = LoadDataFile(fresh, ui_, path_);
+    stamp_ = CurrentStamp();
+    if (result != DataFileResult::Loaded && result != DataFileResult::Missing) return;
+    Adopt(fresh);
+    if (announce) {
+        std::printf("twinfold: %s was changed on disk and has been read again (%zu tasks)\n",
+                    path_.c_str(), state_.TaskList.size());
+        std::fflush(stdout);
+    }
+}
+
+void DaemonDataFile::Adopt(ProgramState& fresh) {
+    // Tasks that stay keep their records, so runs queued from them still find them and a task
+    // that has just run is not run a second time in the same minute.
+    std::vector<TaskPtr> old = std::move(state_.TaskList);
+    for (TaskPtr& task : fresh.TaskList) {
+        const auto same = std::find_if(old.begin(), old.end(),
+                                       [&](const TaskPtr& o) { return SameStoredTask(*o, *task); });
+        if (same != old.end()) {
+            task = *same;
+            old.erase(same);
+            continue;
+        }
+        for (const TaskPtr& o : old) {
+            if (SameSchedule(*o, *task)) task->BilZadan = task->BilZadan || o->BilZadan;
+        }
+    }
+    state_.TaskList = std::move(fresh.TaskList);
+    const bool remember = state_.settings.RememberSyncs;
+    state_.settings = fresh.settings;
+    state_.settings.RememberSyncs = remember;
+    state_.Language.LoadBuiltIn(state_.settings.LanguageIndex);
+    state_.Modified = false;
+    ui_.TaskListChanged();
+}
+
+bool DaemonDataFile::RemoveTasks(const std::vector<TaskPtr>& removed) {
+    ProgramState fresh;
+    const ChangeOutcome outcome = ChangeDataFile(path_, fresh, ui_, [&](ProgramState& now) {
+        bool any = false;
+        for (const TaskPtr& gone : removed) {
+            const auto it =
+                std::find_if(now.TaskList.begin(), now.TaskList.end(),
+                             [&](const TaskPtr& t) { return SameStoredTask(*t, *gone); });
+            if (it == now.TaskList.end()) continue;
+            now.TaskList.erase(it);
+            any = true;
+        }
+        return any;
+    });
+    switch (outcome.result) {
+        case ChangeResult::Saved:
+        case ChangeResult::Unchanged:
+            Adopt(fresh);
+            stamp_ = CurrentStamp();
+            return true;
+        case ChangeResult::WindowOpen:  // the next turn steps aside
+        case ChangeResult::Failed:
             return false;
     }
     return false;

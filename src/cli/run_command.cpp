@@ -28,46 +28,6 @@ constexpr char kRunUsage[] =
     "usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--data FILE]\n";
 constexpr char kDaemonUsage[] = "usage: twinfold daemon [--data FILE]\n";
 
-// What identifies a data file's contents on disk, to notice another program's changes.
-struct FileStamp {
-    int64_t sec = -1;
-    int32_t nsec = 0;
-    int64_t size = -1;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const std::string& path) {
-    platform::EntryInfo info;
-    if (!platform::RealFileSystem().Lstat(path, info).ok()) return {};
-    return {info.mtimeSec, info.mtimeNsec, info.size};
-}
-
-bool SameSchedule(const AListZadan& a, const AListZadan& b) {
-    return a.Otkuda == b.Otkuda && a.Kuda == b.Kuda && a.Time == b.Time && a.Date == b.Date &&
-           WeekdayMask(a) == WeekdayMask(b);
-}
-
-// Reads the file again; tasks that stay keep their triggered mark, so a task that has just run
-// is not run a second time in the same minute.
-void Reload(ProgramState& state, UserInterface& ui, const std::string& path) {
-    ProgramState fresh;
-    if (LoadDataFile(fresh, ui, path) != DataFileResult::Loaded) return;
-    for (const TaskPtr& task : fresh.TaskList) {
-        for (const TaskPtr& old : state.TaskList) {
-            if (SameSchedule(*task, *old)) task->BilZadan = old->BilZadan;
-        }
-    }
-    state.TaskList = std::move(fresh.TaskList);
-    const bool remember = state.settings.RememberSyncs;
-    state.settings = fresh.settings;
-    state.settings.RememberSyncs = remember;
-    state.Language.LoadBuiltIn(state.settings.LanguageIndex);
-    state.Modified = false;
-    std::printf("twinfold: %s was changed on disk and has been read again (%zu tasks)\n",
-                path.c_str(), state.TaskList.size());
-    std::fflush(stdout);
-}
-
 // Queues the tasks and runs them by hand: the driver's question, with the plan, is the only one.
 bool RunTasksByNumber(const EngineContext& ctx, RunDriver& driver,
                       const std::vector<TaskPtr>& tasks) {
@@ -157,14 +117,12 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
         "run the task once with 'twinfold run N --yes --allow-empty-source'";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
-    FileStamp stamp = StampOf(path);
+    DaemonDataFile dataFile(state, ui, path);
     platform::Clock& clock = platform::SystemClock();
     EngineContext ctx{state, platform::RealFileSystem(), clock, ui};
     RunDriver driver(ctx);
-    Scheduler scheduler(ctx, driver, [&] {
-        const bool saved = SaveDataFile(state, ui, path);
-        stamp = StampOf(path);
-        return saved;
+    Scheduler scheduler(ctx, driver, [&](const std::vector<TaskPtr>& removed) {
+        return dataFile.RemoveTasks(removed);
     });
     state.StartupRunPending = state.settings.RunAllAtStart;
     RecalcAllRemaining(state, clock.Now());
@@ -174,11 +132,8 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
 
     while (!interrupts.Interrupted()) {
         const auto tickStart = std::chrono::steady_clock::now();
-        if (!(StampOf(path) == stamp)) {
-            Reload(state, ui, path);
-            stamp = StampOf(path);
-        }
-        scheduler.Timer_StatusTimer();
+        // While a window has the file, it is the scheduler.
+        if (dataFile.TakeTurn()) scheduler.Timer_StatusTimer();
         ui.ProcessPendingEvents();
         if (scheduler.CloseTimerDue()) {
             scheduler.Timer_CloseProgTimer();
@@ -193,7 +148,8 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     }
     driver.WaitForWorkers();
     ui.ProcessPendingEvents();
-    if (state.Modified) SaveDataFile(state, ui, path);
+    // Nothing is saved whole at the end: the file may hold others' changes by now, and the
+    // daemon's own changes went out as they were made.
     return kExitDone;
 }
 

@@ -205,24 +205,23 @@ int AddCommand(const std::vector<std::string>& arguments) {
         }
     }
 
-    ProgramState state;
-    TerminalUserInterface ui(state, stderr, false);
-    if (!LoadForCommand(state, ui, path)) return 1;
     if (!CheckSourceFolder(fields.Otkuda)) return 1;
-    const FieldCheck check = CheckTaskFields(state.TaskList, fields, -1, state.Language);
-    if (!check.accepted) {
-        std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
-        return 1;
-    }
     auto task = std::make_shared<AListZadan>();
     InitTask(*task, false);
     FillTaskFromFields(*task, fields);
-    EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
-    int64_t sourceSum = 0, destinationSum = 0;
-    ComputeFolderSizes(ctx, *task, sourceSum, destinationSum);
-    state.TaskList.push_back(task);
-    state.MarkModified();
-    if (!SaveDataFile(state, ui, path)) return 1;
+    ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
+    // The file as it is now, under its lock: a task added meanwhile by another program stays.
+    const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
+        const FieldCheck check = CheckTaskFields(now.TaskList, fields, -1, now.Language);
+        if (!check.accepted) {
+            std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
+            return false;
+        }
+        now.TaskList.push_back(task);
+        return true;
+    });
+    if (status != 0) return status;
     std::printf("added %zu  %s\n", state.TaskList.size(), TaskLine(*task, state.Language).c_str());
     return 0;
 }
@@ -233,30 +232,37 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
     if (args.empty()) return Usage("usage: twinfold remove N... [--data FILE]\n");
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
-    if (!LoadForCommand(state, ui, path)) return 1;
-    std::set<size_t> numbers;
-    for (const std::string& arg : args) {
-        char* end = nullptr;
-        const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
-        if (arg.empty() || *end != '\0' || number < 1 || number > state.TaskList.size()) {
-            std::fprintf(stderr, "twinfold: no task number %s (the list has %zu)\n", arg.c_str(),
-                         state.TaskList.size());
-            return 2;
-        }
-        numbers.insert(number);
-    }
+    int usage = 0;
     std::vector<std::string> removed;
-    for (size_t number : numbers) {
-        removed.push_back("removed " + std::to_string(number) + "  " +
-                          TaskLine(*state.TaskList[number - 1], state.Language));
+    const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
+        std::set<size_t> numbers;
+        for (const std::string& arg : args) {
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
+            if (arg.empty() || *end != '\0' || number < 1 || number > now.TaskList.size()) {
+                std::fprintf(stderr, "twinfold: no task number %s (the list has %zu)\n",
+                             arg.c_str(), now.TaskList.size());
+                usage = 2;
+                return false;
+            }
+            numbers.insert(number);
+        }
+        std::vector<std::string> lines;
+        for (size_t number : numbers) {
+            lines.push_back("removed " + std::to_string(number) + "  " +
+                            TaskLine(*now.TaskList[number - 1], now.Language));
+        }
+        // From the last, so the numbers of the others still hold.
+        for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+            now.TaskList.erase(now.TaskList.begin() + static_cast<long>(*it - 1));
+        removed = std::move(lines);
+        return true;
+    });
+    if (usage != 0) return usage;
+    if (status == 0) {
+        for (const std::string& line : removed) std::printf("%s\n", line.c_str());
     }
-    // From the last, so the numbers of the others still hold.
-    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
-        state.TaskList.erase(state.TaskList.begin() + static_cast<long>(*it - 1));
-    state.MarkModified();
-    if (!SaveDataFile(state, ui, path)) return 1;
-    for (const std::string& line : removed) std::printf("%s\n", line.c_str());
-    return 0;
+    return status;
 }
 
 }  // namespace twinfold::cli

@@ -1,5 +1,7 @@
 #include "common/task.h"
 
+#include "common/utf16_text.h"
+
 namespace twinfold {
 
 AListZadan::~AListZadan() { FreeTaskLists(*this); }
@@ -34,7 +36,12 @@ void InitTask(AListZadan& task, bool allDays) {
     task.pshl = false;
     task.BilZadan = false;
     task.RedTimZ = false;
+    task.FromTaskList = false;
     task.OsnZadan.reset();
+}
+
+bool PathFitsDataFile(const std::string& path) {
+    return Utf8ToUtf16(path).size() < kStoredTextUnits;
 }
 
 uint8_t WeekdayMask(const AListZadan& task) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,19 @@ namespace twinfold {
 
 // Day numbers below this mean a weekday task.
 constexpr int32_t kFirstDateTaskDay = 10000;
+
+// The data file keeps at most this many UTF-16 units of a text. A stored path of that length may
+// have been cut by a writer that took a longer one (the task would then mirror into a folder the
+// user never named), so only shorter paths go into the task list, and a task with a path at the
+// limit is never run.
+constexpr size_t kStoredTextUnits = 299;
+bool PathFitsDataFile(const std::string& path);
+// Refusal of a path that does not fit, followed by the path.
+inline constexpr char kPathTooLongText[] =
+    "Путь длиннее 298 знаков не помещается в фаил данных:";
+// Refusal to run a task whose path is at the limit, followed by the path.
+inline constexpr char kPathMayBeCutText[] =
+    "Путь длиной 299 знаков мог быть обрезан при записи фаила данных, задание не выполняется:";
 
 struct AListZadan {
     std::string Otkuda;  // source folder
@@ -38,6 +52,9 @@ struct AListZadan {
     bool pshl = false;
     bool BilZadan = false;
     bool RedTimZ = false;
+    // Only in run-queue entries: made from a task of TaskList, so its paths came through the
+    // data file.
+    bool FromTaskList = false;
     // Only in run-queue entries: the scheduled task this entry was made from. A weak reference,
     // so removing the task while its entry waits or runs never leaves the entry pointing at a
     // destroyed record.

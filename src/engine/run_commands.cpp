@@ -35,6 +35,11 @@ void RememberSync(const EngineContext& ctx, const std::string& source,
                   const std::string& destination) {
     ProgramState& state = ctx.state;
     if (!state.settings.RememberSyncs) return;
+    for (const std::string* path : {&source, &destination}) {
+        if (PathFitsDataFile(*path)) continue;
+        ctx.ui.WarningBox(std::string(kPathTooLongText) + "  " + *path, false, BoxPicture::Alarmed);
+        return;
+    }
     auto task = std::make_shared<AListZadan>();
     InitTask(*task, true);
     task->BilZadan = true;

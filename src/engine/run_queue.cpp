@@ -22,6 +22,7 @@ void QueueScheduledTask(const EngineContext& ctx, const TaskPtr& task, bool with
     entry->Otkuda = task->Otkuda;
     entry->Kuda = task->Kuda;
     entry->OsnZadan = task;
+    entry->FromTaskList = true;
     if (withSchedule) {
         entry->Date = task->Date;
         entry->Time = task->Time;

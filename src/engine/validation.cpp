@@ -91,6 +91,14 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     platform::FileSystem& fs = ctx.fs;
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
 
+    if (task.FromTaskList) {
+        for (int64_t AListZadan::*side : {&AListZadan::SizeO, &AListZadan::SizeK}) {
+            const std::string& path = side == &AListZadan::SizeO ? task.Otkuda : task.Kuda;
+            if (PathFitsDataFile(path)) continue;
+            Fail(task, side, -1, std::string(kPathMayBeCutText) + "  " + path, message, reasonRow);
+            return false;
+        }
+    }
     if (!IsUsablePath(task.Otkuda)) {
         Fail(task, &AListZadan::SizeO, 118, ctx.Text(118), message, reasonRow);
         return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace twinfold::platform {
 
@@ -74,6 +75,30 @@ Status SyncFolder(const std::string& folder, const WriteFault& fault) {
 }
 
 }  // namespace
+
+Status FindFileTarget(const std::string& path, FileTarget& target) {
+    target = FileTarget{FileKind::Missing, false, path};
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Status::Ok() : Status::Fail(errno);
+    if (S_ISLNK(info.st_mode)) {
+        target.viaLink = true;
+        if (::stat(path.c_str(), &info) != 0) {
+            // A link to nothing is reported as missing; the caller decides what it means.
+            return errno == ENOENT ? Status::Ok() : Status::Fail(errno);
+        }
+        if (S_ISREG(info.st_mode)) {
+            char* resolved = ::realpath(path.c_str(), nullptr);
+            if (resolved == nullptr) return Status::Fail(errno);
+            target.path = resolved;
+            std::free(resolved);
+        }
+    }
+    target.kind = S_ISREG(info.st_mode)   ? FileKind::Plain
+                  : S_ISDIR(info.st_mode) ? FileKind::Folder
+                                          : FileKind::Other;
+    return Status::Ok();
+}
 
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
                      bool* opened) {

@@ -18,6 +18,21 @@ namespace twinfold::platform {
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
                      bool* opened = nullptr);
 
+// What lies at a path that should hold a file of the program's own.
+enum class FileKind { Missing, Plain, Folder, Other };
+
+struct FileTarget {
+    FileKind kind = FileKind::Missing;
+    bool viaLink = false;  // the path is a symbolic link; `kind` tells what it leads to
+    // Where the file's bytes are: the path itself, or for a link the target's full path, so a
+    // replacement happens beside the target and the link stays.
+    std::string path;
+};
+
+// Looks at the path, following links to their end. Fails with the system's reason when the
+// path cannot be looked at (no permission on a folder of it, a loop of links, ...).
+Status FindFileTarget(const std::string& path, FileTarget& target);
+
 // The steps of an atomic replacement, in order. Write happens once per block.
 enum class WriteStep { CreateTemporary, WriteBlock, SyncFile, Rename, SyncFolder };
 

@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <cstring>
 #include <optional>
@@ -150,6 +151,32 @@ std::string DataFilePath(const std::string& programDir) {
     return programDir + "/" + kDataFileName;
 }
 
+DataFilePlace FindDataFile(const std::string& path) {
+    DataFilePlace place;
+    place.file = path;
+    platform::FileTarget target;
+    if (platform::Status status = platform::FindFileTarget(path, target); !status) {
+        place.problem = status.Message();
+        return place;
+    }
+    switch (target.kind) {
+        case platform::FileKind::Missing:
+            if (target.viaLink) place.problem = kDataFileLinkToNothingText;
+            break;
+        case platform::FileKind::Plain:
+            place.file = target.path;
+            place.exists = true;
+            break;
+        case platform::FileKind::Folder:
+            place.problem = kDataFileIsFolderText;
+            break;
+        case platform::FileKind::Other:
+            place.problem = kDataFileIsSpecialText;
+            break;
+    }
+    return place;
+}
+
 std::vector<uint8_t> BuildDataLayout(ProgramState& state) {
     Settings& s = state.settings;
     const WindowState& window = state.window;
@@ -295,11 +322,14 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
     const std::vector<uint8_t> layout = BuildDataLayout(state);
     std::vector<uint8_t> packed;
     std::string reason;
-    if (HS_LZSS_Compress::Compress(layout, packed, kCompressionLevel) != 0) {
+    const DataFilePlace place = FindDataFile(path);
+    if (!place.usable()) {
+        reason = place.problem;
+    } else if (HS_LZSS_Compress::Compress(layout, packed, kCompressionLevel) != 0) {
         // Cannot happen with this layout (its zero fields alone pack by far more than 16 bytes),
         // but if it did, the changes would be lost: say so rather than pretend they were saved.
         reason = kDataDoesNotPackText;
-    } else if (platform::Status status = platform::WriteFileAtomically(path, packed, fault);
+    } else if (platform::Status status = platform::WriteFileAtomically(place.file, packed, fault);
                !status) {
         reason = status.Message();
     }
@@ -314,11 +344,19 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
 }
 
 DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path) {
+    auto unreadable = [&](const std::string& reason) {
+        ui.WarningBox(std::string(kDataFileUnreadableText) + " " + path + ":\r\r" +
+                          std::string(15, ' ') + reason,
+                      /*suppressible=*/false, BoxPicture::Alarmed);
+        return DataFileResult::Unreadable;
+    };
+    const DataFilePlace place = FindDataFile(path);
+    if (!place.usable()) return unreadable(place.problem);
+    if (!place.exists) return DataFileResult::Missing;
     std::vector<uint8_t> packed;
-    bool opened = false;
-    const platform::Status status =
-        platform::ReadWholeFile(path, packed, kMaxDataFileBytes, &opened);
-    if (!opened) return DataFileResult::Missing;
+    const platform::Status status = platform::ReadWholeFile(place.file, packed, kMaxDataFileBytes);
+    // Too large to be a data file is damage; any other failure is the system's and is told.
+    if (!status && status.error != EFBIG) return unreadable(status.Message());
     const DataFileResult result = status ? ParseDataFile(packed, state) : DataFileResult::Damaged;
     if (result == DataFileResult::Damaged) {
         ui.WarningBox(kDataFileDamagedText, /*suppressible=*/true, BoxPicture::Alarmed);

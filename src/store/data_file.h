@@ -38,11 +38,33 @@ inline constexpr size_t kMaxDataFileBytes = 64u << 20;
 inline constexpr char kDataFileDamagedText[] = "Не могу открыть фаил данных.";
 // Leads the report of a failed save, followed by the path and the system's reason.
 inline constexpr char kDataFileNotSavedText[] = "Не могу сохранить фаил данных";
+// Leads the report of a data file that exists but cannot be read (or is no plain file), followed
+// by the path and the reason.
+inline constexpr char kDataFileUnreadableText[] = "Не могу прочитать фаил данных";
+// Reasons for a data file that is there but is no plain file.
+inline constexpr char kDataFileIsFolderText[] = "на его месте папка";
+inline constexpr char kDataFileIsSpecialText[] =
+    "на его месте не обычный фаил (канал, сокет или устройство)";
+inline constexpr char kDataFileLinkToNothingText[] = "это ссылка на фаил, которого нет";
+// The reason a window gives for not saving over a data file it could not read at start.
+inline constexpr char kDataFileKeptUnreadText[] =
+    "его не удалось прочитать при запуске, и он оставлен как есть";
 // The reason given when the layout would not pack, so the old file stays.
 inline constexpr char kDataDoesNotPackText[] = "данные не сжимаются";
 
 // ProgramDir + "/Posl.ofs" (the program folder as the platform layer finds it).
 std::string DataFilePath(const std::string& programDir);
+
+// Where a data file's bytes are. Only a plain file, or a link to one, is a data file: a link is
+// read and saved through (the replacement happens beside its target), anything else in its
+// place is refused and never replaced.
+struct DataFilePlace {
+    std::string file;     // the plain file itself (a link followed), or the path when missing
+    bool exists = false;  // there is a plain file
+    std::string problem;  // why the path cannot be used; empty when it can
+    bool usable() const { return problem.empty(); }
+};
+DataFilePlace FindDataFile(const std::string& path);
 
 // The unpacked layout of the state. Cuts the tasks' texts and LanguageFile to 299 UTF-16 units
 // in memory too, so what the program shows is what the file keeps.
@@ -53,6 +75,7 @@ enum class DataFileResult {
     Missing,       // no file, or it cannot be opened: nothing loaded, nothing shown
     OtherVersion,  // written by another version: ignored silently, replaced on the next save
     Damaged,       // bad signature, damaged stream, layout cut short: nothing loaded
+    Unreadable,    // there, but not readable or no plain file: nothing loaded, never written
 };
 
 // Reads an unpacked layout into the state. Anything but Loaded leaves the state untouched.
@@ -60,14 +83,16 @@ enum class DataFileResult {
 DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& state);
 
 // Packs the layout and replaces the file atomically, then clears Modified. Returns false when
-// the file could not be written (or the layout would not pack): the user has been told why with
-// the system's reason, the old file is intact and Modified stays set. `fault` is a test seam for
+// the file could not be written (or the layout would not pack, or something other than a plain
+// file is in its place): the user has been told why with the system's reason, the old file is
+// intact and Modified stays set. `fault` is a test seam for
 // the file writing.
 bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
                   const platform::WriteFault& fault = nullptr);
 
 // Reads the file into the state at start. A damaged file is reported with kDataFileDamagedText
-// (a suppressible warning); a missing file or another version is not reported.
+// (a suppressible warning); one that cannot be read with kDataFileUnreadableText, the path and
+// the reason (always shown); a missing file or another version is not reported.
 DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path);
 
 // Unpacks and parses file contents without touching the disk or the user.

@@ -38,7 +38,7 @@ class Compressor {
         WriteBits(m_nDataSize & 0xFFFF, 16);
         WriteBits(m_nWindowBits, 8);
         WriteBits(m_nMatchLenBits, 8);
-        heads_.fill(kNone);
+        chains_.fill(Chain{});
 
         uint32_t pos = 0;
         while (pos < m_nDataSize) {
@@ -79,7 +79,15 @@ class Compressor {
     };
     struct Node {
         uint32_t position;
-        int32_t next;
+        int32_t next;     // the next node of the chain's list
+        int32_t younger;  // the node written after this one
+    };
+    struct Chain {
+        int32_t head = kNone;
+        int32_t tail = kNone;
+        int32_t oldest = kNone;
+        int32_t youngest = kNone;
+        uint32_t length = 0;
     };
 
     void SetLevel(uint32_t level) {
@@ -149,7 +157,7 @@ class Compressor {
     }
 
     int32_t NewNode(uint32_t position) {
-        Node node{position, kNone};
+        Node node{position, kNone, kNone};
         if (free_ != kNone) {
             int32_t index = free_;
             free_ = nodes_[index].next;
@@ -165,50 +173,70 @@ class Compressor {
         free_ = index;
     }
 
+    // Each chain is kept twice: as the list FindMatch walks (its order decides between equal
+    // matches, so it stays exactly as it always was), and as the order its positions were
+    // written in. Positions only grow, so the earliest written is the oldest position; the chain
+    // also knows its length and last node. Inserting then costs nothing per chain node.
     void InsertPosition(uint32_t p) {
-        int32_t& head = heads_[Hash(p)];
-        if (head == kNone) {
-            head = NewNode(p);
+        const uint32_t h = Hash(p);
+        Chain& chain = chains_[h];
+        if (chain.head == kNone) {
+            const int32_t added = NewNode(p);
+            chain = Chain{added, added, added, added, 1};
             return;
         }
-        int32_t node = head;
-        for (uint32_t visited = 0; visited < m_nHashChainLimit; ++visited) {
-            if (nodes_[node].next == kNone) {
-                int32_t added = NewNode(p);
-                nodes_[node].next = added;
-                return;
-            }
-            node = nodes_[node].next;
+        if (chain.length <= m_nHashChainLimit) {
+            const int32_t added = NewNode(p);
+            nodes_[chain.tail].next = added;
+            nodes_[chain.youngest].younger = added;
+            chain.tail = chain.youngest = added;
+            ++chain.length;
+            return;
         }
-        // The chain is full: the oldest position makes room.
-        int32_t oldest = head;
-        for (int32_t n = head; n != kNone; n = nodes_[n].next) {
-            if (nodes_[n].position < nodes_[oldest].position) oldest = n;
-        }
+        // The chain is full: the oldest position makes room, keeping its place in the list.
+        const int32_t oldest = chain.oldest;
+        chain.oldest = nodes_[oldest].younger;
         nodes_[oldest].position = p;
+        nodes_[oldest].younger = kNone;
+        nodes_[chain.youngest].younger = oldest;
+        chain.youngest = oldest;
     }
 
-    void PrunePositions(int32_t& head, uint32_t limit) {
-        int32_t* link = &head;
+    void PrunePositions(Chain& chain, uint32_t limit) {
+        int32_t* link = &chain.head;
+        int32_t last = kNone;
+        uint32_t kept = 0;
         while (*link != kNone) {
             int32_t node = *link;
             if (nodes_[node].position < limit) {
                 *link = nodes_[node].next;
                 ReleaseNode(node);
             } else {
+                last = node;
+                ++kept;
                 link = &nodes_[node].next;
             }
         }
+        chain.tail = last;
+        chain.length = kept;
+        // The positions gone were the oldest ones.
+        if (kept == 0) {
+            chain.oldest = chain.youngest = kNone;
+            return;
+        }
+        while (nodes_[chain.oldest].position < limit) chain.oldest = nodes_[chain.oldest].younger;
     }
 
     Match FindMatch(uint32_t p) {
-        int32_t& head = heads_[Hash(p)];
-        PrunePositions(head, p < m_nWindowLen ? 0 : p - m_nWindowLen);
+        Chain& chain = chains_[Hash(p)];
+        PrunePositions(chain, p < m_nWindowLen ? 0 : p - m_nWindowLen);
         Match best{0, m_nMinMatchLen - 1};
-        for (int32_t n = head; n != kNone; n = nodes_[n].next) {
+        for (int32_t n = chain.head; n != kNone; n = nodes_[n].next) {
             const uint32_t q = nodes_[n].position;
             uint32_t length = 0;
-            while (q + length < p && p + length < m_nDataSize &&
+            // No match is written longer than m_nMatchLen, so comparing further finds nothing:
+            // without the bound, repeated tasks would be compared to their very end.
+            while (length < m_nMatchLen && q + length < p && p + length < m_nDataSize &&
                    m_bData[p + length] == m_bData[q + length]) {
                 ++length;
             }
@@ -235,7 +263,7 @@ class Compressor {
     uint32_t m_nMatchLen = 0;
     uint32_t m_nMinMatchLen = 0;
     uint32_t m_nHashChainLimit = 0;
-    std::array<int32_t, kHashChains> heads_{};
+    std::array<Chain, kHashChains> chains_{};
     std::vector<Node> nodes_;
     int32_t free_ = kNone;
 };

@@ -5,7 +5,7 @@
 
 namespace twinfold {
 
-Scheduler::Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData,
+Scheduler::Scheduler(const EngineContext& ctx, RunDriver& driver, SaveAfterRemoval saveData,
                      std::function<void()> onCloseTimerStarted)
     : ctx_(ctx),
       driver_(driver),
@@ -30,7 +30,7 @@ void Scheduler::Timer_StatusTimer() {
     if (driver_.Busy()) return;
 
     bool queued = false;
-    bool removed = false;
+    std::vector<TaskPtr> removed;
     for (size_t i = 0; i < state.TaskList.size();) {
         const TaskPtr task = state.TaskList[i];
         const bool isDue = !task->BilZadan && !task->NaPause && IsTaskDue(*task, due);
@@ -45,7 +45,7 @@ void Scheduler::Timer_StatusTimer() {
             }
             state.TaskList.erase(state.TaskList.begin() + static_cast<long>(i));
             ctx_.ui.TaskListChanged();
-            removed = true;
+            removed.push_back(task);
             continue;
         }
         if (isDue) {
@@ -57,7 +57,7 @@ void Scheduler::Timer_StatusTimer() {
         if (task->Ostal >= 0 && task->Ostal < kOneMinute) task->BilZadan = false;
         ++i;
     }
-    if (removed && saveData_) saveData_();
+    if (!removed.empty() && saveData_) saveData_(removed);
     if (queued) driver_.StartRun(false, false, "");
 
     if (settings.RunAllAtStart && settings.CloseAfterSync && !closeAtMs_) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/engine_context.h"
 #include "engine/run_driver.h"
@@ -13,9 +14,11 @@ namespace twinfold {
 
 class Scheduler {
   public:
-    // `saveData` writes the data file after passed tasks were removed; `onCloseTimerStarted`
-    // lets a window run the close timer with its own timer.
-    Scheduler(const EngineContext& ctx, RunDriver& driver, std::function<bool()> saveData,
+    // Called after passed tasks were removed, with those tasks: the window saves its list, the
+    // daemon removes the same tasks from the file as it is now. `onCloseTimerStarted` lets a
+    // window run the close timer with its own timer.
+    using SaveAfterRemoval = std::function<bool(const std::vector<TaskPtr>& removed)>;
+    Scheduler(const EngineContext& ctx, RunDriver& driver, SaveAfterRemoval saveData,
               std::function<void()> onCloseTimerStarted = nullptr);
 
     // One tick of Timer_Status.
@@ -33,7 +36,7 @@ class Scheduler {
   private:
     const EngineContext ctx_;
     RunDriver& driver_;
-    std::function<bool()> saveData_;
+    SaveAfterRemoval saveData_;
     std::function<void()> onCloseTimerStarted_;
     std::optional<int64_t> closeAtMs_;
 };

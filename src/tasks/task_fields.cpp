@@ -111,6 +111,11 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
     const std::string source = TrimText(fields.Otkuda);
     const std::string destination = TrimText(fields.Kuda);
     if (source.empty() || destination.empty()) return check;
+    for (const std::string* path : {&source, &destination}) {
+        if (PathFitsDataFile(*path)) continue;
+        check.duplicateMessage = std::string(kPathTooLongText) + "  " + *path;
+        return check;
+    }
     const auto time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats);
     if (!time) return check;
     const uint8_t mask = MaskOf(fields.Weekdays);

@@ -34,13 +34,15 @@ std::optional<int32_t> ParseDateField(const std::string& text, const TextFormats
 
 struct FieldCheck {
     bool accepted = false;
-    // Set when a duplicate was refused: the text for the warning box.
+    // Set when the fields were refused for a reason the user must see (a duplicate, a path the
+    // data file cannot hold): the text for the warning box.
     std::string duplicateMessage;
 };
 
 // Whether the fields describe an acceptable task that duplicates no task of the list other than
 // the one at `editedIndex` (-1 when adding). Missing paths, a bad time and a task with neither
-// weekday nor date are refused without a message.
+// weekday nor date are refused without a message; a path longer than the data file keeps is
+// refused with one.
 FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& fields,
                            int editedIndex, const LanguageTable& language,
                            const TextFormats& formats = TextFormats{});

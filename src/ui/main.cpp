@@ -10,11 +10,13 @@
 #include "engine/run_driver.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/places.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
+#include "ui/single_window.h"
 
 namespace {
 
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     // The program lives on in the tray with no window shown; only "Выход" ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One window per data file: a second one brings the first to the front and ends.
+    const std::string programDir = platform::ProgramDir();
+    ui::SingleWindow single;
+    if (single.Claim(DataFilePath(programDir)) == ui::SingleWindow::Start::Second) return 0;
+
     ProgramState state;
     state.Formats = SystemFormats();
     ui::ProgressWindow progress(state);
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Scheduler> scheduler;
 
     ui::MainWindowEnvironment environment;
+    environment.programDir = programDir;
     environment.hooks.SchedulerTick = [&] {
         if (scheduler) scheduler->Timer_StatusTimer();
     };
@@ -68,11 +76,13 @@ int main(int argc, char** argv) {
         if (ctx) AbortAll(*ctx);
     };
     ui::MainWindow window(state, progress, environment);
+    QObject::connect(&single, &ui::SingleWindow::ComeForward, &window,
+                     [&window] { window.RestoreFromTray(); });
 
     ctx.emplace(EngineContext{state, platform::RealFileSystem(), platform::SystemClock(), window});
     driver = std::make_unique<RunDriver>(*ctx);
     scheduler = std::make_unique<Scheduler>(
-        *ctx, *driver, [&] { return SaveDataFile(state, window, DataFilePath(state.ProgramDir)); },
+        *ctx, *driver, [&](const std::vector<TaskPtr>&) { return window.SaveData(); },
         [&] { window.StartCloseTimer(); });
 
     window.ShowAtStart();

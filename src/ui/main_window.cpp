@@ -145,7 +145,8 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     } catch (...) {
     }
     try {
-        LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+        dataFileUnreadable_ = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir)) ==
+                              DataFileResult::Unreadable;
     } catch (...) {
     }
     SetLeftPaneWidth(state_.window.PanelCopy1Width);
@@ -553,7 +554,7 @@ bool MainWindow::FormCloseQuery() {
     switch (boxes_->Show(request)) {
         case BoxAnswer::Yes:
             // A save that fails has told the user why; closing then would lose the changes.
-            return SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+            return SaveData();
         case BoxAnswer::No:
             return true;
         case BoxAnswer::Cancel:
@@ -561,6 +562,17 @@ bool MainWindow::FormCloseQuery() {
             break;
     }
     return false;
+}
+
+bool MainWindow::SaveData() {
+    const std::string path = DataFilePath(state_.ProgramDir);
+    if (dataFileUnreadable_) {
+        WarningBox(std::string(kDataFileNotSavedText) + " " + path + ":\r\r" +
+                       std::string(15, ' ') + kDataFileKeptUnreadText,
+                   /*suppressible=*/false, BoxPicture::Alarmed);
+        return false;
+    }
+    return SaveDataFile(state_, *this, path);
 }
 
 void MainWindow::FormClose() {

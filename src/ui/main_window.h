@@ -103,6 +103,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     // Adds one message to the pop-up window and shows it.
     void DisplayPopup(const QString& html);
 
+    // Writes the data file (SaveDataFile). A file that was there but could not be read at start
+    // is never written: the user is told why and the changes stay unsaved.
+    bool SaveData();
+
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
     void ApplyAlertStyle(int skinIndex);
@@ -180,6 +184,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     int languageApplications_ = 0;
     bool trayAvailable_ = false;
     bool closingWithoutPrompt_ = false;
+    bool dataFileUnreadable_ = false;
     std::atomic<bool> progressShown_{false};
 
     QTimer statusTimer_;

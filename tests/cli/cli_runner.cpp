@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -127,22 +128,52 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::stri
     return result;
 }
 
-BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& folder)
-    : outPath_(folder + "/.daemon-out"), errPath_(folder + "/.daemon-err") {
+BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& folder) {
+    std::string name = folder + "/.background-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd >= 0) close(fd);
+    outPath_ = name;
+    errPath_ = name + ".err";
     pid_ = Spawn(args, folder, outPath_, errPath_);
 }
 
 BackgroundCli::~BackgroundCli() {
     if (pid_ > 0) Stop(SIGKILL);
+    unlink(outPath_.c_str());
+    unlink(errPath_.c_str());
 }
 
-bool BackgroundCli::WaitForOutput(const std::string& text, int seconds) {
+namespace {
+
+bool WaitFor(const std::function<std::string()>& read, const std::string& text, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Output().find(text) != std::string::npos) return true;
+        if (read().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+}  // namespace
+
+bool BackgroundCli::WaitForOutput(const std::string& text, int seconds) {
+    return WaitFor([this] { return Output(); }, text, seconds);
+}
+
+bool BackgroundCli::WaitForErrors(const std::string& text, int seconds) {
+    return WaitFor([this] { return Errors(); }, text, seconds);
+}
+
+int BackgroundCli::Wait() {
+    if (pid_ <= 0) return -1;
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    return ExitStatus(raw);
+}
+
+std::string BackgroundCli::Errors() const {
+    return Slurp(errPath_);
 }
 
 int BackgroundCli::Stop(int signal) {
@@ -156,10 +187,6 @@ int BackgroundCli::Stop(int signal) {
 
 std::string BackgroundCli::Output() const {
     return Slurp(outPath_);
-}
-
-std::string BackgroundCli::Errors() const {
-    return Slurp(errPath_);
 }
 
 }  // namespace twinfold::testing

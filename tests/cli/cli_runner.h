@@ -26,15 +26,19 @@ CliResult RunCliBoundByPermissions(const std::vector<std::string>& args, const s
 CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& folder,
                            const std::string& input);
 
-// A twinfold process in the background, its output going to files in `folder`.
+// A twinfold process in the background, its output going to files of its own in `folder`, so
+// several may run there at once.
 class BackgroundCli {
   public:
     BackgroundCli(const std::vector<std::string>& args, const std::string& folder);
     ~BackgroundCli();
-    // Waits up to `seconds` for the text to appear on its standard output.
+    // Waits up to `seconds` for the text to appear on its standard output (or error).
     bool WaitForOutput(const std::string& text, int seconds);
+    bool WaitForErrors(const std::string& text, int seconds);
     // Sends the signal and waits for the exit; returns the exit status (-1 when killed).
     int Stop(int signal);
+    // Waits for the exit; returns the exit status.
+    int Wait();
     std::string Output() const;
     std::string Errors() const;
 

@@ -129,7 +129,8 @@ TEST_F(TaskCommandsTest, ANewDataFileIncludesDotFilesAndAStoredChoiceIsKept) {
 
 TEST_F(TaskCommandsTest, ADamagedDataFileIsNeverOverwritten) {
     dir.WriteFile("tasks.ofs", "not a data file");
-    const CliResult add = Cli({"add", "/a", "/b", "--time", "10:00", "--days", "1"});
+    dir.MakeFolder("src");
+    const CliResult add = Cli({"add", "src", "/b", "--time", "10:00", "--days", "1"});
     EXPECT_EQ(add.status, 1);
     EXPECT_THAT(add.err, HasSubstr("Не могу открыть фаил данных."));
     EXPECT_EQ(TempDir::ReadFile(data), "not a data file");

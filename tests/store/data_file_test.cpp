@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -396,8 +397,6 @@ TEST(DataFile, MissingFilesAndOtherVersionsLoadNothingSilently) {
     };
     const std::vector<Case> cases = {
         {"no file", dir.Path("Posl.ofs"), DataFileResult::Missing},
-        {"a folder in its place", dir.MakeFolder("folder"), DataFileResult::Missing},
-        {"a FIFO in its place (must not block)", dir.MakeFifo("fifo"), DataFileResult::Missing},
         {"version 2.25b", file("older", older.bytes), DataFileResult::OtherVersion},
         {"version 2.26", file("shorter", shorter.bytes), DataFileResult::OtherVersion},
         {"empty version", file("nameOnly", nameOnly.bytes), DataFileResult::OtherVersion},
@@ -410,6 +409,97 @@ TEST(DataFile, MissingFilesAndOtherVersionsLoadNothingSilently) {
         ExpectDefaults(state);
         EXPECT_TRUE(ui.boxes.empty());
     }
+}
+
+// Anything in the data file's place that cannot be read as a plain file is an error with the
+// path and the reason, and is never replaced.
+TEST(DataFile, WhatCannotBeReadIsRefusedAndNeverReplaced) {
+    TempDir dir;
+    ProgramState saved;
+    saved.TaskList.push_back(NewTask("/a", "/b", "", 0.5, 0, 0x02, false));
+    RecordingUi quiet;
+    const std::string plain = dir.Path("plain.ofs");
+    ASSERT_TRUE(SaveDataFile(saved, quiet, plain));
+    const std::string plainBytes = TempDir::ReadFile(plain);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason;
+        bool triesSave;  // saving must refuse too (a file that reads badly is the callers')
+    };
+    std::vector<Case> cases = {
+        {"a folder in its place", dir.MakeFolder("folder"), kDataFileIsFolderText, true},
+        {"a FIFO in its place (must not block)", dir.MakeFifo("fifo"), kDataFileIsSpecialText,
+         true},
+        {"a link to a folder", dir.MakeLink("toFolder", dir.Path("folder")), kDataFileIsFolderText,
+         true},
+        {"a link to nothing", dir.MakeLink("dangling", dir.Path("nothing")),
+         kDataFileLinkToNothingText, true},
+        {"a loop of links", dir.MakeLink("loop", dir.Path("loop")), std::strerror(ELOOP), true},
+        {"a file below a file", plain + "/Posl.ofs", std::strerror(ENOTDIR), true},
+        // Reading the start of a process's own memory fails with EIO: a read error of a plain
+        // file that root meets too.
+        {"a read error", dir.MakeLink("ioError", "/proc/self/mem"), std::strerror(EIO), false},
+    };
+    if (geteuid() != 0) {
+        const std::string locked = dir.WriteFile("locked.ofs", plainBytes);
+        TempDir::SetMode(locked, 0);
+        cases.push_back({"no permission", locked, std::strerror(EACCES), false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramState state;
+        RecordingUi ui;
+        EXPECT_EQ(LoadDataFile(state, ui, c.path), DataFileResult::Unreadable);
+        ExpectDefaults(state);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, std::string(kDataFileUnreadableText) + " " + c.path + ":\r\r" +
+                                        std::string(15, ' ') + c.reason);
+        EXPECT_FALSE(ui.boxes[0].suppressible);
+        if (!c.triesSave) continue;
+        std::error_code error;
+        const auto before = std::filesystem::symlink_status(c.path, error).type();
+        EXPECT_FALSE(SaveDataFile(saved, ui, c.path));
+        EXPECT_EQ(std::filesystem::symlink_status(c.path, error).type(), before);
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_NE(ui.boxes[1].text.find(c.reason), std::string::npos) << ui.boxes[1].text;
+    }
+    EXPECT_FALSE(TempDir::Exists(dir.Path("nothing")));
+    EXPECT_EQ(TempDir::ReadFile(plain), plainBytes);
+}
+
+// A link to a plain file is read and saved through: the file beside the link's target is
+// replaced, the link stays a link.
+TEST(DataFile, LinkToAPlainFileIsReadAndSavedThrough) {
+    TempDir dir;
+    ProgramState state;
+    state.TaskList.push_back(NewTask("/a", "/b", "first", 0.5, 0, 0x02, false));
+    RecordingUi ui;
+    const std::string target = dir.Path("real/Posl.ofs");
+    dir.MakeFolder("real");
+    ASSERT_TRUE(SaveDataFile(state, ui, target));
+    dir.MakeFolder("program");
+    const std::string link = dir.MakeLink("program/Posl.ofs", "../real/Posl.ofs");
+
+    EXPECT_EQ(FindDataFile(link).file, target);
+    ProgramState loaded;
+    ASSERT_EQ(LoadDataFile(loaded, ui, link), DataFileResult::Loaded);
+    ASSERT_EQ(loaded.TaskList.size(), 1u);
+    loaded.TaskList[0]->Prim = "second";
+    ASSERT_TRUE(SaveDataFile(loaded, ui, link));
+    EXPECT_TRUE(ui.boxes.empty());
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ProgramState again;
+    ASSERT_EQ(LoadDataFile(again, ui, target), DataFileResult::Loaded);
+    EXPECT_EQ(again.TaskList[0]->Prim, "second");
+    // Nothing of the save was left beside the link.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(dir.Path("program")))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST(DataFile, OversizedFileIsRejectedWithoutReadingIt) {

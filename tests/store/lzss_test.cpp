@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -201,6 +202,51 @@ TEST(Lzss, RoundTripsAndKeepsTheStreamRules) {
     }
     // Only meaningful if some case reached the extra zero unit; the table is chosen so one does.
     EXPECT_GT(endsOnUnitBoundary, 0);
+}
+
+// The same data always packs to the same bytes: the chains' search order decides between equal
+// matches, and any change to it shows here (digests of the packed bytes at every level, taken
+// from the packer as it always was).
+TEST(Lzss, PacksRepetitiveDataToTheSameBytesAsEver) {
+    std::vector<uint8_t> data;
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    while (data.size() < 150000) {
+        const uint32_t kind = next() % 4;
+        if (kind == 0 && data.size() > 300) {  // a repeat from up to 20000 bytes back
+            const size_t back = 1 + next() % std::min<size_t>(data.size() - 1, 20000);
+            const size_t length = 3 + next() % 300;
+            for (size_t i = 0; i < length; ++i) data.push_back(data[data.size() - back]);
+        } else if (kind == 1) {
+            data.insert(data.end(), next() % 64, 0);
+        } else {
+            for (uint32_t i = next() % 40; i > 0; --i)
+                data.push_back(static_cast<uint8_t>('a' + next() % 6));
+        }
+    }
+    struct Case {
+        uint32_t level;
+        size_t size;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {1, 50196, 0xca6fb9ad8cf246f2ull},
+        {2, 40842, 0x2113ab1ff8757b4dull},
+        {3, 34884, 0x537a688f622d3d9full},
+        {4, 33570, 0x1ca928ffa7939429ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        std::vector<uint8_t> packed;
+        ASSERT_EQ(HS_LZSS_Compress::Compress(data, packed, c.level), 0);
+        uint64_t digest = 1469598103934665603ull;  // FNV-1a
+        for (uint8_t b : packed) digest = (digest ^ b) * 1099511628211ull;
+        EXPECT_EQ(packed.size(), c.size);
+        EXPECT_EQ(digest, c.digest);
+    }
 }
 
 TEST(Lzss, RefusesShortAndIncompressibleInput) {

@@ -25,8 +25,8 @@ class SchedulerTest : public ::testing::Test {
     SchedulerTest()
         : ctx{state, platform::RealFileSystem(), clock, ui},
           driver(ctx),
-          scheduler(ctx, driver, [this] {
-              ++saves;
+          scheduler(ctx, driver, [this](const std::vector<TaskPtr>& removed) {
+              saves += removed.empty() ? 0 : 1;
               return true;
           }) {
         dir.WriteFile("src/a.txt", "a", 1700000000);

@@ -43,6 +43,41 @@ TEST_F(TaskFieldsTest, IncompleteFieldsAreRefusedSilently) {
     }
 }
 
+// The data file keeps 299 UTF-16 units of a path, and a path of exactly 299 may be one cut by
+// another writer: only shorter ones are taken. Units, not bytes or characters, count.
+TEST_F(TaskFieldsTest, PathsTheDataFileCannotHoldAreRefusedWithAMessage) {
+    const std::string cyrillic298 = "/" + [] {
+        std::string s;
+        for (int i = 0; i < 297; ++i) s += "ж";  // one unit, two bytes each
+        return s;
+    }();
+    const std::string emoji = "\U0001F600";  // two units
+    struct Case {
+        const char* name;
+        std::string source, destination;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"298 units in 595 bytes", cyrillic298, "/b", true},
+        {"299 units", cyrillic298 + "ж", "/b", false},
+        {"a destination of 299 units", "/a", "/" + std::string(298, 'k'), false},
+        {"297 units and a pair of surrogates", "/" + std::string(296, 's') + emoji, "/b", false},
+        {"296 units and a pair of surrogates", "/" + std::string(295, 's') + emoji, "/b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFields fields = Fields("10:00", {1});
+        fields.Otkuda = c.source;
+        fields.Kuda = c.destination;
+        const FieldCheck check = Check(fields);
+        EXPECT_EQ(check.accepted, c.accepted);
+        if (c.accepted) continue;
+        EXPECT_EQ(check.duplicateMessage.rfind(kPathTooLongText, 0), 0u) << check.duplicateMessage;
+        const std::string& refused = c.source.size() > 2 ? c.source : c.destination;
+        EXPECT_NE(check.duplicateMessage.find(refused), std::string::npos);
+    }
+}
+
 TEST_F(TaskFieldsTest, BlankTimeDigitsReadAsZero) {
     EXPECT_TRUE(Check(Fields("  :  ", {1})).accepted);
     AListZadan task;

@@ -3,6 +3,7 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,16 +15,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <memory>
 
 #include "common/date_time.h"
 #include "store/data_file.h"
+#include "store/data_file_locks.h"
 #include "ui/alert_window.h"
 #include "ui/help.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/progress_window.h"
+#include "ui/single_window.h"
 #include "ui/skins.h"
 
 using namespace twinfold;
@@ -320,6 +325,51 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.terminated, 0);
         QVERIFY(h.state.Modified);
         QCOMPARE(int(h.boxes->shown.size()), 2);  // the prompt and the failure
+    }
+
+    // A data file that is there but could not be read at start is never saved over: reading
+    // the start of the process's own memory fails with EIO, as a bad disk would.
+    void aDataFileThatCouldNotBeReadIsNeverSaved() {
+        Harness h;
+        const QString path = QString::fromStdString(h.DataPath());
+        QVERIFY(QFile::link("/proc/self/mem", path));
+        MainWindow& w = h.Create();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(kDataFileUnreadableText)));
+        QVERIFY(h.boxes->shown[0].text.contains(path));
+        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(std::strerror(EIO))));
+        h.state.Modified = true;
+        h.boxes->answers = {BoxAnswer::Yes};
+        QVERIFY(!w.close());
+        QVERIFY(h.state.Modified);
+        QCOMPARE(int(h.boxes->shown.size()), 3);  // the prompt and the refusal
+        QVERIFY(h.boxes->shown[2].text.contains(QString::fromUtf8(kDataFileKeptUnreadText)));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/proc/self/mem"));
+    }
+
+    // One window per data file: the second asks the first to come forward and ends; once the
+    // first is gone the file is free again.
+    void aSecondWindowOnTheSameFileBringsTheFirstForward() {
+        QTemporaryDir dir;
+        const std::string data = DataFilePath(dir.path().toStdString());
+        auto first = std::make_unique<SingleWindow>();
+        QSignalSpy forward(first.get(), &SingleWindow::ComeForward);
+        QCOMPARE(first->Claim(data), SingleWindow::Start::First);
+        QVERIFY(WindowHasDataFile(data));
+
+        SingleWindow second;
+        QCOMPARE(second.Claim(data, 2000), SingleWindow::Start::Second);
+        QTRY_COMPARE(forward.count(), 1);
+
+        QTemporaryDir otherDir;
+        SingleWindow other;
+        QCOMPARE(other.Claim(DataFilePath(otherDir.path().toStdString())),
+                 SingleWindow::Start::First);
+
+        first.reset();
+        QVERIFY(!WindowHasDataFile(data));
+        SingleWindow third;
+        QCOMPARE(third.Claim(data), SingleWindow::Start::First);
     }
 
     void closeTimerEndsWithoutAsking() {
