@@ -6,6 +6,7 @@
 #include "engine/analysis.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
+#include "engine/mode_fixes.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -146,6 +147,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         largeRun = largeRun || entry->pshl;
         if (counts.Entries() == 0) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+            // Nothing to copy; a mirror file may still lack its source's permission bits.
+            if (ensureMirror) FixPermissionBits(ctx_, *entry);
             ReleaseTaskLists(*entry);
             SettleEntryWithNothingToDo(entry, entryPair, message, ensureMirror, byHand, fromHistory,
                                        queuedAtStart, start);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "engine/run_commands.h"
 #include "engine/run_queue.h"
@@ -84,6 +85,22 @@ TEST_F(RunDriverTest, SingleIdenticalPairAsksNothingAndBoxesOnlyWhenAskedTo) {
         EXPECT_EQ(ui.beeps, warn ? 0 : 1);
     }
     EXPECT_THAT(state.HistoryList.back()->Puti, HasSubstr("  -  Папки идентичны"));
+}
+
+// Only the permission bits differ: the pair is identical, and its mirror file still gets the
+// source's bits.
+TEST_F(RunDriverTest, IdenticalPairStillGetsTheSourcesPermissionBits) {
+    AddTask("bits", "x");
+    dir.WriteFile("dst/bits/file.txt", "x", 1700000000);
+    TempDir::SetMode(dir.Path("src/bits/file.txt"), 0640);
+    TempDir::SetMode(Mirror("bits"), 0604);
+    QueueAll();
+    driver.StartRun(false, false, "");
+    struct stat info {};
+    ASSERT_EQ(lstat(Mirror("bits").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папки идентичны"));
 }
 
 TEST_F(RunDriverTest, DecliningLeavesNoHistoryAndAnEmptyQueue) {
