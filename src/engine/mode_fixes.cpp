@@ -1,6 +1,7 @@
 #include "engine/mode_fixes.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/execution.h"
 #include "engine/file_ops.h"
