@@ -1,6 +1,8 @@
 #include "engine/run_driver.h"
 
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/paths.h"
 #include "engine/analysis.h"
@@ -29,9 +31,11 @@ const std::string kFifteenSpaces(15, ' ');
 bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry) {
     if (entry.kud <= 0) return false;
     FileListOwner top;
+    std::vector<std::string> overLimit;  // files left out for their size are still there
     const ScanOptions options = ScanOptions::From(ctx.state.settings);
-    return ReadLevel(ctx.fs, AddBackslash(entry.Otkuda), top.list, options, nullptr).ok() &&
-           top.list.empty();
+    return ReadLevel(ctx.fs, AddBackslash(entry.Otkuda), top.list, options, nullptr, &overLimit)
+               .ok() &&
+           top.list.empty() && overLimit.empty();
 }
 
 // An unattended run never creates the destination folder itself: a missing one is how an

@@ -154,16 +154,24 @@ TEST_F(RunDriverTest, UnattendedRunNeverMirrorsAnEmptySourceOverAFullMirror) {
     EXPECT_FALSE(TempDir::Exists(Mirror("photos")));
 }
 
-// Unchanged files are not held after the analysis; the source is still not empty.
+// Unchanged files are not held after the analysis, and files over the size limit are left
+// out of it; the source is still not empty.
 TEST_F(RunDriverTest, UnattendedRunDeletesAnExtraBesideAnUnchangedSource) {
-    const TaskPtr task = AddTask("photos", "kept");
-    dir.WriteFile("dst/photos/file.txt", "kept", 1700000000);
-    dir.WriteFile("dst/photos/extra.txt", "gone", 1700000000);
+    for (const bool overTheLimit : {false, true}) {
+        SCOPED_TRACE(overTheLimit ? "a file over the size limit" : "an unchanged file");
+        state.settings.LimitFileSize = overTheLimit;
+        state.settings.FileSizeLimitMb = 1;
+        const std::string bytes = overTheLimit ? std::string(1048576, 'k') : "kept";
+        state.TaskList.clear();
+        const TaskPtr task = AddTask("photos", bytes);
+        dir.WriteFile("dst/photos/file.txt", bytes, 1700000000);
+        dir.WriteFile("dst/photos/extra.txt", "gone", 1700000000);
 
-    QueueScheduledTask(ctx, task, true);
-    driver.StartRun(false, false, "");
-    EXPECT_FALSE(TempDir::Exists(dir.Path("dst/photos/extra.txt")));
-    EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), "kept");
+        QueueScheduledTask(ctx, task, true);
+        driver.StartRun(false, false, "");
+        EXPECT_FALSE(TempDir::Exists(dir.Path("dst/photos/extra.txt")));
+        EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), bytes);
+    }
 }
 
 TEST_F(RunDriverTest, MultiThreadedRunKeepsCommandsEnabledAndAsksNoClosingBox) {
