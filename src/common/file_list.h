@@ -22,10 +22,11 @@ struct AListFiles {
     TDateTime DT = 0;  // last-write time at two-second resolution, local time
     int64_t Size = 0;  // bytes; -1 marks a folder
     std::unique_ptr<FileList> Papka;  // a folder's own child list
-    bool IsLink = false;  // a symbolic link, copied as a link and never followed
+    bool IsLink = false;              // a symbolic link, copied as a link and never followed
     // A folder whose contents were left on disk (Papka is null): whoever walks into it reads
     // them then. Whole new or extra subtrees are kept this way, so a run never holds them.
     bool ContentsOnDisk = false;
+    uint16_t Mode = 0;  // permission bits (st_mode & 07777)
 
     bool IsFolder() const { return Size < 0; }
 };

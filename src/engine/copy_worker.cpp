@@ -39,13 +39,10 @@ void TThread_CopyFile::Execute() {
     const FailedAction action = ctscz == kCopyReplace ? FailedAction::Replace : FailedAction::Copy;
     bool go = EnsureFolder(ctx_, kdcfz, true, filesOnly ? std::string() : otcfz,
                            filesOnly ? std::string() : within_);
-    std::string source = filesOnly ? entry.Path : otcfz + entry.Name;
-    std::string target = kdcfz + entry.Name;
-    bool replace = true;
-    if (go && filesOnly && ctscz == kCopyNew) {
-        go = SettleFlatTarget(ctx_, entry, kdcfz, target) == FlatTarget::Copy;
-        replace = false;
-    }
+    const std::string source = filesOnly ? entry.Path : otcfz + entry.Name;
+    // In the files-only mode the walk has settled a free name: nothing there is replaced.
+    const std::string target = kdcfz + entry.Name;
+    const bool replace = !filesOnly;
     if (go) {
         const ProgramState& state = ctx_.state;
         const platform::Status status =

@@ -16,8 +16,10 @@ namespace twinfold {
 
 namespace {
 
+// Equal content whose permission bits differ stays in both lists: the run sets the bits.
 bool SameFile(const AListFiles& a, const AListFiles& b) {
-    return a.DT == b.DT && a.Size == b.Size && a.IsLink == b.IsLink;
+    return a.DT == b.DT && a.Size == b.Size && a.IsLink == b.IsLink &&
+           (a.IsLink || a.Mode == b.Mode);
 }
 
 // Moves the kept entries of `level` to `out` in their order and frees the others.
@@ -53,8 +55,10 @@ class DifferenceScanner {
     bool ScanPair(const std::string& sourcePath, const std::string& mirrorPath, bool mirrorExists,
                   FileList& sourceOut, FileList& mirrorOut) {
         FileListOwner sourceLevel;
-        const platform::Status status = ReadLevel(ctx_.fs, sourcePath, sourceLevel.list,
-                                                  sourceOptions_, &ctx_.state.ScanTotal);
+        std::vector<std::string> overLimit;
+        const platform::Status status =
+            ReadLevel(ctx_.fs, sourcePath, sourceLevel.list, sourceOptions_, &ctx_.state.ScanTotal,
+                      &overLimit);
         if (!status.ok()) {
             std::lock_guard<std::mutex> lock(failuresMutex_);
             failures_.emplace_back(RemoveTrailingSlash(sourcePath), status);
@@ -71,6 +75,12 @@ class DifferenceScanner {
         std::vector<char> keepSource(sources.size(), 1);
         std::vector<char> keepMirror(mirrors.size(), 1);
         const LevelIndex mirrorIndex(&mirrors);
+        // A file left out for its size is left alone: whatever the mirror holds of that name
+        // is neither replaced nor deleted.
+        for (const std::string& name : overLimit) {
+            const size_t position = mirrorIndex.FindPosition(name);
+            if (position != LevelIndex::kNone) keepMirror[position] = 0;
+        }
         std::vector<FolderPair> pairs;
         for (size_t i = 0; i < sources.size(); ++i) {
             AListFiles& entry = *sources[i];
@@ -135,8 +145,8 @@ class DifferenceScanner {
 }  // namespace
 
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
-                     const std::string& mirrorFolder, bool mirrorExists,
-                     const ScanOptions& options, FileList& source, FileList& mirror) {
+                     const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
+                     FileList& source, FileList& mirror) {
     ctx.state.ScanTotal = 0;
     // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
     // pairs meanwhile.

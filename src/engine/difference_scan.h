@@ -1,6 +1,7 @@
 #pragma once
 // Reading a source tree and its mirror side by side, one folder pair at a time, keeping only
-// what differs. Equal files, and folder pairs with nothing different below them, leave both
+// what differs. Equal files (permission bits included), files over the size limit with what
+// the mirror holds of their name, and folder pairs with nothing different below them, leave both
 // lists; a folder found on one side only keeps its contents on disk (ContentsOnDisk) until a
 // walk reaches it. A run so holds its changes rather than two whole trees.
 
@@ -17,7 +18,7 @@ namespace twinfold {
 // gets the bytes of the source files read. A source folder that cannot be read is reported and
 // its folder pair left out, so that its mirror is never emptied.
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
-                     const std::string& mirrorFolder, bool mirrorExists,
-                     const ScanOptions& options, FileList& source, FileList& mirror);
+                     const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
+                     FileList& source, FileList& mirror);
 
 }  // namespace twinfold

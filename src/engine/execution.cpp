@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "engine/file_ops.h"
+#include "engine/mode_fixes.h"
 #include "engine/validation.h"
 
 namespace twinfold {
@@ -20,7 +21,10 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     const int32_t toReplace = task.kzm;
     task.kud = task.kei = task.kzm = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
-    if (toDelete + toCopy + toReplace == 0) return;
+    if (toDelete + toCopy + toReplace == 0) {
+        FixPermissionBits(ctx, task);
+        return;
+    }
 
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
@@ -47,6 +51,7 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     if (state.SyncRunning && toReplace > 0 && !state.AbortRequested) {
         ReplaceChanged(ctx, task, places, destinationList, sourceList, WalkMode::Execute);
     }
+    if (state.SyncRunning && !state.AbortRequested) FixPermissionBits(ctx, task);
 }
 
 }  // namespace twinfold

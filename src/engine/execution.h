@@ -13,7 +13,8 @@ namespace twinfold {
 WalkPlaces PlacesOf(const AListZadan& task, bool filesOnly);
 
 // Runs the three steps on a task that AnalyseTask has filled. The analysis counts decide which
-// steps run; the six counters are reset and then count what succeeded.
+// steps run; the six counters are reset and then count what succeeded. Mirror files equal to
+// their source but for the permission bits get the source's bits, uncounted.
 void ExecuteTask(const EngineContext& ctx, AListZadan& task);
 
 }  // namespace twinfold

@@ -105,59 +105,16 @@ bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refr
     return true;
 }
 
-FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
-                            const std::string& destinationFolder, std::string& target) {
-    target = destinationFolder + entry.Name;
-    EntryInfo there;
-    Status status = ctx.fs.Lstat(target, there);
-    if (status.error == ENOENT) return FlatTarget::Copy;
-    EntryInfo source;
-    if (status.ok()) status = ctx.fs.Lstat(entry.Path, source);
-    if (!status.ok()) {
-        ReportFailure(ctx, FailedAction::Copy, target, status);
-        return FlatTarget::Failed;
-    }
-    if (there.kind == source.kind && there.size == source.size &&
-        platform::TwoSecondTime(there.mtimeSec) == platform::TwoSecondTime(source.mtimeSec)) {
-        return FlatTarget::AlreadyThere;
-    }
-    // A different file bears the name: take the next free numbered name of the source's own.
-    const size_t slash = entry.Path.rfind('/');
-    const std::string own = slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
-    const size_t dot = own.rfind('.');
-    const std::string stem = dot == std::string::npos ? own : own.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
-    for (long counter = 1;; ++counter) {
-        target = destinationFolder + stem + "_" + std::to_string(counter) + extension;
-        status = ctx.fs.Lstat(target, there);
-        if (status.error == ENOENT) return FlatTarget::Copy;
-        if (!status.ok()) {
-            ReportFailure(ctx, FailedAction::Copy, target, status);
-            return FlatTarget::Failed;
-        }
-    }
-}
-
 bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
                  const std::string& destinationFolder, const AListFiles& entry,
                  const std::string& within, const platform::FolderHandle* opened) {
-    std::string target;
-    std::string source;
-    bool replace = true;
-    if (ctx.state.settings.CopyOnlyFiles) {
-        if (SettleFlatTarget(ctx, entry, destinationFolder, target) != FlatTarget::Copy) {
-            return false;
-        }
-        source = entry.Path;
-        replace = false;  // never over a file of the user's own folder
-    } else {
-        source = sourceFolder + entry.Name;
-        target = destinationFolder + entry.Name;
-    }
-    const Status status =
-        opened != nullptr
-            ? ctx.fs.CopyFileInto(source, *opened, target.substr(destinationFolder.size()), replace)
-            : ctx.fs.CopyFile(source, target, within, replace);
+    const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
+    const std::string source = filesOnly ? entry.Path : sourceFolder + entry.Name;
+    const std::string target = destinationFolder + entry.Name;
+    const bool replace = !filesOnly;  // never over a file of the user's own folder
+    const Status status = opened != nullptr
+                              ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace)
+                              : ctx.fs.CopyFile(source, target, within, replace);
     if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status);
     return status.ok();
 }

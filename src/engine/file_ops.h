@@ -45,15 +45,9 @@ bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refr
                   const std::string& sourceFolder, const std::string& within,
                   const platform::FolderHandle* parent = nullptr);
 
-// Where a file of the files-only mode goes when the destination may already hold its name.
-enum class FlatTarget { Copy, AlreadyThere, Failed };
-// Settles `target` (destination folder + the entry's flat name, or the next free numbered
-// name when a different file already bears it). Failures are reported.
-FlatTarget SettleFlatTarget(const EngineContext& ctx, const AListFiles& entry,
-                            const std::string& destinationFolder, std::string& target);
-
 // Copies one new file in the calling thread. Both folders end with "/". True when a file was
-// copied; failures are reported. In the files-only mode the entry's Path is the source.
+// copied; failures are reported. In the files-only mode the entry's Path is the source, its
+// Name the free name settled by the caller, and nothing is ever copied over.
 // `opened`, when given, is the destination folder already resolved.
 bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
                  const std::string& destinationFolder, const AListFiles& entry,

@@ -1,12 +1,15 @@
 #include "engine/run_driver.h"
 
 #include <iterator>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
+#include "engine/mode_fixes.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -28,9 +31,11 @@ const std::string kFifteenSpaces(15, ' ');
 bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry) {
     if (entry.kud <= 0) return false;
     FileListOwner top;
+    std::vector<std::string> overLimit;  // files left out for their size are still there
     const ScanOptions options = ScanOptions::From(ctx.state.settings);
-    return ReadLevel(ctx.fs, AddBackslash(entry.Otkuda), top.list, options, nullptr).ok() &&
-           top.list.empty();
+    return ReadLevel(ctx.fs, AddBackslash(entry.Otkuda), top.list, options, nullptr, &overLimit)
+               .ok() &&
+           top.list.empty() && overLimit.empty();
 }
 
 // An unattended run never creates the destination folder itself: a missing one is how an
@@ -187,6 +192,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         largeRun = largeRun || entry->pshl;
         if (counts.Entries() == 0) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+            // Nothing to copy; a mirror file may still lack its source's permission bits.
+            if (!verdict.refused) FixPermissionBits(ctx_, *entry);
             ReleaseTaskLists(*entry);
             SettleEntryWithNothingToDo(entry, entryPair, verdict, message, failures, byHand,
                                        fromHistory, queuedAtStart, start);

@@ -29,20 +29,17 @@ namespace {
 
 // Names the flat list already uses, so clashes are found without walking the list each time.
 class FlatNames {
-public:
+  public:
     explicit FlatNames(const FileList& flat) {
         for (size_t i = 0; i < flat.size(); ++i) {
             if (!flat[i]->IsFolder()) firstIndex_.emplace(flat[i]->Name, i);
         }
     }
 
-    // The name a file of this folder gets in the flat list.
-    std::string NameFor(const FileList& flat, const std::string& name, TDateTime dt,
-                        int64_t size) const {
-        auto found = firstIndex_.find(name);
-        if (found == firstIndex_.end()) return name;
-        const AListFiles& first = *flat[found->second];
-        if (first.DT == dt && first.Size == size) return name;  // taken to be the same file
+    // The name a file of this folder gets in the flat list. Every file gets a name of its own:
+    // two files of one name, time and size may still differ, and both must arrive.
+    std::string NameFor(const std::string& name) const {
+        if (!firstIndex_.count(name)) return name;
         const size_t dot = name.rfind('.');
         const bool hasExtension = dot != std::string::npos;
         const std::string stem = hasExtension ? name.substr(0, dot) : name;
@@ -55,15 +52,17 @@ public:
 
     void Add(const std::string& name, size_t index) { firstIndex_.emplace(name, index); }
 
-private:
+  private:
     std::unordered_map<std::string, size_t> firstIndex_;
 };
 
 bool AdmitsFile(const ScanOptions& options, const EntryInfo& info) {
     if (info.kind != EntryKind::File && info.kind != EntryKind::Link) return false;
-    if (info.hidden && !options.IncludeHidden) return false;
-    if (options.LimitFileSize && info.size >= options.FileSizeLimitBytes) return false;
-    return true;
+    return options.IncludeHidden || !info.hidden;
+}
+
+bool OverLimit(const ScanOptions& options, const EntryInfo& info) {
+    return options.LimitFileSize && info.size >= options.FileSizeLimitBytes;
 }
 
 bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
@@ -73,7 +72,8 @@ bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
 // One level in listing order, files first; folders keep their contents on disk.
 platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& path,
                                   FileList& level, const ScanOptions& options,
-                                  std::atomic<int64_t>* scanTotal) {
+                                  std::atomic<int64_t>* scanTotal,
+                                  std::vector<std::string>* overLimit) {
     platform::ListOptions listOptions;
     listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
     std::vector<EntryInfo> own;
@@ -82,12 +82,17 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
     int64_t bytes = 0;
     for (EntryInfo& info : own) {
         if (!AdmitsFile(options, info)) continue;
+        if (OverLimit(options, info)) {
+            if (overLimit != nullptr) overLimit->push_back(std::move(info.name));
+            continue;
+        }
         bytes += info.size;
         auto* record = new AListFiles;
         record->Name = std::move(info.name);
         record->DT = platform::TwoSecondTime(info.mtimeSec);
         record->Size = info.size;
         record->IsLink = info.kind == EntryKind::Link;
+        record->Mode = static_cast<uint16_t>(info.mode & 07777);
         level.push_back(record);
     }
     for (EntryInfo& info : own) {
@@ -111,7 +116,7 @@ struct Scanner {
     FlatNames* flatNames;
 
     void ScanLevel(std::string& path, FileList& level) {
-        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal).ok()) return;
+        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr).ok()) return;
         const size_t pathLength = path.size();
         for (AListFiles* record : level) {
             if (!record->IsFolder()) {
@@ -130,7 +135,7 @@ struct Scanner {
 
     void AppendFlat(const std::string& folder, const AListFiles& file) {
         auto* record = new AListFiles;
-        record->Name = flatNames->NameFor(*flat, file.Name, file.DT, file.Size);
+        record->Name = flatNames->NameFor(file.Name);
         record->Path = folder + file.Name;
         record->DT = file.DT;
         record->Size = file.Size;
@@ -160,8 +165,8 @@ int64_t SizeOfTree(platform::FileSystem& fs, std::string& path) {
 
 }  // namespace
 
-void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree,
-                FileList* flat, const ScanOptions& options, std::atomic<int64_t>& scanTotal) {
+void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal) {
     FreeFileList(&tree);
     scanTotal = 0;
     std::optional<FlatNames> flatNames;
@@ -172,8 +177,10 @@ void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tre
 }
 
 platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
-                           const ScanOptions& options, std::atomic<int64_t>* scanTotal) {
-    const platform::Status status = ReadLevelInOrder(fs, path, level, options, scanTotal);
+                           const ScanOptions& options, std::atomic<int64_t>* scanTotal,
+                           std::vector<std::string>* overLimit) {
+    const platform::Status status =
+        ReadLevelInOrder(fs, path, level, options, scanTotal, overLimit);
     if (options.CopyRandomly) ShuffleList(level);
     return status;
 }
@@ -222,8 +229,8 @@ int FindFileByName(const FileList& flat, const std::string& name) {
 
 void ShuffleList(FileList& list) {
     if (list.size() < 2) return;
-    std::mt19937_64 generator(
-        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    std::mt19937_64 generator(static_cast<uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     for (size_t i = list.size() - 1; i >= 1; --i) {
         std::uniform_int_distribution<size_t> pick(0, i);
         const size_t j = pick(generator);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/file_list.h"
 #include "common/settings.h"
@@ -27,14 +28,16 @@ struct ScanOptions {
 // Frees the old contents of `tree`, sets `scanTotal` to 0 and reads the folder tree into it;
 // when `flat` is given, appends the tree's files to it (numbered names for clashes).
 // A folder that cannot be listed contributes no entries.
-void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree,
-                FileList* flat, const ScanOptions& options, std::atomic<int64_t>& scanTotal);
+void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal);
 
 // Reads the one level `path` (ending with "/") into `level` with the scan's rules: files first,
 // then folders, whose contents stay on disk (ContentsOnDisk); shuffled in the random mode.
 // Admitted file bytes are added to `scanTotal` when given. On failure `level` stays empty.
+// `overLimit`, when given, receives the names of the files left out for their size alone.
 platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
-                           const ScanOptions& options, std::atomic<int64_t>* scanTotal);
+                           const ScanOptions& options, std::atomic<int64_t>* scanTotal,
+                           std::vector<std::string>* overLimit = nullptr);
 
 // Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
@@ -42,8 +45,7 @@ int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterf
 // Moves a file or folder to the Trash. Never deletes for good.
 bool DeleteToRecycleBin(platform::FileSystem& fs, const std::string& path);
 // Deletes the folder and everything in it; true when the folder no longer exists.
-bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path,
-                      const std::string& within);
+bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path, const std::string& within);
 
 // Child list of the first folder entry of that exact name, or null.
 FileList* FindChildList(const std::string& name, FileList* list);

@@ -1,6 +1,8 @@
 #include "engine/walks.h"
 
+#include <cerrno>
 #include <memory>
+#include <unordered_set>
 
 #include "common/paths.h"
 #include "engine/copy_worker.h"
@@ -19,6 +21,19 @@ enum class FolderState { Unknown, Exists, Failed };
 
 // Folders held open at once at most: the deeper levels of a very deep tree go by path.
 constexpr int kMostOpenFolders = 64;
+
+// An entry that changed its kind (file, link, folder) is a different entry: the old one is
+// extra and the new one new, never one written over or into the other.
+bool SameKind(const AListFiles& a, const AListFiles& b) {
+    return a.IsFolder() == b.IsFolder() && a.IsLink == b.IsLink;
+}
+
+// What stands under a name in the folder of the files-only mode, seen from a source file.
+enum class NameHolder { Free, SameFile, Other, Unreadable };
+
+// Where a file of the files-only mode goes. That folder is the user's own: nothing in it is
+// ever replaced, so a different file under the name sends the source file to a numbered name.
+enum class Placement { Copy, AlreadyThere, Failed };
 
 // A destination folder the walk works in. Once its first file is written there it is held open
 // (the confined walk down to it done once), until the walk leaves it.
@@ -60,7 +75,8 @@ class Walker {
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
                     // A source folder that cannot be read has no extras: its mirror stays.
-                    if (FileList* sourceChildren = Children(*match, childSource, true, sourceRead)) {
+                    if (FileList* sourceChildren =
+                            Children(*match, childSource, true, sourceRead)) {
                         Delete(sourceChildren,
                                Children(*entry, childDestination, false, destinationRead),
                                childSource, childDestination);
@@ -80,7 +96,8 @@ class Walker {
                     AfterFolder();
                     RemoveExtraFolder(destinationFolder + entry->Name);
                 }
-            } else if (sourceIndex.Find(entry->Name) == nullptr) {
+            } else if (const AListFiles* match = sourceIndex.Find(entry->Name);
+                       match == nullptr || !SameKind(*match, *entry)) {
                 if (counting_) {
                     task_.kud += 1;
                     task_.kudRzm += entry->Size;
@@ -103,7 +120,26 @@ class Walker {
             if (entry->IsFolder()) {
                 CopyFolder(*entry, destinationIndex.FindFolder(entry->Name), sourceFolder,
                            destinationFolder, level);
-            } else if (destinationIndex.Find(entry->Name) == nullptr) {
+            } else if (filesOnly_) {
+                // The plan as the listing shows it; a run then places the file on the disk as
+                // it is by then.
+                std::string name;
+                if (PlaceFlat(*entry, &destinationIndex, destinationFolder, name, plannedNames_) !=
+                    Placement::Copy) {
+                    continue;
+                }
+                if (counting_) {
+                    task_.kei += 1;
+                    task_.keiRzm += entry->Size;
+                    countedBytes_ += entry->Size;
+                    if (places_.observer != nullptr && *places_.observer) {
+                        (*places_.observer)(PlanAction::New, destinationFolder + name);
+                    }
+                } else {
+                    CopyNewFile(*entry, sourceFolder, destinationFolder, level);
+                }
+            } else if (const AListFiles* other = destinationIndex.Find(entry->Name);
+                       other == nullptr || !SameKind(*other, *entry)) {
                 if (counting_) {
                     task_.kei += 1;
                     task_.keiRzm += entry->Size;
@@ -118,8 +154,9 @@ class Walker {
 
     void Replace(FileList* source, FileList* destination, const std::string& sourceFolder,
                  const std::string& destinationFolder, DestinationLevel& level) {
-        // Below a folder the mirror lacks, everything is new and nothing changed.
-        if (source == nullptr || destination == nullptr) return;
+        // Below a folder the mirror lacks, everything is new and nothing changed. The files-only
+        // mode replaces nothing: its folder is the user's own.
+        if (filesOnly_ || source == nullptr || destination == nullptr) return;
         const LevelIndex destinationIndex(destination);
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
@@ -131,19 +168,17 @@ class Walker {
                     FileListOwner destinationRead;
                     DestinationLevel child = ChildLevel(level, entry->Name, FolderState::Exists);
                     Replace(Children(*entry, childSource, true, sourceRead),
-                            Children(*match, childDestination, false, destinationRead),
-                            childSource, childDestination, child);
+                            Children(*match, childDestination, false, destinationRead), childSource,
+                            childDestination, child);
                     Close(child);
                     AfterFolder();
                 }
                 continue;
             }
             const AListFiles* other = destinationIndex.Find(entry->Name);
-            if (other == nullptr) continue;  // new, not changed
-            if (other->DT == entry->DT && other->Size == entry->Size &&
-                other->IsLink == entry->IsLink) {
-                continue;
-            }
+            // None, or one of another kind: new, not changed.
+            if (other == nullptr || !SameKind(*other, *entry)) continue;
+            if (other->DT == entry->DT && other->Size == entry->Size) continue;
             if (counting_) {
                 task_.kzm += 1;
                 task_.kzmRzm += entry->Size;
@@ -159,6 +194,63 @@ class Walker {
     void Plan(PlanAction action, const std::string& folder, const AListFiles& entry) const {
         if (places_.observer == nullptr || !*places_.observer) return;
         (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
+    }
+
+    // The name under which a file of the files-only mode goes into the folder: its flat name,
+    // else the first numbered name of its own name that is free. An identical file under one
+    // of those names means it is already there. Looks at the listing when given, else at the
+    // disk; the names in `claimed` went to other files of the same walk.
+    Placement PlaceFlat(const AListFiles& entry, const LevelIndex* listing,
+                        const std::string& destinationFolder, std::string& name,
+                        std::unordered_set<std::string>& claimed) {
+        const size_t slash = entry.Path.rfind('/');
+        const std::string own =
+            slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
+        const size_t dot = own.rfind('.');
+        const std::string stem = dot == std::string::npos ? own : own.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
+        for (long counter = 0;; ++counter) {
+            name = counter == 0 ? entry.Name : stem + "_" + std::to_string(counter) + extension;
+            if (counter > 0 && name == entry.Name) continue;
+            if (claimed.count(name)) continue;
+            const NameHolder holder = listing != nullptr
+                                          ? HolderInListing(entry, listing->Find(name))
+                                          : HolderOnDisk(entry, destinationFolder + name);
+            switch (holder) {
+                case NameHolder::Free:
+                    claimed.insert(name);
+                    return Placement::Copy;
+                case NameHolder::SameFile:
+                    claimed.insert(name);
+                    return Placement::AlreadyThere;
+                case NameHolder::Unreadable:
+                    return Placement::Failed;
+                case NameHolder::Other:
+                    break;
+            }
+        }
+    }
+
+    static NameHolder HolderInListing(const AListFiles& entry, const AListFiles* there) {
+        if (there == nullptr) return NameHolder::Free;
+        const bool same =
+            SameKind(*there, entry) && there->DT == entry.DT && there->Size == entry.Size;
+        return same ? NameHolder::SameFile : NameHolder::Other;
+    }
+
+    NameHolder HolderOnDisk(const AListFiles& entry, const std::string& path) const {
+        platform::EntryInfo there;
+        const Status status = ctx_.fs.Lstat(path, there);
+        if (status.error == ENOENT) return NameHolder::Free;
+        if (!status.ok()) {
+            ReportFailure(ctx_, FailedAction::Copy, path, status);
+            return NameHolder::Unreadable;
+        }
+        const platform::EntryKind kind =
+            entry.IsLink ? platform::EntryKind::Link : platform::EntryKind::File;
+        const bool same = there.kind == kind && there.size == entry.Size &&
+                          platform::TwoSecondTime(there.mtimeSec) == entry.DT;
+        return same ? NameHolder::SameFile : NameHolder::Other;
     }
 
     DestinationLevel ChildLevel(DestinationLevel& parent, const std::string& name,
@@ -300,11 +392,25 @@ class Walker {
                    : FolderState::Failed;
     }
 
-    void CopyNewFile(const AListFiles& entry, const std::string& sourceFolder,
+    void CopyNewFile(const AListFiles& sourceEntry, const std::string& sourceFolder,
                      const std::string& destinationFolder, DestinationLevel& level) {
         FolderState& destinationState = level.state;
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
+        // In the files-only mode the copy goes under the name placed now, as the disk is.
+        AListFiles placed;
+        if (filesOnly_) {
+            if (PlaceFlat(sourceEntry, nullptr, destinationFolder, placed.Name, placedNames_) !=
+                Placement::Copy) {
+                ReportProgress(ctx_, sourceEntry.Size);
+                return;
+            }
+            placed.Path = sourceEntry.Path;
+            placed.DT = sourceEntry.DT;
+            placed.Size = sourceEntry.Size;
+            placed.IsLink = sourceEntry.IsLink;
+        }
+        const AListFiles& entry = filesOnly_ ? placed : sourceEntry;
         if (ctx_.ui.ProgressShown()) {
             ShowEntry(PairText(sourceFolder, destinationFolder, true), entry.Name);
         }
@@ -361,6 +467,9 @@ class Walker {
     const ScanOptions sourceOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
+    // Files-only mode: the names this walk gave out, in its plan and on the disk.
+    std::unordered_set<std::string> plannedNames_;
+    std::unordered_set<std::string> placedNames_;
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ struct ComparisonCase {
 };
 
 // Test names and failure messages show the case by its description.
-void PrintTo(const ComparisonCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ComparisonCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ComparisonTest : public EngineTest, public ::testing::WithParamInterface<ComparisonCase> {};
 
@@ -67,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                                          e.Src("x", k7);
                                          e.dir.MakeFolder("dst/src/x");
                                      },
-                                     {1, 0, 0, 0, 1, 7}},
+                                     {1, 0, 1, 7, 0, 0}},
+                      ComparisonCase{"source folder facing a mirror file",
+                                     [](EngineTest& e) {
+                                         e.Src("x/in", k7);
+                                         e.Mir("x", "12");
+                                     },
+                                     {1, 2, 2, 7, 0, 0}},
                       ComparisonCase{"times in one two-second step",
                                      [](EngineTest& e) {
                                          e.Src("t", k7, kTime);
@@ -92,8 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                                          e.dir.MakeLink("dst/src/l",
                                                         "abc");  // same size as the file
                                      },
-                                     {0, 0, 0, 0, 1, 3}},
-                      ComparisonCase{"files-only: compared with Kuda's own files, nothing deleted",
+                                     {1, 3, 1, 3, 0, 0}},
+                      ComparisonCase{"over the size limit: its mirror copy is left alone",
+                                     [](EngineTest& e) {
+                                         e.state.settings.LimitFileSize = true;
+                                         e.state.settings.FileSizeLimitMb = 1;
+                                         e.Src("sub/grown", std::string(1048576, 'g'));
+                                         e.Mir("sub/grown", "small");
+                                         e.Src("new", std::string(1048576, 'n'));
+                                         e.Src("fits", std::string(1048575, 'f'));
+                                     },
+                                     {0, 0, 1, 1048575, 0, 0}},
+                      ComparisonCase{"files-only: nothing of Kuda deleted or replaced",
                                      [](EngineTest& e) {
                                          e.state.settings.CopyOnlyFiles = true;
                                          e.Src("a/same.txt", k7);
@@ -104,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          e.dir.WriteFile("dst/users-own.txt", "keep", kTime);
                                          e.Mir("nested-is-ignored.txt", "1");
                                      },
-                                     {0, 0, 1, 2, 1, 7}}),
+                                     {0, 0, 2, 9, 0, 0}}),
     [](const ::testing::TestParamInfo<ComparisonCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name) {

@@ -202,6 +202,61 @@ TEST_F(EngineTest, ExtraFolderIsDeletedWithWhatTheScanDidNotList) {
     EXPECT_EQ(task->kudRzm, 2 + 5);
 }
 
+// A file left out for its size is neither copied, replaced nor deleted: a source file that
+// has grown past the limit keeps the mirror copy it had.
+TEST_F(EngineTest, FilesOverTheSizeLimitKeepTheirMirrorCopies) {
+    state.settings.LimitFileSize = true;
+    state.settings.FileSizeLimitMb = 1;
+    const std::string overLimit(1048576, 'b');
+    Src("grown.bin", overLimit);
+    Mir("grown.bin", "small", kTime - 60);
+    Src("sub/huge.bin", overLimit);
+    Src("sub/fits.bin", "fits");
+    Mir("sub/old.txt", "old");
+    Src("fresh/huge.bin", overLimit);
+    Run();
+    EXPECT_THAT(ui.failures, IsEmpty());
+    EXPECT_EQ(task->kud, 1);  // sub/old.txt
+    EXPECT_EQ(task->kei, 2);  // sub/fits.bin and the folder fresh/
+    EXPECT_EQ(task->kzm, 0);
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/grown.bin"), "small");
+    EXPECT_FALSE(TempDir::Exists(mirror + "/sub/huge.bin"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/fresh/huge.bin"));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/sub/fits.bin"), "fits");
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+// Equal content, other permission bits: the mirror file gets the source's bits in place,
+// keeping its time, and nothing is counted; a refusal to set them is reported.
+TEST_F(EngineTest, PermissionBitsFollowTheSourceWithoutACopy) {
+    TempDir::SetMode(Src("script.sh", "run"), 0755);
+    TempDir::SetMode(Mir("script.sh", "run"), 0644);
+    TempDir::SetMode(Src("sub/secret.txt", "s"), 0600);
+    TempDir::SetMode(Mir("sub/secret.txt", "s"), 0644);
+    TempDir::SetMode(Src("locked.txt", "l"), 0640);
+    TempDir::SetMode(Mir("locked.txt", "l"), 0644);
+    fs.Fail(FsOp::SetAttributes, mirror + "/locked.txt", EPERM);
+    const ino_t inode = StatOf(mirror + "/script.sh").st_ino;
+    for (const bool alsoANewFile : {false, true}) {
+        SCOPED_TRACE(alsoANewFile ? "beside a new file" : "nothing else to do");
+        TempDir::SetMode(mirror + "/script.sh", 0644);
+        TempDir::SetMode(mirror + "/sub/secret.txt", 0644);
+        if (alsoANewFile) Src("new.txt", "n");
+        ui.failures.clear();
+        Run();
+        EXPECT_EQ(Counts(),
+                  (std::array<int64_t, 6>{0, 0, alsoANewFile ? 1 : 0, alsoANewFile ? 1 : 0, 0, 0}));
+        EXPECT_EQ(StatOf(mirror + "/script.sh").st_mode & 07777, 0755u);
+        EXPECT_EQ(StatOf(mirror + "/sub/secret.txt").st_mode & 07777, 0600u);
+        EXPECT_EQ(StatOf(mirror + "/script.sh").st_ino, inode) << "not copied";
+        EXPECT_EQ(StatOf(mirror + "/script.sh").st_mtim.tv_sec, kTime);
+        ASSERT_EQ(ui.failures.size(), 1u);
+        EXPECT_EQ(ui.failures[0].path, mirror + "/locked.txt");
+        EXPECT_FALSE(ui.failures[0].reason.empty());
+    }
+}
+
 TEST_F(EngineTest, ProgressIsShownPerFileAndEndsAtOneHundred) {
     ui.progressShown = true;
     Src("a", "1234");

@@ -36,9 +36,16 @@ TEST_F(LinkSafetyTest, LinkWhereTheSourceHasAFolderIsNeverWrittenThrough) {
     Src("sub/new.txt", "n");
     Src("sub/victim.txt", "other");
     dir.MakeLink("dst/src/sub", outside);
+    // Without deleting, the link stays and blocks the folder, which is reported.
+    state.settings.NoDelete = true;
     Run();
     ExpectOutsideUntouched();
     EXPECT_FALSE(ui.failures.empty()) << "the blocked folder is reported";
+    // Otherwise the link itself goes and the folder takes its place.
+    state.settings.NoDelete = false;
+    Run();
+    ExpectOutsideUntouched();
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/sub/victim.txt"), "other");
 }
 
 TEST_F(LinkSafetyTest, FolderSwappedForALinkAfterTheScanIsNotEntered) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -89,6 +90,22 @@ TEST_F(RunDriverTest, SingleIdenticalPairAsksNothingAndBoxesOnlyWhenAskedTo) {
     EXPECT_THAT(state.HistoryList.back()->Puti, HasSubstr("  -  Папки идентичны"));
 }
 
+// Only the permission bits differ: the pair is identical, and its mirror file still gets the
+// source's bits.
+TEST_F(RunDriverTest, IdenticalPairStillGetsTheSourcesPermissionBits) {
+    AddTask("bits", "x");
+    dir.WriteFile("dst/bits/file.txt", "x", 1700000000);
+    TempDir::SetMode(dir.Path("src/bits/file.txt"), 0640);
+    TempDir::SetMode(Mirror("bits"), 0604);
+    QueueAll();
+    driver.StartRun(false, false, "");
+    struct stat info {};
+    ASSERT_EQ(lstat(Mirror("bits").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папки идентичны"));
+}
+
 TEST_F(RunDriverTest, DecliningLeavesNoHistoryAndAnEmptyQueue) {
     AddTask("one", "1");
     ui.confirmAnswer = false;
@@ -140,16 +157,24 @@ TEST_F(RunDriverTest, UnattendedRunNeverMirrorsAnEmptySourceOverAFullMirror) {
     EXPECT_FALSE(TempDir::Exists(Mirror("photos")));
 }
 
-// Unchanged files are not held after the analysis; the source is still not empty.
+// Unchanged files are not held after the analysis, and files over the size limit are left
+// out of it; the source is still not empty.
 TEST_F(RunDriverTest, UnattendedRunDeletesAnExtraBesideAnUnchangedSource) {
-    const TaskPtr task = AddTask("photos", "kept");
-    dir.WriteFile("dst/photos/file.txt", "kept", 1700000000);
-    dir.WriteFile("dst/photos/extra.txt", "gone", 1700000000);
+    for (const bool overTheLimit : {false, true}) {
+        SCOPED_TRACE(overTheLimit ? "a file over the size limit" : "an unchanged file");
+        state.settings.LimitFileSize = overTheLimit;
+        state.settings.FileSizeLimitMb = 1;
+        const std::string bytes = overTheLimit ? std::string(1048576, 'k') : "kept";
+        state.TaskList.clear();
+        const TaskPtr task = AddTask("photos", bytes);
+        dir.WriteFile("dst/photos/file.txt", bytes, 1700000000);
+        dir.WriteFile("dst/photos/extra.txt", "gone", 1700000000);
 
-    QueueScheduledTask(ctx, task, true);
-    driver.StartRun(false, false, "");
-    EXPECT_FALSE(TempDir::Exists(dir.Path("dst/photos/extra.txt")));
-    EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), "kept");
+        QueueScheduledTask(ctx, task, true);
+        driver.StartRun(false, false, "");
+        EXPECT_FALSE(TempDir::Exists(dir.Path("dst/photos/extra.txt")));
+        EXPECT_EQ(TempDir::ReadFile(Mirror("photos")), bytes);
+    }
 }
 
 // A run by hand that nobody confirms on a terminal gets the guards of scheduled runs; only the

@@ -114,7 +114,7 @@ TEST_F(ScanTest, FlatListNumbersDifferentFilesOfOneName) {
     fs.File("/src/", "x.txt", 1, 1000).File("/src/", "README", 1, 1000);
     fs.Folder("/src/", "a").Folder("/src/", "b").Folder("/src/", "c");
     fs.File("/src/a/", "x.txt", 2, 1000).File("/src/a/", "README", 5, 1000);
-    fs.File("/src/b/", "x.txt", 1, 1000);  // same time and size as the first: the same file
+    fs.File("/src/b/", "x.txt", 1, 1000);  // same time and size as the first: still its own
     fs.File("/src/c/", "x.txt", 3, 1000);
     FileListOwner flat;
     Scan("/src", &flat.list);
@@ -125,8 +125,8 @@ TEST_F(ScanTest, FlatListNumbersDifferentFilesOfOneName) {
                          "README <- /src/README",
                          "x_1.txt <- /src/a/x.txt",
                          "README_1 <- /src/a/README",
-                         "x.txt <- /src/b/x.txt",
-                         "x_2.txt <- /src/c/x.txt",
+                         "x_2.txt <- /src/b/x.txt",
+                         "x_3.txt <- /src/c/x.txt",
                      }));
     for (PLisFiles entry : tree.list) EXPECT_TRUE(entry->Path.empty());
 }
