@@ -59,6 +59,9 @@ void Scheduler::Timer_StatusTimer() {
     }
     if (!removed.empty() && saveData_) saveData_(removed);
     if (queued) driver_.StartRun(false, false, "");
+    // The start-up run took every task due at start in this tick, even when it found nothing to
+    // do; left armed, it would run at once any task added later.
+    state.StartupRunPending = false;
 
     if (settings.RunAllAtStart && settings.CloseAfterSync && !closeAtMs_) {
         const ProgressSnapshot progress = state.progress.Snapshot();

@@ -122,5 +122,17 @@ TEST_F(SchedulerTest, StartUpRunTakesEveryTaskOnceThenTheCloseTimerEndsTheProgra
     EXPECT_TRUE(state.AbortRequested);
 }
 
+TEST_F(SchedulerTest, StartUpRunWithNothingToRunDoesNotRunTasksAddedLater) {
+    state.settings.RunAllAtStart = true;
+    state.settings.RunTodaysPassed = false;
+    AddTask(3, 0)->NaPause = true;
+    state.StartupRunPending = true;
+    TickAt(At(kMonday + 2, 12, 0, 0));
+    EXPECT_FALSE(state.StartupRunPending);
+    AddTask(23, 0);
+    TickAt(At(kMonday + 2, 12, 0, 1));
+    EXPECT_TRUE(state.HistoryList.empty());
+}
+
 }  // namespace
 }  // namespace twinfold
