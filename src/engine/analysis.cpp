@@ -10,6 +10,7 @@
 #include "engine/execution.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
+#include "engine/window_relief.h"
 
 namespace twinfold {
 
@@ -48,7 +49,9 @@ void ListTopLevel(const EngineContext& ctx, const std::string& folder, FileList&
 // them. The two sides are read side by side; each waits on the disk apart from the other.
 void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
                         const ScanOptions& options) {
-    const auto listMirror = [&ctx, &task, &places] { ListTopLevel(ctx, places.within, *task.LisK); };
+    const auto listMirror = [&ctx, &task, &places] {
+        ListTopLevel(ctx, places.within, *task.LisK);
+    };
     std::thread mirrorList;
     try {
         mirrorList = std::thread(listMirror);
@@ -62,21 +65,13 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
     if (settings.CopyRandomly && settings.RandomIncludesFolders) ShuffleList(*task.LisOnlyF);
 }
 
-}  // namespace
-
-void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
-                 std::string& message, const PlanObserver* observer) {
+// The reading and counting of the analysis: long for a large tree, so it runs where
+// WorkKeepingWindowAlive puts it. It touches only the task, the message and the shared
+// progress total. False when the task is refused (the message then holds the reason).
+bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
+              const PlanObserver* observer) {
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
-    if (!ValidateTask(ctx, task, message)) {
-        ClearCounts(task);
-        return;
-    }
-    state.RunPairsText += "   " + pairText;
-    if (!task.LisO) task.LisO = std::make_unique<FileList>();
-    if (!task.LisOnlyF) task.LisOnlyF = std::make_unique<FileList>();
-    if (!task.LisK) task.LisK = std::make_unique<FileList>();
-
     const bool filesOnly = settings.CopyOnlyFiles;
     const ScanOptions options = ScanOptions::From(settings);
     WalkPlaces places = PlacesOf(task, filesOnly);
@@ -104,14 +99,38 @@ void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& 
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
-    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm, message)) {
+    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task),
+                        message)) {
         state.progress.AddTotal(totalBefore - state.progress.Total());
+        ClearCounts(task);
+        return false;
+    }
+    const int32_t entries = task.kud + task.kei + task.kzm;
+    task.pshl = entries > kProgressFromEntries || state.progress.Total() > kProgressFromBytes;
+    return true;
+}
+
+}  // namespace
+
+void AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
+                 std::string& message, const PlanObserver* observer) {
+    ProgramState& state = ctx.state;
+    if (!ValidateTask(ctx, task, message)) {
         ClearCounts(task);
         return;
     }
+    state.RunPairsText += "   " + pairText;
+    if (!task.LisO) task.LisO = std::make_unique<FileList>();
+    if (!task.LisOnlyF) task.LisOnlyF = std::make_unique<FileList>();
+    if (!task.LisK) task.LisK = std::make_unique<FileList>();
+
+    bool accepted = true;
+    WorkKeepingWindowAlive(ctx, [&](const EngineContext& here) {
+        accepted = PlanTask(here, task, message, observer);
+    });
+    if (!accepted) return;
 
     const int32_t entries = task.kud + task.kei + task.kzm;
-    task.pshl = entries > kProgressFromEntries || state.progress.Total() > kProgressFromBytes;
     if (entries != 0) return;
     if (auto origin = task.OsnZadan.lock(); origin && (task.SizeO < 0 || task.SizeK < 0)) {
         int64_t sourceSum = 0;

@@ -133,8 +133,10 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         } else {
             AnalyseTask(ctx_, *entry, entryPair, message);
             // Refused tasks carry their reason; only a task that passed the checks gets its
-            // mirror.
-            ensureMirror = message.empty() || message == ctx_.Text(kIdenticalRow);
+            // mirror folder.
+            // Nor does a run that asks nobody create Kuda itself.
+            ensureMirror = (message.empty() || message == ctx_.Text(kIdenticalRow)) &&
+                           !DestinationMissing(ctx_, *entry);
         }
         if (!byHand && LooksLikeMissingSource(ctx_, *entry)) {
             message = EmptySourceText(ctx_);
