@@ -49,9 +49,7 @@ void ListTopLevel(const EngineContext& ctx, const std::string& folder, FileList&
 // them. The two sides are read side by side; each waits on the disk apart from the other.
 void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
                         const ScanOptions& options) {
-    const auto listMirror = [&ctx, &task, &places] {
-        ListTopLevel(ctx, places.within, *task.LisK);
-    };
+    const auto listMirror = [&ctx, &task, &places] { ListTopLevel(ctx, places.within, *task.LisK); };
     std::thread mirrorList;
     try {
         mirrorList = std::thread(listMirror);

@@ -133,8 +133,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         } else {
             AnalyseTask(ctx_, *entry, entryPair, message);
             // Refused tasks carry their reason; only a task that passed the checks gets its
-            // mirror folder.
-            // Nor does a run that asks nobody create Kuda itself.
+            // mirror, and only inside an existing Kuda: nothing here was confirmed.
             ensureMirror = (message.empty() || message == ctx_.Text(kIdenticalRow)) &&
                            !DestinationMissing(ctx_, *entry);
         }

@@ -61,8 +61,7 @@ class Walker {
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
                     // A source folder that cannot be read has no extras: its mirror stays.
-                    if (FileList* sourceChildren =
-                            Children(*match, childSource, true, sourceRead)) {
+                    if (FileList* sourceChildren = Children(*match, childSource, true, sourceRead)) {
                         Delete(sourceChildren,
                                Children(*entry, childDestination, false, destinationRead),
                                childSource, childDestination);
@@ -135,8 +134,8 @@ class Walker {
                     FileListOwner destinationRead;
                     DestinationLevel child = ChildLevel(level, entry->Name, FolderState::Exists);
                     Replace(Children(*entry, childSource, true, sourceRead),
-                            Children(*match, childDestination, false, destinationRead), childSource,
-                            childDestination, child);
+                            Children(*match, childDestination, false, destinationRead),
+                            childSource, childDestination, child);
                     Close(child);
                     AfterFolder();
                 }

@@ -17,9 +17,7 @@ struct RefusalCase {
     bool sourceAtFault;  // SizeO -1 (else SizeK -1)
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.what;
-}
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
 
 class ValidationTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
 
