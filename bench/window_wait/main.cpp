@@ -127,13 +127,13 @@ class StepWatchingFileSystem : public platform::FileSystem {
     platform::FileSystem& inner_;
 };
 
-// The window as the program has it; the run's report marks the start of its closing steps.
+// The window as the program has it; the run's finished record marks its closing steps.
 class WatchedWindow : public ui::MainWindow {
   public:
     using MainWindow::MainWindow;
-    void PopupQueued() override {
+    void HistoryChanged() override {
         if (currentStep.load() != kIdle) Enter(kClosing);
-        MainWindow::PopupQueued();
+        MainWindow::HistoryChanged();
     }
 };
 
@@ -218,13 +218,14 @@ int main(int argc, char** argv) {
     state.settings.IncludeHidden = true;
     state.settings.UseRecycleBin = false;
     state.settings.ShowPopups = true;
-    // A one-time task due a few seconds from now, as the task list would hold it.
+    state.settings.DeletePassedTasks = false;
+    // A task of every weekday due a few seconds from now, as the task list would hold it; it
+    // stays in the list, so the closing steps measure its folders.
     auto task = std::make_shared<AListZadan>();
-    InitTask(*task, false);
+    InitTask(*task, true);
     task->Otkuda = argv[1];
     task->Kuda = argv[2];
     const TDateTime now = platform::SystemClock().Now();
-    task->Date = static_cast<int32_t>(std::floor(now));
     task->Time = now - std::floor(now) + 3.0 / 86400.0;
     state.TaskList.push_back(task);
 

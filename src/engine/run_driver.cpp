@@ -11,6 +11,7 @@
 #include "engine/run_texts.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
+#include "engine/window_relief.h"
 
 namespace twinfold {
 
@@ -215,7 +216,9 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
         StartHistoryEntry(ctx, pairText, entry->Otkuda, entry->Kuda, fromHistory, -1, -1.0, start);
 
     const bool hadWork = RunCounts::Of(*entry).Entries() > 0;
-    ExecuteTask(ctx, *entry);
+    // The main-thread mode still runs one task at a time while the driver waits, but the steps
+    // go to a helper: a disk that stalls on one file must not hold the window's events.
+    WorkKeepingWindowAlive(ctx, [&entry](const EngineContext& here) { ExecuteTask(here, *entry); });
     TDateTime duration = 0;
     int64_t deleted = 0, copied = 0;
     std::string result = pairText;
