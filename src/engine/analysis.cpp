@@ -10,6 +10,7 @@
 #include "engine/execution.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
+#include "engine/window_relief.h"
 
 namespace twinfold {
 
@@ -62,23 +63,13 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
     if (settings.CopyRandomly && settings.RandomIncludesFolders) ShuffleList(*task.LisOnlyF);
 }
 
-}  // namespace
-
-AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
-                            std::string& message, const PlanObserver* observer) {
+// The reading and counting of the analysis: long for a large tree, so it runs where
+// WorkKeepingWindowAlive puts it. It touches only the task, the message, the reason row and the
+// shared progress total. False when the task is refused (the message then holds the reason).
+bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
+              const PlanObserver* observer, int* reasonRow) {
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
-    AnalysisVerdict verdict;
-    if (!ValidateTask(ctx, task, message, &verdict.reasonRow)) {
-        ClearCounts(task);
-        verdict.refused = true;
-        return verdict;
-    }
-    state.RunPairsText += "   " + pairText;
-    if (!task.LisO) task.LisO = std::make_unique<FileList>();
-    if (!task.LisOnlyF) task.LisOnlyF = std::make_unique<FileList>();
-    if (!task.LisK) task.LisK = std::make_unique<FileList>();
-
     const bool filesOnly = settings.CopyOnlyFiles;
     const ScanOptions options = ScanOptions::From(settings);
     WalkPlaces places = PlacesOf(task, filesOnly);
@@ -106,15 +97,43 @@ AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const st
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
-    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm, message, &verdict.reasonRow)) {
+    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task),
+                        message, reasonRow)) {
         state.progress.AddTotal(totalBefore - state.progress.Total());
         ClearCounts(task);
+        return false;
+    }
+    const int32_t entries = task.kud + task.kei + task.kzm;
+    task.pshl = entries > kProgressFromEntries || state.progress.Total() > kProgressFromBytes;
+    return true;
+}
+
+}  // namespace
+
+AnalysisVerdict AnalyseTask(const EngineContext& ctx, AListZadan& task, const std::string& pairText,
+                            std::string& message, const PlanObserver* observer) {
+    ProgramState& state = ctx.state;
+    AnalysisVerdict verdict;
+    if (!ValidateTask(ctx, task, message, &verdict.reasonRow)) {
+        ClearCounts(task);
+        verdict.refused = true;
+        return verdict;
+    }
+    state.RunPairsText += "   " + pairText;
+    if (!task.LisO) task.LisO = std::make_unique<FileList>();
+    if (!task.LisOnlyF) task.LisOnlyF = std::make_unique<FileList>();
+    if (!task.LisK) task.LisK = std::make_unique<FileList>();
+
+    bool accepted = true;
+    WorkKeepingWindowAlive(ctx, [&](const EngineContext& here) {
+        accepted = PlanTask(here, task, message, observer, &verdict.reasonRow);
+    });
+    if (!accepted) {
         verdict.refused = true;
         return verdict;
     }
 
     const int32_t entries = task.kud + task.kei + task.kzm;
-    task.pshl = entries > kProgressFromEntries || state.progress.Total() > kProgressFromBytes;
     if (entries != 0) return verdict;
     if (auto origin = task.OsnZadan.lock(); origin && (task.SizeO < 0 || task.SizeK < 0)) {
         int64_t sourceSum = 0;

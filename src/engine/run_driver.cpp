@@ -15,6 +15,7 @@
 #include "engine/run_texts.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
+#include "engine/window_relief.h"
 
 namespace twinfold {
 
@@ -106,8 +107,9 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
                                            bool byHand, bool fromHistory, size_t queuedAtStart,
                                            TDateTime start) {
     ProgramState& state = ctx_.state;
-    // Refused tasks carry their reason; only a task that passed the checks gets its mirror.
-    if (!verdict.refused) {
+    // Refused tasks carry their reason; only a task that passed the checks gets its mirror, and
+    // only inside an existing Kuda: nothing here was confirmed.
+    if (!verdict.refused && !DestinationMissing(ctx_, *entry)) {
         // An empty source still gets its mirror folder.
         EngineContext settleCtx = ctx_;
         settleCtx.failures = &failures;
@@ -288,7 +290,10 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
     FailureLog failures;
     EngineContext runCtx = ctx;
     runCtx.failures = &failures;
-    ExecuteTask(runCtx, *entry);
+    // The main-thread mode still runs one task at a time while the driver waits, but the steps
+    // go to a helper: a disk that stalls on one file must not hold the window's events.
+    WorkKeepingWindowAlive(runCtx,
+                           [&entry](const EngineContext& here) { ExecuteTask(here, *entry); });
     Append(outcome.failures, failures.Take());
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);

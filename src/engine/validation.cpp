@@ -4,6 +4,7 @@
 
 #include "common/paths.h"
 #include "engine/scan.h"
+#include "engine/window_relief.h"
 
 namespace twinfold {
 
@@ -127,7 +128,8 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         Fail(task, &AListZadan::SizeK, 122, ctx.Text(122), message, reasonRow);
         return false;
     }
-    if (!CheckFreeSpace(ctx, task, 0, message, reasonRow)) return false;
+    // The room is weighed by the analysis, once it knows what the run writes and frees first:
+    // a nearly full mirror may still take a renamed file.
 
     platform::EntryInfo info;
     const platform::Status there = fs.Lstat(writeFolder, info);
@@ -140,30 +142,48 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
         return false;
     }
-    if (!fs.MakeFolder(writeFolder, "").ok()) {
+    // Checks write nothing: a missing destination is how an unplugged backup drive looks, and
+    // only a run that goes ahead creates it.
+    if (!fs.CheckFolderCreatable(writeFolder).ok()) {
         Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
         return false;
     }
-    // Only a trial: the run creates the folder when it has something to put there.
-    fs.RemoveFolder(writeFolder, "");
     return true;
+}
+
+int64_t BytesFreedFirst(const EngineContext& ctx, const AListZadan& task) {
+    const Settings& settings = ctx.state.settings;
+    // A Trash lies on the entry's own file system: what goes there frees nothing.
+    if (settings.UseRecycleBin || settings.NoDelete || settings.CopyOnlyFiles) return 0;
+    // Only the space of the file system that is asked for room counts.
+    if (ctx.fs.MountPointOf(NestedDestination(task)) != ctx.fs.MountPointOf(task.Kuda)) return 0;
+    return task.kudRzm;
 }
 
 void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sourceSum,
                         int64_t& destinationSum) {
-    task.SizeO = 0;
-    task.SizeK = 0;
-    std::string ignored;
-    ValidateTask(ctx, task, ignored);
-    if (task.SizeO != -1 && IsFolder(ctx.fs, task.Otkuda)) {
-        task.SizeO = FolderSize(ctx.fs, task.Otkuda, ctx.onWorker ? nullptr : &ctx.ui);
-        sourceSum += task.SizeO;
-    }
-    const std::string nested = NestedDestination(task);
-    if (task.SizeK != -1 && IsFolder(ctx.fs, nested)) {
-        task.SizeK = FolderSize(ctx.fs, nested, ctx.onWorker ? nullptr : &ctx.ui);
-        destinationSum += task.SizeK;
-    }
+    // Measured on a copy of the paths: reading two large trees takes a while, and the window
+    // that shows the task keeps working meanwhile; the task itself changes only here.
+    AListZadan paths;
+    paths.Otkuda = task.Otkuda;
+    paths.Kuda = task.Kuda;
+    paths.SizeO = 0;
+    paths.SizeK = 0;
+    WorkKeepingWindowAlive(ctx, [&paths](const EngineContext& here) {
+        std::string ignored;
+        ValidateTask(here, paths, ignored);
+        if (paths.SizeO != -1 && IsFolder(here.fs, paths.Otkuda)) {
+            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr);
+        }
+        const std::string nested = NestedDestination(paths);
+        if (paths.SizeK != -1 && IsFolder(here.fs, nested)) {
+            paths.SizeK = FolderSize(here.fs, nested, nullptr);
+        }
+    });
+    task.SizeO = paths.SizeO;
+    task.SizeK = paths.SizeK;
+    if (task.SizeO > 0) sourceSum += task.SizeO;
+    if (task.SizeK > 0) destinationSum += task.SizeK;
 }
 
 }  // namespace twinfold

@@ -23,14 +23,20 @@ std::string WriteFolder(const AListZadan& task, bool filesOnly);
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer);
 
 // True when the task may be analysed; otherwise the message holds the reason (and `reasonRow`,
-// when given, its language row) and SizeO or SizeK is -1 for the side at fault. The free-space
-// check here only asks for the margin; the analysis repeats it with the bytes the run will write.
+// when given, its language row) and SizeO or SizeK is -1 for the side at fault. Nothing is
+// written to disk. The room on the destination is left to the analysis, which knows the bytes
+// the run writes and frees.
 bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& message,
                   int* reasonRow = nullptr);
 
-// The free-space check: the destination must have more than `bytesToWrite` plus the margin.
+// The free-space check: the destination must have more than `bytesToWrite` plus the margin
+// (`bytesToWrite` may be negative when the run frees more than it writes).
 bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
                     std::string& message, int* reasonRow = nullptr);
+
+// Bytes a run frees before it writes anything: the files its delete step removes for good from
+// the destination's file system (its deletes run before its copies).
+int64_t BytesFreedFirst(const EngineContext& ctx, const AListZadan& task);
 
 // Recomputes SizeO and SizeK and adds each known size to its sum.
 void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sourceSum,

@@ -90,6 +90,8 @@ class Walker {
                     task_.kud += 1;
                     Plan(PlanAction::Delete, destinationFolder, *entry);
                     Delete(nullptr, children, std::string(), childDestination);
+                } else if (toTrash_) {
+                    TrashExtraFolder(destinationFolder, *entry, children, childDestination);
                 } else {
                     // Its files go one by one first; the folder follows even after an abort.
                     Delete(nullptr, children, std::string(), childDestination);
@@ -322,7 +324,7 @@ class Walker {
         const std::string path = destinationFolder + entry.Name;
         const Status status = toTrash_ ? TrashWithin(ctx_, path, places_.within)
                                        : ctx_.fs.DeleteFile(path, places_.within);
-        if (status.ok()) {
+        if (Deleted(status)) {
             task_.kud += 1;
             task_.kudRzm += entry.Size;
         } else {
@@ -331,16 +333,53 @@ class Walker {
         ReportProgress(ctx_, entry.Size);
     }
 
+    // An entry already gone (another run, another program) is what the delete wanted.
+    static bool Deleted(const Status& status) { return status.ok() || status.error == ENOENT; }
+
     void RemoveExtraFolder(const std::string& path) {
         // What is left: entries the scan did not list, or files that would not go.
         const int64_t left = FolderSize(ctx_.fs, path, nullptr);
-        const Status status = toTrash_ ? TrashWithin(ctx_, path, places_.within)
-                                       : ctx_.fs.DeleteFolderTree(path, places_.within);
-        if (status.ok()) {
+        const Status status = ctx_.fs.DeleteFolderTree(path, places_.within);
+        if (Deleted(status)) {
             task_.kud += 1;
             task_.kudRzm += left;
         } else {
             ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+    }
+
+    // The Trash takes an extra folder whole, so that the desktop restores it with its contents.
+    // It counts as its entries would one by one: itself and every entry listed below it.
+    void TrashExtraFolder(const std::string& destinationFolder, const AListFiles& folder,
+                          FileList* children, const std::string& childDestination) {
+        int32_t entries = 1;
+        int64_t bytes = 0;
+        CountListed(children, childDestination, entries, bytes);
+        WaitWhilePaused(ctx_);
+        ShowEntry(destinationFolder, folder.Name);
+        const std::string path = destinationFolder + folder.Name;
+        const Status status = TrashWithin(ctx_, path, places_.within);
+        if (Deleted(status)) {
+            task_.kud += entries;
+            task_.kudRzm += bytes;
+        } else {
+            ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+        ReportProgress(ctx_, bytes);
+    }
+
+    void CountListed(FileList* list, const std::string& folder, int32_t& entries, int64_t& bytes) {
+        if (list == nullptr) return;
+        for (AListFiles* entry : *list) {
+            entries += 1;
+            if (!entry->IsFolder()) {
+                bytes += entry->Size;
+                continue;
+            }
+            const std::string path = folder + entry->Name + "/";
+            FileListOwner read;
+            CountListed(Children(*entry, path, false, read), path, entries, bytes);
+            AfterFolder();
         }
     }
 

@@ -95,6 +95,10 @@ class FileSystem {
 
     // Creates the folder and any missing parents (existing folders are fine).
     virtual Status MakeFolder(const std::string& path, const std::string& within) = 0;
+    // Whether MakeFolder(path, "") could succeed, found without writing anything: an existing
+    // folder is fine; otherwise the nearest existing ancestor must be a folder this process may
+    // create entries in.
+    virtual Status CheckFolderCreatable(const std::string& path);
     // Sets permission bits and modification time of a folder or file (not through a link).
     virtual Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
                                  int64_t mtimeSec, int32_t mtimeNsec) = 0;

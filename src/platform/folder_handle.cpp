@@ -64,6 +64,19 @@ Status FileSystem::MakeSubfolder(const FolderHandle& parent, const std::string& 
     return made;
 }
 
+Status FileSystem::CheckFolderCreatable(const std::string& path) {
+    // Without a way to ask for rights, only what the entries are can be checked.
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    EntryInfo info;
+    while (!Lstat(p, info).ok()) {
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || p == "/") return Status::Fail(ENOENT);
+        p = slash == 0 ? "/" : p.substr(0, slash);
+    }
+    return info.kind == EntryKind::File ? Status::Fail(p == path ? EEXIST : ENOTDIR) : Status::Ok();
+}
+
 Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string& name,
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) {
     if (!IsBareName(name)) return Status::Fail(EINVAL);

@@ -220,6 +220,22 @@ class RealFileSystemImpl final : public FileSystem {
         return Status::Fail(S_ISLNK(st.st_mode) ? ELOOP : EEXIST);
     }
 
+    Status CheckFolderCreatable(const std::string& path) override {
+        const std::string p = StripTrailingSlashes(path);
+        struct stat st;
+        if (lstat(p.c_str(), &st) == 0) {
+            // MakeFolder with nothing to confine it follows a link to a folder.
+            if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
+            return Status::Fail(EEXIST);
+        }
+        const std::string ancestor = NearestExistingAncestor(p);
+        if (stat(ancestor.c_str(), &st) != 0) return Errno();
+        if (!S_ISDIR(st.st_mode)) return Status::Fail(ENOTDIR);
+        // A read-only mount answers EROFS here, a folder of someone else's EACCES.
+        if (faccessat(AT_FDCWD, ancestor.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Errno();
+        return Status::Ok();
+    }
+
     Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
                          int64_t mtimeSec, int32_t mtimeNsec) override {
         LocatedPath where;

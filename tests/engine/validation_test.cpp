@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                         e.dir.MakeLink("dst/src", e.dir.MakeFolder("elsewhere"));
                     },
                     125, false},
+        RefusalCase{"destination below a file",
+                    [](EngineTest& e, AListZadan& t) {
+                        t.Kuda = e.dir.WriteFile("plain.txt", "x") + "/backup";
+                    },
+                    125, false},
         RefusalCase{
             "mirror cannot be created",
             [](EngineTest& e, AListZadan&) { e.fs.Fail(FsOp::MakeFolder, e.dst + "/src", EACCES); },
@@ -82,29 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(ValidationTest, TrialCreationLeavesNoMirrorFolder) {
-    std::string reason;
-    task->Kuda = dir.Path("new/deeper");
-    EXPECT_TRUE(ValidateTask(ctx, *task, reason)) << reason;
-    EXPECT_FALSE(TempDir::Exists(dir.Path("new/deeper/src")));
-}
+struct SpaceCase {
+    const char* what;
+    std::function<void(Settings&)> set;
+    int64_t leastFree;  // the smallest free space accepted
+};
 
-TEST_F(ValidationTest, FreeSpaceIsWeighedAgainstTheBytesToWrite) {
+TEST_F(ValidationTest, FreeSpaceIsWeighedAgainstTheBytesToWriteLessThoseDeletedFirst) {
     Src("new.bin", std::string(5000, 'n'));
     Mir("changed.bin", "old");
     Src("changed.bin", std::string(3000, 'c'));
-    Mir("extra.bin", std::string(100000, 'x'));  // deleting frees nothing that counts
+    Mir("extra.bin", std::string(100000, 'x'));
+    const SpaceCase cases[] = {
+        // The delete step runs first: 100000 bytes gone for good make room for 8000.
+        {"deleting for good", [](Settings&) {}, 8000 - 100000 + kFreeSpaceMargin + 1},
+        // A Trash lies on the same file system and frees nothing.
+        {"to the Trash", [](Settings& s) { s.UseRecycleBin = true; }, 8000 + kFreeSpaceMargin + 1},
+        {"deleting switched off", [](Settings& s) { s.NoDelete = true; },
+         8000 + kFreeSpaceMargin + 1},
+    };
+    for (const SpaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.settings = Settings();
+        c.set(state.settings);
 
-    fs.SetFreeSpace(8000 + kFreeSpaceMargin);  // not more than the bytes plus the margin
-    Analyse();
-    EXPECT_THAT(message, HasSubstr(state.Language.LangText(124)));
-    EXPECT_EQ(task->kei + task->kzm + task->kud, 0);
-    EXPECT_EQ(state.progress.Total(), 0) << "refused bytes leave the progress total";
+        fs.SetFreeSpace(c.leastFree - 1);
+        Analyse();
+        EXPECT_THAT(message, HasSubstr(state.Language.LangText(124)));
+        EXPECT_EQ(task->kei + task->kzm + task->kud, 0);
+        EXPECT_EQ(state.progress.Total(), 0) << "refused bytes leave the progress total";
 
-    fs.SetFreeSpace(8001 + kFreeSpaceMargin);
-    Analyse();
-    EXPECT_EQ(message, "");
-    EXPECT_EQ(task->keiRzm + task->kzmRzm, 8000);
+        fs.SetFreeSpace(c.leastFree);
+        Analyse();
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(task->keiRzm + task->kzmRzm, 8000);
+    }
 }
 
 TEST_F(ValidationTest, FilesOnlyModeMayWriteNextToTheSourceButNotIntoIt) {

@@ -174,6 +174,11 @@ Status FaultInjectingFileSystem::MakeFolder(const std::string& path, const std::
     return inner_.MakeFolder(path, within);
 }
 
+Status FaultInjectingFileSystem::CheckFolderCreatable(const std::string& path) {
+    if (const FaultRule* rule = Check(FsOp::MakeFolder, path)) return Status::Fail(rule->error);
+    return inner_.CheckFolderCreatable(path);
+}
+
 Status FaultInjectingFileSystem::SetAttributes(const std::string& path, const std::string& within,
                                                uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) {
     if (const FaultRule* rule = Check(FsOp::SetAttributes, path)) {

@@ -89,6 +89,8 @@ class FaultInjectingFileSystem : public platform::FileSystem {
                               const std::string& within, bool replace,
                               const platform::CopyProgress& progress = nullptr) override;
     platform::Status MakeFolder(const std::string& path, const std::string& within) override;
+    // Checked as MakeFolder of the path.
+    platform::Status CheckFolderCreatable(const std::string& path) override;
     platform::Status SetAttributes(const std::string& path, const std::string& within,
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
     platform::Status DeleteFile(const std::string& path, const std::string& within) override;
