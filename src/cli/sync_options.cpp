@@ -18,7 +18,8 @@ const char kSyncUsage[] =
     "  --limit-mb N       leave out files of N megabytes and more\n"
     "  --threads          run in a worker thread (the multi-threaded mode)\n"
     "  --quiet            no progress bar\n"
-    "  --lang 0|1|2|FILE  texts: Russian, Belarusian, Ukrainian or a language file\n"
+    "  --lang 0|1|2|NAME  texts: Russian, Belarusian, Ukrainian or a language file\n"
+    "                     (English, or a path); default: the window's choice\n"
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
     "declined, 4 finished but some entries could not be processed.\n";
 

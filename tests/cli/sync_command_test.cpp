@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "cli/cli_runner.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::testing {
@@ -29,12 +30,23 @@ class SyncCommandTest : public ::testing::Test {
         return RunCli(args, dir.path());
     }
 
+    // Without --lang the texts follow the locale; these tests read the Russian ones.
+    ScopedEnv locale{"LC_ALL", "ru_RU.UTF-8"};
     TempDir dir;
     std::string src, dst, mirror;
 };
 
+// UTF-16LE with a byte-order mark.
+std::string Utf16Le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
 TEST(SyncUsage, WrongUsageExitsWithTwo) {
     TempDir dir;
+    dir.WriteFile("empty-line.lng", Utf16Le("a\r\n\r\nb"));
+    dir.MakeFolder("folder.lng");
     const std::vector<std::vector<std::string>> cases = {
         {"sync"},
         {"sync", "only-one"},
@@ -44,6 +56,9 @@ TEST(SyncUsage, WrongUsageExitsWithTwo) {
         {"sync", "a", "b", "--limit-mb", "12x"},
         {"sync", "a", "b", "--lang"},
         {"sync", "a", "b", "--lang", dir.Path("no-such.lng")},
+        {"sync", "a", "b", "--lang", dir.Path("empty-line.lng")},
+        {"sync", "a", "b", "--lang", dir.Path("folder.lng")},
+        {"sync", "a", "b", "--lang", "NoSuchLanguage"},
     };
     for (const auto& args : cases) {
         const CliResult result = RunCli(args, dir.path());
@@ -129,6 +144,19 @@ TEST_F(SyncCommandTest, OptionsSetTheSettingsOfTheRun) {
         RunCli({"sync", src, flat, "--yes", "--files-only", "--lang", "2"}, dir.path()).status, 0);
     EXPECT_EQ(TempDir::ReadFile(flat + "/f.txt"), "f");
     EXPECT_FALSE(TempDir::Exists(flat + "/.hidden"));
+}
+
+TEST_F(SyncCommandTest, ALanguageFileGivesTheTextsAndAShortOneFallsBackRowByRow) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    // Lone CRs end its lines; row 5 on are missing.
+    std::string text;
+    for (int row = 0; row < 5; ++row) text += "row " + std::to_string(row) + "\r";
+    const std::string file = dir.WriteFile("short.lng", Utf16Le(text));
+    const CliResult result = Sync({"--dry-run", "--lang", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("Обнаружено"));
+
+    EXPECT_EQ(Sync({"--dry-run", "--lang", "1"}).status, 0);
 }
 
 TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {
