@@ -159,6 +159,35 @@ TEST_F(SyncCommandTest, ALanguageFileGivesTheTextsAndAShortOneFallsBackRowByRow)
     EXPECT_EQ(Sync({"--dry-run", "--lang", "1"}).status, 0);
 }
 
+TEST_F(SyncCommandTest, WithoutLangTheLocaleChoosesUnlessYazikTxtDid) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    struct Case {
+        const char* locale;
+        const char* lang;   // nullptr: no --lang
+        const char* yazik;  // nullptr: no yazik.txt
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_GB.UTF-8", nullptr, nullptr, "1  -  new"},
+        {"C", nullptr, nullptr, "1  -  new"},
+        {"uk_UA.UTF-8", nullptr, nullptr, "Виявлено"},
+        {"en_GB.UTF-8", nullptr, "\x01", "Выяўлена"},
+        {"ru_RU.UTF-8", "English", nullptr, "1  -  new"},
+        {"en_GB.UTF-8", "0", nullptr, "Обнаружено"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.lang ? c.lang : "-"));
+        ScopedEnv localeEnv("LC_ALL", c.locale);
+        if (c.yazik) dir.WriteFile("yazik.txt", c.yazik);
+        std::vector<std::string> args{"sync", src, dst};
+        if (c.lang) args.insert(args.end(), {"--lang", c.lang});
+        const CliResult result = RunCli(args, dir.path());
+        EXPECT_EQ(result.status, 3) << result.err;  // no terminal: asks for --yes
+        EXPECT_THAT(result.out, HasSubstr(c.expected));
+        if (c.yazik) unlink(dir.Path("yazik.txt").c_str());
+    }
+}
+
 TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {
     // A sparse file: large to copy, nothing to write beforehand.
     const std::string huge = dir.WriteFile("src/huge.bin", "");

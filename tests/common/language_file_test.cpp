@@ -5,6 +5,7 @@
 
 #include "common/language_choice.h"
 #include "common/settings.h"
+#include "common/text_helpers.h"
 #include "common/utf16_text.h"
 #include "support/temp_dir.h"
 
@@ -248,6 +249,29 @@ TEST(LanguageFile, ApplyStopsAtTheFirstRowThatDoesNotFitItsControl) {
         EXPECT_EQ(steps.back(), 34u);
         EXPECT_EQ(last.size(), 2u);
     }
+}
+
+TEST(LanguageFile, TheShippedEnglishFileIsCompleteAndFitsEveryControl) {
+    const std::string path = std::string(TWINFOLD_SOURCE_DIR) + "/lang/" + kEnglishLanguageFile;
+    const std::string bytes = TempDir::ReadFile(path);
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+
+    const LanguageFileContents contents = ReadLanguageFile(path);
+    ASSERT_EQ(contents.state, LanguageFileState::Loaded);
+    ASSERT_EQ(contents.rows.size(), static_cast<size_t>(kBuiltInRowCount));
+    for (int row = 0; row < kBuiltInRowCount; ++row) {
+        const std::string& text = contents.rows[static_cast<size_t>(row)];
+        EXPECT_LE(Utf8Length(text), RowLengthLimit(row)) << row << ": " << text;
+        // Cyrillic would be a row left untranslated.
+        EXPECT_EQ(text.find_first_of("\xD0\xD1"), std::string::npos) << row << ": " << text;
+    }
+    LanguageTable table;
+    table.SetRows(contents.rows);
+    EXPECT_EQ(ApplyLanguageSteps(table, [](size_t, const std::vector<std::string>&) {}), 0);
+    EXPECT_EQ(table.DayNames[0], "Monday");
+    EXPECT_EQ(table.MonthNames[2], "March");
 }
 
 TEST(LanguageChoice, TheLocaleChoosesABuiltInTableOrEnglish) {
