@@ -24,11 +24,14 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "common/language_choice.h"
+#include "common/language_file.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "notify/status_clock.h"
 #include "platform/clock.h"
 #include "platform/places.h"
+#include "platform/system_locale.h"
 #include "store/data_file.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
@@ -108,6 +111,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     BuildPages();
     BuildStatusBar();
     BuildTray();
+    BuildLanguageTargets();
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -144,9 +148,17 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         ApplyLanguage();
     } catch (...) {
     }
+    DataFileResult loaded = DataFileResult::Missing;
     try {
-        LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+        loaded = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
     } catch (...) {
+    }
+    if (loaded == DataFileResult::Missing && !languageByteRead_) {
+        // The very first start: nobody chose a language yet, so the desktop's decides.
+        const LanguageChoice choice =
+            LanguageForLocale(env_.localeName.value_or(platform::MessagesLocaleName()));
+        state_.settings.LanguageIndex = choice.LanguageIndex;
+        state_.settings.LanguageFile = choice.LanguageFile;
     }
     SetLeftPaneWidth(state_.window.PanelCopy1Width);
     try {
@@ -155,7 +167,11 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     }
     ApplyAlertStyle(state_.settings.SkinIndex);
     try {
-        if (state_.settings.LanguageIndex != startupLanguageIndex_) ApplyLanguage();
+        // A language file named by the data file (or the locale) is applied too, not only a
+        // built-in table other than the one yazik.txt chose.
+        if (state_.settings.LanguageIndex != startupLanguageIndex_ ||
+            state_.settings.LanguageFile.find_first_not_of(' ') != std::string::npos)
+            ApplyLanguage();
     } catch (...) {
     }
     if (env_.hooks.FillPanes) env_.hooks.FillPanes();
@@ -398,67 +414,123 @@ void MainWindow::BuildTray() {
 void MainWindow::ReadLanguageByte() {
     QFile file(QDir(env_.currentDir).filePath("yazik.txt"));
     if (!file.open(QIODevice::ReadOnly)) return;
+    languageByteRead_ = true;
     char byte = 0;
     if (file.read(&byte, 1) != 1) return;
     startupLanguageIndex_ = static_cast<uint8_t>(byte);
     if (startupLanguageIndex_ <= 2) state_.settings.LanguageIndex = startupLanguageIndex_;
 }
 
-void MainWindow::ApplyLanguage() {
-    ++languageApplications_;
-    // Language files and the length checks of every control's text come with the language
-    // settings; until then the built-in table of LanguageIndex is applied.
-    buttonTexts_ = ButtonTextsFor(true);
-    boxes_->SetButtonTexts(buttonTexts_);
-    if (!state_.Language.LoadBuiltIn(state_.settings.LanguageIndex)) return;
-    LanguageTable& language = state_.Language;
-    for (size_t i = 0; i < language.DayNames.size(); ++i)
-        language.DayNames[i] = language.LangText(kRowFirstDay + static_cast<int>(i));
-    for (size_t i = 0; i < language.MonthNames.size(); ++i)
-        language.MonthNames[i] = language.LangText(kRowFirstMonth + static_cast<int>(i));
-    language.AttentionCaption = language.LangText(kRowAttention);
-    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
-    RetranslateFrame();
+// Steps of kLanguageApplySteps, by their place in it.
+enum LanguageStep : size_t {
+    kStepChooseSkin = 3,
+    kStepPopupClose = 5,
+    kStepPopupNext = 6,
+    kStepPopupPrevious = 7,
+    kStepPopupOf = 8,
+    kStepTrayOpen = 9,
+    kStepTrayExit = 10,
+    kStepSyncPage = 11,
+    kStepRunningAll = 14,
+    kStepAbortAll = 15,
+    kStepTasksPage = 27,
+    kStepFrom = 29,
+    kStepTo = 30,
+    kStepRunAll = 32,
+    kStepDelete = 40,
+    kStepSettingsPage = 53,
+    kStepHelp = 57,
+    kStepThanks = 58,
+    kStepSite = 59,
+    kStepProgramsPage = 80,
+    kStepFirstProgram = 81,
+    kStepOtherPrograms = 82,
+};
+
+void MainWindow::BuildLanguageTargets() {
+    languageTargets_.assign(kLanguageApplySteps.size(), nullptr);
+    auto target = [this](size_t step, std::function<void(const QString&)> put) {
+        languageTargets_[step] = [put](const std::vector<std::string>& texts) { put(Q(texts[0])); };
+    };
+    auto tab = [this](int index) {
+        return [this, index](const QString& text) {
+            pages_->setTabText(index, Q(CenterPad(text.toStdString(), kTabCaptionWidth)));
+        };
+    };
+    auto hint = [this](int which) {
+        return [this, which](const QString& text) {
+            alertHints_[static_cast<size_t>(which)] = Q(SpacePad(text.toStdString()));
+            alert_->SetHints(alertHints_[0], alertHints_[1], alertHints_[2], alertHints_[3]);
+        };
+    };
+    auto caption = [](auto* control) {
+        return [control](const QString& text) { control->setText(text); };
+    };
+    target(kStepChooseSkin, caption(skinButton_));
+    target(kStepPopupClose, hint(0));
+    target(kStepPopupNext, hint(1));
+    target(kStepPopupPrevious, hint(2));
+    target(kStepDelete, hint(3));
+    target(kStepPopupOf,
+           [this](const QString& text) { alert_->SetPositionFormat("%d " + text + " %d"); });
+    target(kStepTrayOpen, caption(trayOpen_));
+    target(kStepTrayExit, caption(trayExit_));
+    target(kStepSyncPage, tab(0));
+    target(kStepTasksPage, tab(1));
+    target(kStepSettingsPage, tab(2));
+    target(kStepProgramsPage, [this, tabText = tab(3)](const QString& text) {
+        tabText(text);
+        programsHeading_->setText(text);
+    });
+    target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
+    target(kStepAbortAll, caption(trayAbort_));
+    target(kStepFrom, caption(leftCaption_));
+    target(kStepTo, caption(rightCaption_));
+    target(kStepRunAll, caption(trayRunAll_));
+    target(kStepHelp, caption(helpButton_));
+    target(kStepThanks, caption(thanksButton_));
+    target(kStepSite, caption(siteButton_));
+    auto programs = [this](size_t first) {
+        return [this, first](const std::vector<std::string>& texts) {
+            for (size_t i = 0; i < texts.size() && first + i < programLabels_.size(); ++i)
+                SetProgramDescription(first + i, Q(texts[i]));
+        };
+    };
+    languageTargets_[kStepFirstProgram] = programs(0);
+    languageTargets_[kStepOtherPrograms] = programs(1);
 }
 
-void MainWindow::RetranslateFrame() {
-    auto tab = [&](int row) {
-        return Q(CenterPad(state_.Language.LangText(row), kTabCaptionWidth));
-    };
-    auto padded = [&](int row) { return Q(SpacePad(state_.Language.LangText(row))); };
-    pages_->setTabText(0, tab(kRowSyncPage));
-    pages_->setTabText(1, tab(kRowTasksPage));
-    pages_->setTabText(2, tab(kRowSettingsPage));
-    pages_->setTabText(3, tab(kRowOurPrograms));
+void MainWindow::SetProgramDescription(size_t index, const QString& description) {
+    const int dash = description.indexOf(QString::fromUtf8(" — "));
+    const QString name = dash > 0 ? description.left(dash) : description;
+    const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
+    programLabels_[index]->setText(
+        QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
+            .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), siteButton_->text().toHtmlEscaped()));
+}
 
-    leftCaption_->setText(Text(kRowFrom));
-    rightCaption_->setText(Text(kRowTo));
-    trayOpen_->setText(Text(kRowOpen));
-    trayRunAll_->setText(Text(kRowRunAll));
-    trayPause_->setText(Text(pausedLook_ ? kRowPausedAll : kRowRunningAll));
-    trayAbort_->setText(Text(kRowAbortAll));
-    trayExit_->setText(Text(kRowExit));
+std::string MainWindow::ResolveLanguageFile(const std::string& name) const {
+    // Tests give the window a program folder of its own; the program looks in its folders.
+    if (env_.programDir.empty()) return LanguageFilePath(name);
+    if (name.find_first_not_of(' ') == std::string::npos) return {};
+    return name.find('/') != std::string::npos ? name : state_.ProgramDir + "/" + name;
+}
 
-    alert_->SetHints(padded(kRowPopupClose), padded(kRowPopupNext), padded(kRowPopupPrevious),
-                     padded(kRowDelete));
-    alert_->SetPositionFormat("%d " + Text(kRowPopupOf) + " %d");
-
-    skinButton_->setText(Text(kRowChooseSkin));
-    helpButton_->setText(Text(kRowHelp));
-    thanksButton_->setText(Text(kRowThanks));
-    siteButton_->setText(Text(kRowSite));
-
-    programsHeading_->setText(Text(kRowOurPrograms));
-    const QString link = Text(kRowSite);
-    for (size_t i = 0; i < programLabels_.size(); ++i) {
-        const QString description = Text(kRowFirstProgram + static_cast<int>(i));
-        const int dash = description.indexOf(QString::fromUtf8(" — "));
-        const QString name = dash > 0 ? description.left(dash) : description;
-        const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
-        programLabels_[i]->setText(
-            QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
-                .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), link.toHtmlEscaped()));
-    }
+void MainWindow::ApplyLanguage() {
+    ++languageApplications_;
+    const LanguageLoad load =
+        LoadLanguage(state_.settings, state_.Language,
+                     [this](const std::string& name) { return ResolveLanguageFile(name); });
+    // A language file speaks its own language; the boxes' buttons then keep the toolkit's.
+    buttonTexts_ = ButtonTextsFor(!load.fromFile);
+    boxes_->SetButtonTexts(buttonTexts_);
+    if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
+    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
+    const int failedLine = ApplyLanguageSteps(
+        state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
+            if (languageTargets_[step]) languageTargets_[step](texts);
+        });
+    if (failedLine != 0) WarningBox(LanguageAccessErrorText(failedLine), true, BoxPicture::Alarmed);
     UpdateStatusClock();
 }
 

@@ -6,11 +6,13 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/program_state.h"
 #include "common/user_interface.h"
@@ -50,7 +52,8 @@ struct WindowHooks {
 struct MainWindowEnvironment {
     std::string programDir;  // empty: the platform's program folder
     QString currentDir;  // where yazik.txt and the help file are looked up; empty: the process's
-    std::optional<bool> trayAvailable;  // empty: ask the desktop
+    std::optional<bool> trayAvailable;      // empty: ask the desktop
+    std::optional<std::string> localeName;  // chooses the first language; empty: the session's
     std::shared_ptr<BoxPresenter> boxes;
     std::shared_ptr<SoundPlayer> sounds;
     UrlOpener openUrl;                // empty: the desktop's
@@ -155,7 +158,9 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildTray();
     QWidget* BuildSettingsPage();
     QWidget* BuildProgramsPage();
-    void RetranslateFrame();
+    void BuildLanguageTargets();
+    void SetProgramDescription(size_t index, const QString& description);
+    std::string ResolveLanguageFile(const std::string& name) const;
     void ReadLanguageByte();
     void SetLeftPaneWidth(int width);
     bool FormCloseQuery();
@@ -177,6 +182,10 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     bool firstPaintPending_ = false;
     uint8_t startupLanguageIndex_ = 0;
+    bool languageByteRead_ = false;  // yazik.txt was there
+    // What each step of applying a language puts its texts on; empty: nothing shown yet.
+    std::vector<std::function<void(const std::vector<std::string>&)>> languageTargets_;
+    std::array<QString, 4> alertHints_;  // close, next, previous, delete
     int languageApplications_ = 0;
     bool trayAvailable_ = false;
     bool closingWithoutPrompt_ = false;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "common/date_time.h"
+#include "common/language_file.h"
 #include "store/data_file.h"
 #include "ui/alert_window.h"
 #include "ui/help.h"
@@ -83,6 +84,8 @@ struct Harness {
     std::unique_ptr<ProgressWindow> progress;
     std::unique_ptr<MainWindow> window;
 
+    std::string locale = "ru_RU.UTF-8";
+
     std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
 
     void WriteLanguageByte(char byte) {
@@ -103,6 +106,7 @@ struct Harness {
         env.programDir = programDir.empty() ? dir.path().toStdString() : programDir;
         env.currentDir = dir.path();
         env.trayAvailable = trayAvailable;
+        env.localeName = locale;
         env.boxes = boxes;
         env.sounds = sounds;
         env.openUrl = [this](const QUrl& url) {
@@ -141,32 +145,121 @@ class MainWindowTest : public QObject {
     void startLanguage_data() {
         QTest::addColumn<int>("languageByte");  // -1: no yazik.txt
         QTest::addColumn<int>("dataLanguage");  // -1: no data file
+        QTest::addColumn<QString>("dataFile");  // the data file's LanguageFile
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("applications");
         QTest::addColumn<int>("finalLanguage");
-        QTest::newRow("nothing") << -1 << -1 << 1 << 0;
-        QTest::newRow("byte 1, data file 2") << 1 << 2 << 2 << 2;
-        QTest::newRow("both 2") << 2 << 2 << 1 << 2;
-        QTest::newRow("byte above 2") << 7 << -1 << 2 << 0;
-        QTest::newRow("byte 1, no data file") << 1 << -1 << 1 << 1;
+        QTest::addColumn<QString>("finalFile");
+        QTest::addColumn<QString>("syncTab");
+        const QString russian = SyncTabCaption(kRussianTable);
+        const QString ukrainian = SyncTabCaption(kUkrainianTable);
+        const QString english = "Synchronisation";
+        const QString en = "en_GB.UTF-8";
+        const QString ru = "ru_RU.UTF-8";
+        QTest::newRow("nothing, Russian locale") << -1 << -1 << "" << ru << 1 << 0 << "" << russian;
+        QTest::newRow("nothing, Ukrainian locale") << -1 << -1 << ""
+                                                   << "uk_UA.UTF-8" << 2 << 2 << "" << ukrainian;
+        QTest::newRow("nothing, English locale")
+            << -1 << -1 << "" << en << 2 << 0 << "English.lng" << english;
+        QTest::newRow("nothing, no locale") << -1 << -1 << ""
+                                            << "" << 2 << 0 << "English.lng" << english;
+        QTest::newRow("byte 1, English locale") << 1 << -1 << "" << en << 1 << 1 << ""
+                                                << "";
+        QTest::newRow("byte 1, data file 2") << 1 << 2 << "" << en << 2 << 2 << "" << ukrainian;
+        QTest::newRow("both 2") << 2 << 2 << "" << ru << 1 << 2 << "" << ukrainian;
+        QTest::newRow("byte above 2") << 7 << -1 << "" << ru << 2 << 0 << "" << russian;
+        QTest::newRow("saved Russian wins over the locale")
+            << -1 << 0 << "" << en << 1 << 0 << "" << russian;
+        // A saved language file applies even where the index matches the byte.
+        QTest::newRow("saved English.lng")
+            << -1 << 0 << "English.lng" << ru << 2 << 0 << "English.lng" << english;
+        QTest::newRow("saved file that is gone")
+            << -1 << 2 << "Gone.lng" << en << 2 << 2 << "" << ukrainian;
     }
     void startLanguage() {
         QFETCH(int, languageByte);
         QFETCH(int, dataLanguage);
+        QFETCH(QString, dataFile);
+        QFETCH(QString, locale);
         QFETCH(int, applications);
         QFETCH(int, finalLanguage);
+        QFETCH(QString, finalFile);
+        QFETCH(QString, syncTab);
         Harness h;
+        h.locale = locale.toStdString();
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
         if (languageByte >= 0) h.WriteLanguageByte(static_cast<char>(languageByte));
         if (dataLanguage >= 0)
             h.WriteDataFile([&](ProgramState& s) {
                 s.settings.LanguageIndex = static_cast<uint8_t>(dataLanguage);
+                s.settings.LanguageFile = dataFile.toStdString();
             });
         MainWindow& w = h.Create();
         QCOMPARE(w.LanguageApplications(), applications);
         QCOMPARE(int(h.state.settings.LanguageIndex), finalLanguage);
-        QCOMPARE(w.Pages().tabText(0).trimmed(), SyncTabCaption(*BuiltInLanguage(finalLanguage)));
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), finalFile);
+        if (syncTab.isEmpty()) syncTab = SyncTabCaption(*BuiltInLanguage(finalLanguage));
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
         QCOMPARE(h.state.ProgramDir, h.dir.path().toStdString());
         QVERIFY(w.FirstPaintPending());
-        QCOMPARE(h.boxes->texts.yes, QString::fromUtf8("&Да"));
+        // The boxes speak the table's language: Russian buttons, or the toolkit's own.
+        QCOMPARE(h.boxes->texts.yes, finalFile.isEmpty() ? QString::fromUtf8("&Да") : QString());
+        QVERIFY(h.boxes->shown.empty());
+    }
+
+    // A file that fails the checks: the access error names the line, the built-in table takes
+    // over, and the file is forgotten; a row too long for its control stops the apply there.
+    void languageFileFailures_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("finalFile");
+        QTest::addColumn<QString>("syncTab");
+        QTest::addColumn<QString>("monday");
+        auto file = [](const std::function<void(int, QString&)>& edit) {
+            QFile english(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng");
+            english.open(QIODevice::ReadOnly);
+            const QByteArray bytes = english.readAll().mid(2);
+            QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
+                                                   bytes.size() / 2)
+                                    .split("\r\n");
+            lines.removeLast();
+            for (int i = 0; i < lines.size(); ++i) edit(i, lines[i]);
+            const QString text = lines.join("\r\n") + "\r\n";
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const QString russianTab = SyncTabCaption(kRussianTable);
+        const QString russianMonday = QString::fromUtf8(kRussianTable[56].data());
+        QTest::newRow("empty line 10") << file([](int i, QString& l) {
+            if (i == 9) l.clear();
+        }) << 10 << "" << russianTab << russianMonday;
+        QTest::newRow("181 characters on line 3") << file([](int i, QString& l) {
+            if (i == 2) l = QString(181, 'x');
+        }) << 3 << "" << russianTab << russianMonday;
+        // Line 57 fits a file but not a weekday: the apply stops before any caption changes.
+        QTest::newRow("line 57 of 16 characters") << file([](int i, QString& l) {
+            if (i == 56) l = QString(16, 'd');
+        }) << 57 << "Mine.lng" << russianTab << "";
+    }
+    void languageFileFailures() {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, line);
+        QFETCH(QString, finalFile);
+        QFETCH(QString, syncTab);
+        QFETCH(QString, monday);
+        Harness h;
+        QFile file(h.dir.filePath("Mine.lng"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        h.WriteDataFile([](ProgramState& s) { s.settings.LanguageFile = "Mine.lng"; });
+        MainWindow& w = h.Create();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QCOMPARE(h.boxes->shown[0].text,
+                 PaddedBoxText(QString::fromStdString(LanguageAccessErrorText(line))));
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), finalFile);
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
+        QCOMPARE(QString::fromStdString(h.state.Language.DayNames[0]), monday);
     }
 
     // yazik.txt decides the language of the loading messages.
