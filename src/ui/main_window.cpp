@@ -6,11 +6,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "notify/status_clock.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
 #include "platform/system_locale.h"
@@ -37,6 +39,7 @@
 #include "ui/alert_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
+#include "ui/settings_page.h"
 #include "ui/skins.h"
 
 namespace twinfold::ui {
@@ -44,33 +47,13 @@ namespace twinfold::ui {
 namespace {
 
 // Rows of the language table used by the frame.
-constexpr int kRowOurPrograms = 2;
 constexpr int kRowFirstProgram = 3;
 constexpr int kRowLastProgram = 13;
-constexpr int kRowDelete = 16;
 constexpr int kRowChooseSkin = 21;
-constexpr int kRowSyncPage = 23;
-constexpr int kRowThanks = 27;
-constexpr int kRowHelp = 28;
-constexpr int kRowSettingsPage = 30;
-constexpr int kRowAbortAll = 42;
-constexpr int kRowOpen = 50;
-constexpr int kRowExit = 54;
-constexpr int kRowFirstDay = 56;
-constexpr int kRowFirstMonth = 64;
-constexpr int kRowTasksPage = 76;
-constexpr int kRowFrom = 78;
-constexpr int kRowTo = 79;
-constexpr int kRowRunAll = 81;
-constexpr int kRowPopupClose = 93;
-constexpr int kRowPopupNext = 94;
-constexpr int kRowPopupPrevious = 95;
-constexpr int kRowPopupOf = 96;
-constexpr int kRowSite = 98;
+constexpr int kRowOpenLanguageFile = 26;
 constexpr int kRowSavePrompt = 117;
 constexpr int kRowPausedAll = 159;
 constexpr int kRowRunningAll = 160;
-constexpr int kRowAttention = 1;
 
 constexpr int kTabCaptionWidth = 25;
 constexpr int kDesignWidth = 1047;
@@ -250,24 +233,12 @@ void MainWindow::BuildPages() {
     pages_->installEventFilter(this);
 }
 
-QWidget* MainWindow::BuildSettingsPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabSheet_Nastr");
-    auto* box = new QGroupBox(page);
-    box->setObjectName("GroupBox_Oformlenie");
-
-    auto makeButton = [&](const char* name, MenuPicture picture) {
-        auto* button = new QPushButton(box);
-        button->setObjectName(name);
-        button->setIcon(MenuIcon(picture));
-        button->setMinimumHeight(30);
-        button->setMinimumWidth(230);
-        return button;
-    };
-    skinButton_ = makeButton("Button_Skin", MenuPicture::Skin);
-    helpButton_ = makeButton("Button_Instrukc", MenuPicture::Help);
-    thanksButton_ = makeButton("Button_PoblagRazrab", MenuPicture::Web);
-    siteButton_ = makeButton("Button_SaytRazrab", MenuPicture::Web);
+SettingsPage* MainWindow::BuildSettingsPage() {
+    auto* page = new SettingsPage(state_.settings);
+    skinButton_ = page->SkinButton();
+    helpButton_ = page->HelpButton();
+    thanksButton_ = page->ThanksButton();
+    siteButton_ = page->SiteButton();
     connect(skinButton_, &QPushButton::clicked, this, &MainWindow::ChooseSkin);
     connect(helpButton_, &QPushButton::clicked, this, [this] {
         OpenHelp(this, env_.currentDir, env_.openUrl ? env_.openUrl : UrlOpener([](const QUrl& u) {
@@ -277,21 +248,9 @@ QWidget* MainWindow::BuildSettingsPage() {
     });
     connect(thanksButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kThanksPage)); });
     connect(siteButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kMakerSite)); });
-
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(16, 14, 16, 16);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    grid->addWidget(skinButton_, 1, 0);
-    grid->addWidget(helpButton_, 1, 1);
-    grid->addWidget(thanksButton_, 2, 0);
-    grid->addWidget(siteButton_, 2, 1);
-    grid->setColumnStretch(2, 1);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(box);
-    layout->addStretch(1);
+    connect(page->ApplyButton(), &QPushButton::clicked, this, &MainWindow::ApplySettings);
+    connect(page->LanguageFileButton(), &QPushButton::clicked, this,
+            &MainWindow::ChooseLanguageFile);
     return page;
 }
 
@@ -464,7 +423,11 @@ void MainWindow::BuildLanguageTargets() {
         };
     };
     auto caption = [](auto* control) {
-        return [control](const QString& text) { control->setText(text); };
+        return [control](const QString& text) {
+            control->setText(text);
+            if constexpr (std::is_base_of_v<QWidget, std::remove_pointer_t<decltype(control)>>)
+                control->setAccessibleName(text);
+        };
     };
     target(kStepChooseSkin, caption(skinButton_));
     target(kStepPopupClose, hint(0));
@@ -498,6 +461,7 @@ void MainWindow::BuildLanguageTargets() {
     };
     languageTargets_[kStepFirstProgram] = programs(0);
     languageTargets_[kStepOtherPrograms] = programs(1);
+    settingsPage_->AddLanguageTargets(languageTargets_);
 }
 
 void MainWindow::SetProgramDescription(size_t index, const QString& description) {
@@ -534,6 +498,61 @@ void MainWindow::ApplyLanguage() {
     UpdateStatusClock();
 }
 
+void MainWindow::ApplySettings() {
+    Settings& s = state_.settings;
+    const std::string chosenFile = settingsPage_->ChosenLanguageFile();
+    const uint8_t chosenIndex = settingsPage_->ChosenLanguageIndex();
+    if (chosenFile != s.LanguageFile || chosenIndex != s.LanguageIndex) {
+        s.LanguageIndex = chosenIndex;
+        s.LanguageFile = chosenFile;
+        ApplyLanguage();
+        syncPage_->update();
+        // A file that failed is forgotten; the field says so rather than retrying it each time.
+        settingsPage_->ShowLanguageFile(s.LanguageFile);
+    }
+    settingsPage_->TakeSettings();
+    ApplyAlertStyle(s.SkinIndex);
+    UpdateAutoStartShortcut();
+    SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+    alert_->SetDisplaySeconds(s.PopupSeconds);
+    AckBeep();
+}
+
+void MainWindow::UpdateAutoStartShortcut() {
+    const std::string path = platform::AutoStartEntryPath();
+    std::string executable = env_.executablePath;
+    if (executable.empty()) executable = platform::ExecutablePath();
+    const platform::Status status =
+        state_.settings.AutoStart
+            ? platform::WriteAutoStartEntry(path, executable, state_.ProgramDir)
+            : platform::RemoveAutoStartEntry(path);
+    // The user asked for it just now: a failure is told, whatever the warning setting.
+    if (!status.ok()) WarningBox(path + "\r" + status.Message(), false, BoxPicture::Alarmed);
+}
+
+void MainWindow::ChooseLanguageFile() {
+    const QString current = Q(settingsPage_->ChosenLanguageFile());
+    const QFileInfo info(current);
+    const QString programDir = Q(state_.ProgramDir);
+    const QString folder = current.contains('/') ? info.path() : programDir;
+    AckBeep();
+    const QString picked =
+        env_.pickLanguageFile
+            ? env_.pickLanguageFile(Text(kRowOpenLanguageFile), folder, info.fileName())
+            : QFileDialog::getOpenFileName(this, Text(kRowOpenLanguageFile),
+                                           QDir(folder).filePath(info.fileName()),
+                                           "Language (*.lng);;All files (*)");
+    AckBeep();
+    if (picked.isEmpty() || !QFileInfo::exists(picked)) return;
+    const QFileInfo chosen(picked);
+    // A file among the program's own is kept by its bare name, so a moved copy still finds it.
+    const bool inProgramDir =
+        QDir(chosen.absolutePath())
+            .absolutePath()
+            .compare(QDir(programDir).absolutePath(), Qt::CaseInsensitive) == 0;
+    settingsPage_->ShowLanguageFile((inProgramDir ? chosen.fileName() : picked).toStdString());
+}
+
 void MainWindow::ApplyAlertStyle(int skinIndex) {
     AlertSize size{550, 160};
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -564,8 +583,7 @@ void MainWindow::FirstPaint() {
     pages_->setCurrentIndex(1);
     const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
     for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
-    // The settings page writes the settings into its controls when it exists; what the frame
-    // holds of them is set here.
+    settingsPage_->ShowSettings();
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
     if (state_.settings.StartInTray) {
         if (trayAvailable_)

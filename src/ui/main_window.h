@@ -35,6 +35,7 @@ namespace twinfold::ui {
 
 class AlertWindow;
 class ProgressWindow;
+class SettingsPage;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
 // hook leaves its command disabled.
@@ -56,7 +57,11 @@ struct MainWindowEnvironment {
     std::optional<std::string> localeName;  // chooses the first language; empty: the session's
     std::shared_ptr<BoxPresenter> boxes;
     std::shared_ptr<SoundPlayer> sounds;
-    UrlOpener openUrl;                // empty: the desktop's
+    UrlOpener openUrl;  // empty: the desktop's
+    // The open dialog of Button_lang (title, folder, file name) → the path picked, empty when
+    // cancelled; empty: the toolkit's dialog.
+    std::function<QString(const QString&, const QString&, const QString&)> pickLanguageFile;
+    std::string executablePath;       // the autostart entry starts this; empty: the running program
     std::function<TDateTime()> now;   // empty: the system clock
     std::function<void()> terminate;  // ends the program; empty: leaves the event loop
     WindowHooks hooks;
@@ -108,6 +113,12 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
+    // Button_PrimNastrClick: the page's values applied and saved.
+    void ApplySettings();
+    // The autostart entry written or removed as AutoStart says.
+    void UpdateAutoStartShortcut();
+    // Button_langClick: a language file picked into Edit_lang, applied only by ApplySettings.
+    void ChooseLanguageFile();
     void ApplyAlertStyle(int skinIndex);
     void ChooseSkin();
 
@@ -130,6 +141,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     ProgressWindow& Progress() { return progress_; }
     QSystemTrayIcon& Tray() { return tray_; }
     QTabWidget& Pages() { return *pages_; }
+    SettingsPage& SettingsTab() { return *settingsPage_; }
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     QLabel& StatusPanel1() { return *statusPanel1_; }
@@ -156,7 +168,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildPages();
     void BuildStatusBar();
     void BuildTray();
-    QWidget* BuildSettingsPage();
+    SettingsPage* BuildSettingsPage();
     QWidget* BuildProgramsPage();
     void BuildLanguageTargets();
     void SetProgramDescription(size_t index, const QString& description);
@@ -198,7 +210,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QTabWidget* pages_ = nullptr;
     QWidget* syncPage_ = nullptr;
     QWidget* tasksPage_ = nullptr;
-    QWidget* settingsPage_ = nullptr;
+    SettingsPage* settingsPage_ = nullptr;
     QWidget* programsPage_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* leftPane_ = nullptr;

@@ -1,14 +1,19 @@
 // The window program on the offscreen platform: start, first paint, closing, keys, tray, pop-ups,
 // progress displays, boxes and the frame's layout rules.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -25,6 +30,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/progress_window.h"
+#include "ui/settings_page.h"
 #include "ui/skins.h"
 
 using namespace twinfold;
@@ -85,6 +91,7 @@ struct Harness {
     std::unique_ptr<MainWindow> window;
 
     std::string locale = "ru_RU.UTF-8";
+    std::function<QString(const QString&, const QString&, const QString&)> pick;
 
     std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
 
@@ -107,6 +114,8 @@ struct Harness {
         env.currentDir = dir.path();
         env.trayAvailable = trayAvailable;
         env.localeName = locale;
+        env.pickLanguageFile = pick;
+        env.executablePath = "/usr/bin/velmor-twinfold";
         env.boxes = boxes;
         env.sounds = sounds;
         env.openUrl = [this](const QUrl& url) {
@@ -131,6 +140,10 @@ struct Harness {
         return w;
     }
 };
+
+SettingsPage& Page(MainWindow& w) {
+    return w.SettingsTab();
+}
 
 QString SyncTabCaption(const BuiltInTable& table) {
     return QString::fromUtf8(table[23].data(), static_cast<int>(table[23].size()));
@@ -631,6 +644,246 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.LeftPane().width(), 260);
         QCOMPARE(h.state.window.PanelCopy1Width, 260);
         QVERIFY(w.PaneSplitter().isEnabled());
+    }
+
+    // ---- the settings page ----
+
+    // Applying re-applies the language only when the page's choice differs from the settings.
+    void applySettingsLanguage_data() {
+        QTest::addColumn<int>("comboIndex");
+        QTest::addColumn<QString>("fileText");
+        QTest::addColumn<int>("extraApplications");
+        QTest::addColumn<QString>("syncTab");
+        QTest::addColumn<QString>("savedFile");
+        const QString russian = SyncTabCaption(kRussianTable);
+        QTest::newRow("unchanged") << 0 << "" << 0 << russian << "";
+        QTest::newRow("only the file name") << 0 << "English.lng" << 1 << "Synchronisation"
+                                            << "English.lng";
+        QTest::newRow("only the combo") << 1 << "" << 1 << SyncTabCaption(kBelarusianTable) << "";
+        QTest::newRow("a file that is not there")
+            << 2 << "Nowhere.lng" << 1 << SyncTabCaption(kUkrainianTable) << "";
+    }
+    void applySettingsLanguage() {
+        QFETCH(int, comboIndex);
+        QFETCH(QString, fileText);
+        QFETCH(int, extraApplications);
+        QFETCH(QString, syncTab);
+        QFETCH(QString, savedFile);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        const int before = w.LanguageApplications();
+        Page(w).findChild<QComboBox*>("OfficeComboBox_lang")->setCurrentIndex(comboIndex);
+        Page(w).findChild<QLineEdit*>("Edit_lang")->setText(fileText);
+        h.state.MarkModified();
+        Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(w.LanguageApplications(), before + extraApplications);
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
+        QCOMPARE(int(h.state.settings.LanguageIndex), comboIndex);
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), savedFile);
+        QCOMPARE(Page(w).findChild<QLineEdit*>("Edit_lang")->text(), savedFile);
+        QVERIFY(!h.state.Modified);  // written
+        ProgramState saved;
+        NullUi ui;
+        QCOMPARE(LoadDataFile(saved, ui, h.DataPath()), DataFileResult::Loaded);
+        QCOMPARE(QString::fromStdString(saved.settings.LanguageFile), savedFile);
+    }
+
+    // A click changes a setting only where it takes effect at once, and never marks the data.
+    void settingsPageClicks_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("changesAtOnce");
+        QTest::newRow("Не удаляя") << "Check_NeUdal" << true;
+        QTest::newRow("random order") << "Check_CopyRandonFiles" << true;
+        QTest::newRow("files only") << "Check_CopyOnlyFiles" << false;
+        QTest::newRow("hidden") << "Check_PokCopySkrytiPap" << false;
+        QTest::newRow("sound") << "Check_IspZvuk" << false;
+    }
+    void settingsPageClicks() {
+        QFETCH(QString, box);
+        QFETCH(bool, changesAtOnce);
+        Harness h;
+        h.Create();
+        h.window->FirstPaint();
+        const Settings before = h.state.settings;
+        QCheckBox* check = Page(*h.window).findChild<QCheckBox*>(box);
+        QVERIFY(check != nullptr);
+        check->click();
+        const bool changed = h.state.settings.NoDelete != before.NoDelete ||
+                             h.state.settings.CopyRandomly != before.CopyRandomly ||
+                             h.state.settings.CopyOnlyFiles != before.CopyOnlyFiles ||
+                             h.state.settings.IncludeHidden != before.IncludeHidden ||
+                             h.state.settings.UseSound != before.UseSound;
+        QCOMPARE(changed, changesAtOnce);
+        QVERIFY(!h.state.Modified);
+        // Applying takes every box as it stands.
+        Page(*h.window).findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(h.state.settings.NoDelete,
+                 Page(*h.window).findChild<QCheckBox*>("Check_NeUdal")->isChecked());
+        QCOMPARE(h.state.settings.CopyOnlyFiles,
+                 Page(*h.window).findChild<QCheckBox*>("Check_CopyOnlyFiles")->isChecked());
+        QCOMPARE(h.state.settings.UseSound,
+                 Page(*h.window).findChild<QCheckBox*>("Check_IspZvuk")->isChecked());
+    }
+
+    void settingsPageShowsAndTakesEverySetting() {
+        Harness h;
+        h.WriteDataFile([](ProgramState& s) {
+            Settings& t = s.settings;
+            t.UseSound = false;
+            t.ShowPopups = false;
+            t.PopupSeconds = 86400;
+            t.RunAllAtStart = false;
+            t.LimitFileSize = true;
+            t.FileSizeLimitMb = 1048576;
+            t.MainThreadCopy = false;
+            t.CopyRandomly = true;
+            t.RandomIncludesFolders = true;
+            t.DeletePassedTasks = false;
+        });
+        h.Create();
+        h.window->FirstPaint();
+        SettingsPage& page = Page(*h.window);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->value(), 86400);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->value(), 1048576);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->maximum(), 1048576);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->minimum(), 1);
+        QVERIFY(page.findChild<QRadioButton*>("Radio_VibPotokCopyAllFile2")->isChecked());
+        QVERIFY(!page.findChild<QCheckBox*>("Check_IspZvuk")->isChecked());
+        // The dependent controls follow the boxes that enable them.
+        QVERIFY(!page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->isEnabled());
+        QVERIFY(!page.findChild<QCheckBox*>("Check_ZapuskSegodZadan")->isEnabled());
+        QVERIFY(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled());
+        page.findChild<QCheckBox*>("Check_PokVspOkn")->click();
+        QVERIFY(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->isEnabled());
+        page.findChild<QCheckBox*>("Check_CopyRandonFiles")->click();
+        QVERIFY(!page.findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled());
+
+        const Settings shown = h.state.settings;
+        page.TakeSettings();
+        QCOMPARE(h.state.settings.PopupSeconds, 86400);
+        QCOMPARE(h.state.settings.FileSizeLimitMb, 1048576);
+        QVERIFY(!h.state.settings.MainThreadCopy);
+        QVERIFY(h.state.settings.ShowPopups);  // ticked above, taken now
+        QCOMPARE(h.state.settings.DeletePassedTasks, shown.DeletePassedTasks);
+    }
+
+    void autoStartEntry() {
+        Harness h;
+        const QString config = h.dir.filePath("config");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        h.Create();
+        h.window->FirstPaint();
+        SettingsPage& page = Page(*h.window);
+        const QString entry = config + "/autostart/Velmor Twinfold.desktop";
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(true);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains("Exec=\"/usr/bin/velmor-twinfold\"\n"), qPrintable(text));
+        QVERIFY(text.contains("Path=" + h.dir.path() + "\n"));
+        file.close();
+
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(false);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QVERIFY(!QFile::exists(entry));
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();  // nothing to remove
+        QVERIFY(h.boxes->shown.empty());
+
+        // A folder that cannot be written: the user is told where and why; the box stays ticked.
+        QVERIFY(QDir(config).removeRecursively());
+        QVERIFY(QDir().mkpath(config));
+        QFile blocker(config + "/autostart");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.state.settings.ShowWarnings = false;
+        page.findChild<QCheckBox*>("Check_PokPreduprOkn")->setChecked(false);
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(true);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QVERIFY(h.boxes->shown[0].text.contains(entry));
+        QVERIFY(h.boxes->shown[0].text.contains("Not a directory"));
+        QVERIFY(h.state.settings.AutoStart);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void everyControlOfThePageHasAName_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("englishFile");
+        QTest::newRow("Russian") << 0 << false;
+        QTest::newRow("Belarusian") << 1 << false;
+        QTest::newRow("Ukrainian") << 2 << false;
+        QTest::newRow("English") << 0 << true;
+    }
+    void everyControlOfThePageHasAName() {
+        QFETCH(int, language);
+        QFETCH(bool, englishFile);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        h.WriteDataFile([&](ProgramState& s) {
+            s.settings.LanguageIndex = static_cast<uint8_t>(language);
+            if (englishFile) s.settings.LanguageFile = "English.lng";
+        });
+        h.Create();
+        h.window->FirstPaint();
+        QVERIFY(h.boxes->shown.empty());
+        const QList<QWidget*> controls = Page(*h.window).findChildren<QWidget*>();
+        int named = 0;
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QAbstractButton*>(control) &&
+                !qobject_cast<QAbstractSpinBox*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QLineEdit*>(control))
+                continue;
+            // Parts of composite controls (a spin box's editor) are named by their owner.
+            if (control->objectName().isEmpty() || control->objectName().startsWith("qt_"))
+                continue;
+            QVERIFY2(!control->accessibleName().trimmed().isEmpty(),
+                     qPrintable(control->objectName()));
+            ++named;
+        }
+        QCOMPARE(named, 30);
+        if (qEnvironmentVariableIsSet("TWINFOLD_SCREENSHOTS")) {
+            h.window->resize(h.window->minimumSize());
+            h.window->Pages().setCurrentIndex(2);
+            h.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+            QTest::qWait(50);
+            h.window->grab().save(qEnvironmentVariable("TWINFOLD_SCREENSHOTS") + "/settings-" +
+                                  QTest::currentDataTag() + ".png");
+        }
+    }
+
+    void chooseLanguageFile() {
+        Harness h;
+        QString picked;
+        h.pick = [&](const QString&, const QString&, const QString&) { return picked; };
+        h.Create();
+        h.window->FirstPaint();
+        QLineEdit* edit = Page(*h.window).findChild<QLineEdit*>("Edit_lang");
+        const QString inProgramDir = h.dir.filePath("Mine.lng");
+        QFile(inProgramDir).open(QIODevice::WriteOnly);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Other.lng");
+        QFile(outside).open(QIODevice::WriteOnly);
+
+        picked = inProgramDir;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), QString("Mine.lng"));
+        picked = outside;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        picked.clear();  // cancelled
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        picked = elsewhere.filePath("gone.lng");
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        QCOMPARE(h.state.settings.LanguageFile, std::string());  // applied only by the button
     }
 
     void skins() {
