@@ -555,7 +555,10 @@ void MainWindow::ChooseLanguageFile() {
 
 void MainWindow::ApplyAlertStyle(int skinIndex) {
     AlertSize size{550, 160};
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    // The screen the window is on, which need not be the primary one.
+    QScreen* screen = this->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
         size = AlertSizeForScreen(screen->geometry().width(), screen->geometry().height());
     alert_->SetAlertStyle(AlertStyleForSkin(skinIndex), size);
 }
