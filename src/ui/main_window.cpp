@@ -545,12 +545,12 @@ void MainWindow::ChooseLanguageFile() {
     AckBeep();
     if (picked.isEmpty() || !QFileInfo::exists(picked)) return;
     const QFileInfo chosen(picked);
-    // A file among the program's own is kept by its bare name, so a moved copy still finds it.
-    const bool inProgramDir =
-        QDir(chosen.absolutePath())
-            .absolutePath()
-            .compare(QDir(programDir).absolutePath(), Qt::CaseInsensitive) == 0;
-    settingsPage_->ShowLanguageFile((inProgramDir ? chosen.fileName() : picked).toStdString());
+    // A file among the program's own (beside it, or installed with it) is kept by its bare
+    // name, so a moved copy still finds it. Folder names differ by case here.
+    const QString folderPicked = QDir(chosen.absolutePath()).absolutePath();
+    const bool programFile = folderPicked == QDir(programDir).absolutePath() ||
+                             folderPicked == QDir(Q(platform::InstalledDataDir())).absolutePath();
+    settingsPage_->ShowLanguageFile((programFile ? chosen.fileName() : picked).toStdString());
 }
 
 void MainWindow::ApplyAlertStyle(int skinIndex) {

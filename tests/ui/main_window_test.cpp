@@ -877,6 +877,17 @@ class MainWindowTest : public QObject {
         picked = outside;
         Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
         QCOMPARE(edit->text(), outside);
+        // Another folder whose name differs only by case is another folder.
+        const QFileInfo own(h.dir.path());
+        const QString twin = own.dir().filePath(own.fileName().toUpper());
+        QVERIFY(twin != h.dir.path() && QDir().mkpath(twin));
+        QFile(twin + "/Mine.lng").open(QIODevice::WriteOnly);
+        picked = twin + "/Mine.lng";
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QDir(twin).removeRecursively();
+        QCOMPARE(edit->text(), picked);
+        picked = outside;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
         picked.clear();  // cancelled
         Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
         QCOMPARE(edit->text(), outside);
