@@ -530,6 +530,11 @@ void MainWindow::UpdateAutoStartShortcut() {
     if (!status.ok()) WarningBox(path + "\r" + status.Message(), false, BoxPicture::Alarmed);
 }
 
+void MainWindow::SettingMenuToggled(SettingsPage::MenuSetting which, bool on) {
+    settingsPage_->TakeFromMenu(which, on);
+    state_.MarkModified();
+}
+
 void MainWindow::ChooseLanguageFile() {
     const QString current = Q(settingsPage_->ChosenLanguageFile());
     const QFileInfo info(current);

@@ -19,6 +19,7 @@
 #include "notify/popup_queue.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
+#include "ui/settings_page.h"
 #include "ui/sounds.h"
 #include "ui/taskbar_progress.h"
 
@@ -35,7 +36,6 @@ namespace twinfold::ui {
 
 class AlertWindow;
 class ProgressWindow;
-class SettingsPage;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
 // hook leaves its command disabled.
@@ -119,6 +119,9 @@ class MainWindow : public QMainWindow, public UserInterface {
     void UpdateAutoStartShortcut();
     // Button_langClick: a language file picked into Edit_lang, applied only by ApplySettings.
     void ChooseLanguageFile();
+    // The handler of a check-mark menu item that changes a setting at once (the menus of the
+    // task list and the folder panes): the page follows and the data are marked modified.
+    void SettingMenuToggled(SettingsPage::MenuSetting which, bool on);
     void ApplyAlertStyle(int skinIndex);
     void ChooseSkin();
 

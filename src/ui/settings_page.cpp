@@ -399,20 +399,25 @@ void SettingsPage::TakeSettings() const {
     s.FileSizeLimitMb = fileSizeLimit_->value();
 }
 
-void SettingsPage::SetNoDeleteCheck(bool on) {
-    noDelete_->setChecked(on);
-}
-
-void SettingsPage::SetCopyRandomlyCheck(bool on) {
-    copyRandomly_->setChecked(on);
-}
-
-void SettingsPage::SetCopyOnlyFilesCheck(bool on) {
-    copyOnlyFiles_->setChecked(on);
-}
-
-void SettingsPage::SetIncludeHiddenCheck(bool on) {
-    includeHidden_->setChecked(on);
+void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {
+    switch (which) {
+        case MenuSetting::IncludeHidden:
+            settings_.IncludeHidden = on;
+            includeHidden_->setChecked(on);
+            break;
+        case MenuSetting::CopyOnlyFiles:
+            settings_.CopyOnlyFiles = on;
+            copyOnlyFiles_->setChecked(on);
+            break;
+        case MenuSetting::CopyRandomly:
+            settings_.CopyRandomly = on;
+            copyRandomly_->setChecked(on);  // enables "Включая папки" through its toggle
+            break;
+        case MenuSetting::NoDelete:
+            settings_.NoDelete = on;
+            noDelete_->setChecked(on);
+            break;
+    }
 }
 
 void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {

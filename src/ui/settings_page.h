@@ -47,11 +47,12 @@ class SettingsPage : public QWidget {
     QPushButton* ApplyButton() const { return applyButton_; }
     QPushButton* LanguageFileButton() const { return languageFileButton_; }
 
-    // The pop-up menus of the task list and the folder panes keep these in step.
-    void SetNoDeleteCheck(bool on);
-    void SetCopyRandomlyCheck(bool on);
-    void SetCopyOnlyFilesCheck(bool on);
-    void SetIncludeHiddenCheck(bool on);
+    // The settings the check-mark items of the task list's and the folder panes' menus change
+    // at once; the page's boxes follow them.
+    enum class MenuSetting { IncludeHidden, CopyOnlyFiles, CopyRandomly, NoDelete };
+    // A menu item toggled: the setting and the page's box take its state (the caller marks the
+    // data modified and brings the other menu items into step).
+    void TakeFromMenu(MenuSetting which, bool on);
 
   signals:
     // A setting changed at once by the page (NoDelete or CopyRandomly): the menus follow.

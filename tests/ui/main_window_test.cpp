@@ -728,6 +728,31 @@ class MainWindowTest : public QObject {
                  Page(*h.window).findChild<QCheckBox*>("Check_IspZvuk")->isChecked());
     }
 
+    // The menus' items change their setting at once and mark the data; the page follows.
+    void settingMenuItems_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("box");
+        using M = SettingsPage::MenuSetting;
+        QTest::newRow("Не удаляя") << int(M::NoDelete) << "Check_NeUdal";
+        QTest::newRow("hidden") << int(M::IncludeHidden) << "Check_PokCopySkrytiPap";
+        QTest::newRow("files only") << int(M::CopyOnlyFiles) << "Check_CopyOnlyFiles";
+        QTest::newRow("random order") << int(M::CopyRandomly) << "Check_CopyRandonFiles";
+    }
+    void settingMenuItems() {
+        QFETCH(int, which);
+        QFETCH(QString, box);
+        Harness h;
+        h.Create();
+        h.window->FirstPaint();
+        h.window->SettingMenuToggled(SettingsPage::MenuSetting(which), true);
+        QVERIFY(Page(*h.window).findChild<QCheckBox*>(box)->isChecked());
+        QVERIFY(h.state.Modified);
+        const Settings& s = h.state.settings;
+        QVERIFY(s.NoDelete || s.IncludeHidden || s.CopyOnlyFiles || s.CopyRandomly);
+        QCOMPARE(Page(*h.window).findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled(),
+                 s.CopyRandomly);
+    }
+
     void settingsPageShowsAndTakesEverySetting() {
         Harness h;
         h.WriteDataFile([](ProgramState& s) {
