@@ -8,11 +8,12 @@
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
-#include "cli/language_file.h"
 #include "cli/reporting_ui.h"
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
+#include "common/language_choice.h"
+#include "common/language_file.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
@@ -23,24 +24,81 @@
 #include "engine/run_texts.h"
 #include "engine/validation.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/system_locale.h"
+#include "store/data_file.h"
 
 namespace twinfold::cli {
 
 namespace {
+
+// `--lang NAME` names a file; a bare name without an extension means NAME.lng.
+std::string LanguageFileName(const std::string& name) {
+    if (name.find('/') == std::string::npos && name.find('.') == std::string::npos)
+        return name + ".lng";
+    return name;
+}
+
+// Without --lang: the choice saved by the window wins; a start on which none was saved yet
+// (no data file, no yazik.txt) goes by the locale.
+Settings StartLanguageSettings() {
+    Settings settings;
+    std::vector<uint8_t> packed;
+    ProgramState saved;
+    if (platform::ReadWholeFile(DataFilePath(platform::ProgramDir()), packed, kMaxDataFileBytes)
+            .ok() &&
+        ParseDataFile(packed, saved) == DataFileResult::Loaded) {
+        settings.LanguageIndex = saved.settings.LanguageIndex;
+        settings.LanguageFile = saved.settings.LanguageFile;
+        return settings;
+    }
+    std::vector<uint8_t> yazik;
+    if (platform::ReadWholeFile("yazik.txt", yazik, 1 << 16).ok()) {
+        if (!yazik.empty() && yazik[0] < kBuiltInLanguageCount) settings.LanguageIndex = yazik[0];
+        return settings;
+    }
+    const LanguageChoice choice = LanguageForLocale(platform::MessagesLocaleName());
+    settings.LanguageIndex = choice.LanguageIndex;
+    settings.LanguageFile = choice.LanguageFile;
+    return settings;
+}
 
 bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::string& error) {
     if (choice == "0" || choice == "1" || choice == "2") {
         language.LoadBuiltIn(choice[0] - '0');
         return true;
     }
-    std::vector<std::string> rows;
-    if (!ReadLanguageFile(platform::FindProgramFile(choice), rows)) {
-        error = "cannot read the language file " + choice;
-        return false;
+    if (choice.empty()) {
+        // A saved or chosen file that fails falls back to a built-in table, as in the window.
+        Settings settings = StartLanguageSettings();
+        const LanguageLoad load = LoadLanguage(settings, language);
+        if (load.errorLine != 0)
+            std::fprintf(stderr, "twinfold sync: %s\n",
+                         BoxTextForTerminal(LanguageLoadErrorText(load)).c_str());
+        return true;
     }
-    language.SetRows(std::move(rows));
+    const std::string path = LanguageFilePath(LanguageFileName(choice));
+    LanguageFileContents contents = ReadLanguageFile(path);
+    switch (contents.state) {
+        case LanguageFileState::Loaded:
+            break;
+        case LanguageFileState::Missing:
+            error = "no language file " + path;
+            return false;
+        case LanguageFileState::Unreadable:
+            error = "cannot read the language file " + path + ": " + contents.reason;
+            return false;
+        case LanguageFileState::BadLine:
+            error = "the language file " + path + " has an empty or too long line " +
+                    std::to_string(contents.badLine);
+            return false;
+    }
+    // Rows a short file lacks read as the Russian ones rather than as nothing.
+    for (size_t row = contents.rows.size(); row < kRussianTable.size(); ++row)
+        contents.rows.emplace_back(kRussianTable[row]);
+    language.SetRows(std::move(contents.rows));
     return true;
 }
 

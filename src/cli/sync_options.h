@@ -16,8 +16,8 @@ struct SyncOptions {
     bool dryRun = false;
     bool quiet = false;
     bool threads = false;
-    std::string language = "0";  // 0, 1, 2 or a language file
-    Settings settings;           // the settings of this run
+    std::string language;  // 0, 1, 2 or a language file; empty: the saved choice
+    Settings settings;     // the settings of this run
 };
 
 // Parses the arguments after "sync". False with `error` set on wrong usage.

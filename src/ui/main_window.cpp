@@ -6,11 +6,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,16 +25,21 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "common/language_choice.h"
+#include "common/language_file.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "notify/status_clock.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
+#include "platform/system_locale.h"
 #include "store/data_file.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
+#include "ui/settings_page.h"
 #include "ui/skins.h"
 
 namespace twinfold::ui {
@@ -41,33 +47,13 @@ namespace twinfold::ui {
 namespace {
 
 // Rows of the language table used by the frame.
-constexpr int kRowOurPrograms = 2;
 constexpr int kRowFirstProgram = 3;
 constexpr int kRowLastProgram = 13;
-constexpr int kRowDelete = 16;
 constexpr int kRowChooseSkin = 21;
-constexpr int kRowSyncPage = 23;
-constexpr int kRowThanks = 27;
-constexpr int kRowHelp = 28;
-constexpr int kRowSettingsPage = 30;
-constexpr int kRowAbortAll = 42;
-constexpr int kRowOpen = 50;
-constexpr int kRowExit = 54;
-constexpr int kRowFirstDay = 56;
-constexpr int kRowFirstMonth = 64;
-constexpr int kRowTasksPage = 76;
-constexpr int kRowFrom = 78;
-constexpr int kRowTo = 79;
-constexpr int kRowRunAll = 81;
-constexpr int kRowPopupClose = 93;
-constexpr int kRowPopupNext = 94;
-constexpr int kRowPopupPrevious = 95;
-constexpr int kRowPopupOf = 96;
-constexpr int kRowSite = 98;
+constexpr int kRowOpenLanguageFile = 26;
 constexpr int kRowSavePrompt = 117;
 constexpr int kRowPausedAll = 159;
 constexpr int kRowRunningAll = 160;
-constexpr int kRowAttention = 1;
 
 constexpr int kTabCaptionWidth = 25;
 constexpr int kDesignWidth = 1047;
@@ -108,6 +94,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     BuildPages();
     BuildStatusBar();
     BuildTray();
+    BuildLanguageTargets();
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -144,10 +131,18 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         ApplyLanguage();
     } catch (...) {
     }
+    DataFileResult loaded = DataFileResult::Missing;
     try {
-        dataFileUnreadable_ = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir)) ==
-                              DataFileResult::Unreadable;
+        loaded = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+        dataFileUnreadable_ = loaded == DataFileResult::Unreadable;
     } catch (...) {
+    }
+    if (loaded == DataFileResult::Missing && !languageByteRead_) {
+        // The very first start: nobody chose a language yet, so the desktop's decides.
+        const LanguageChoice choice =
+            LanguageForLocale(env_.localeName.value_or(platform::MessagesLocaleName()));
+        state_.settings.LanguageIndex = choice.LanguageIndex;
+        state_.settings.LanguageFile = choice.LanguageFile;
     }
     SetLeftPaneWidth(state_.window.PanelCopy1Width);
     try {
@@ -156,7 +151,11 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     }
     ApplyAlertStyle(state_.settings.SkinIndex);
     try {
-        if (state_.settings.LanguageIndex != startupLanguageIndex_) ApplyLanguage();
+        // A language file named by the data file (or the locale) is applied too, not only a
+        // built-in table other than the one yazik.txt chose.
+        if (state_.settings.LanguageIndex != startupLanguageIndex_ ||
+            state_.settings.LanguageFile.find_first_not_of(' ') != std::string::npos)
+            ApplyLanguage();
     } catch (...) {
     }
     if (env_.hooks.FillPanes) env_.hooks.FillPanes();
@@ -235,24 +234,12 @@ void MainWindow::BuildPages() {
     pages_->installEventFilter(this);
 }
 
-QWidget* MainWindow::BuildSettingsPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabSheet_Nastr");
-    auto* box = new QGroupBox(page);
-    box->setObjectName("GroupBox_Oformlenie");
-
-    auto makeButton = [&](const char* name, MenuPicture picture) {
-        auto* button = new QPushButton(box);
-        button->setObjectName(name);
-        button->setIcon(MenuIcon(picture));
-        button->setMinimumHeight(30);
-        button->setMinimumWidth(230);
-        return button;
-    };
-    skinButton_ = makeButton("Button_Skin", MenuPicture::Skin);
-    helpButton_ = makeButton("Button_Instrukc", MenuPicture::Help);
-    thanksButton_ = makeButton("Button_PoblagRazrab", MenuPicture::Web);
-    siteButton_ = makeButton("Button_SaytRazrab", MenuPicture::Web);
+SettingsPage* MainWindow::BuildSettingsPage() {
+    auto* page = new SettingsPage(state_.settings);
+    skinButton_ = page->SkinButton();
+    helpButton_ = page->HelpButton();
+    thanksButton_ = page->ThanksButton();
+    siteButton_ = page->SiteButton();
     connect(skinButton_, &QPushButton::clicked, this, &MainWindow::ChooseSkin);
     connect(helpButton_, &QPushButton::clicked, this, [this] {
         OpenHelp(this, env_.currentDir, env_.openUrl ? env_.openUrl : UrlOpener([](const QUrl& u) {
@@ -262,21 +249,9 @@ QWidget* MainWindow::BuildSettingsPage() {
     });
     connect(thanksButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kThanksPage)); });
     connect(siteButton_, &QPushButton::clicked, this, [this] { OpenWebPage(QUrl(kMakerSite)); });
-
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(16, 14, 16, 16);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    grid->addWidget(skinButton_, 1, 0);
-    grid->addWidget(helpButton_, 1, 1);
-    grid->addWidget(thanksButton_, 2, 0);
-    grid->addWidget(siteButton_, 2, 1);
-    grid->setColumnStretch(2, 1);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(box);
-    layout->addStretch(1);
+    connect(page->ApplyButton(), &QPushButton::clicked, this, &MainWindow::ApplySettings);
+    connect(page->LanguageFileButton(), &QPushButton::clicked, this,
+            &MainWindow::ChooseLanguageFile);
     return page;
 }
 
@@ -399,73 +374,197 @@ void MainWindow::BuildTray() {
 void MainWindow::ReadLanguageByte() {
     QFile file(QDir(env_.currentDir).filePath("yazik.txt"));
     if (!file.open(QIODevice::ReadOnly)) return;
+    languageByteRead_ = true;
     char byte = 0;
     if (file.read(&byte, 1) != 1) return;
     startupLanguageIndex_ = static_cast<uint8_t>(byte);
     if (startupLanguageIndex_ <= 2) state_.settings.LanguageIndex = startupLanguageIndex_;
 }
 
-void MainWindow::ApplyLanguage() {
-    ++languageApplications_;
-    // Language files and the length checks of every control's text come with the language
-    // settings; until then the built-in table of LanguageIndex is applied.
-    buttonTexts_ = ButtonTextsFor(true);
-    boxes_->SetButtonTexts(buttonTexts_);
-    if (!state_.Language.LoadBuiltIn(state_.settings.LanguageIndex)) return;
-    LanguageTable& language = state_.Language;
-    for (size_t i = 0; i < language.DayNames.size(); ++i)
-        language.DayNames[i] = language.LangText(kRowFirstDay + static_cast<int>(i));
-    for (size_t i = 0; i < language.MonthNames.size(); ++i)
-        language.MonthNames[i] = language.LangText(kRowFirstMonth + static_cast<int>(i));
-    language.AttentionCaption = language.LangText(kRowAttention);
-    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
-    RetranslateFrame();
+// Steps of kLanguageApplySteps, by their place in it.
+enum LanguageStep : size_t {
+    kStepChooseSkin = 3,
+    kStepPopupClose = 5,
+    kStepPopupNext = 6,
+    kStepPopupPrevious = 7,
+    kStepPopupOf = 8,
+    kStepTrayOpen = 9,
+    kStepTrayExit = 10,
+    kStepSyncPage = 11,
+    kStepRunningAll = 14,
+    kStepAbortAll = 15,
+    kStepTasksPage = 27,
+    kStepFrom = 29,
+    kStepTo = 30,
+    kStepRunAll = 32,
+    kStepDelete = 40,
+    kStepSettingsPage = 53,
+    kStepHelp = 57,
+    kStepThanks = 58,
+    kStepSite = 59,
+    kStepProgramsPage = 80,
+    kStepFirstProgram = 81,
+    kStepOtherPrograms = 82,
+};
+
+void MainWindow::BuildLanguageTargets() {
+    languageTargets_.assign(kLanguageApplySteps.size(), nullptr);
+    auto target = [this](size_t step, std::function<void(const QString&)> put) {
+        languageTargets_[step] = [put](const std::vector<std::string>& texts) { put(Q(texts[0])); };
+    };
+    auto tab = [this](int index) {
+        return [this, index](const QString& text) {
+            pages_->setTabText(index, Q(CenterPad(text.toStdString(), kTabCaptionWidth)));
+        };
+    };
+    auto hint = [this](int which) {
+        return [this, which](const QString& text) {
+            alertHints_[static_cast<size_t>(which)] = Q(SpacePad(text.toStdString()));
+            alert_->SetHints(alertHints_[0], alertHints_[1], alertHints_[2], alertHints_[3]);
+        };
+    };
+    auto caption = [](auto* control) {
+        return [control](const QString& text) {
+            control->setText(text);
+            if constexpr (std::is_base_of_v<QWidget, std::remove_pointer_t<decltype(control)>>)
+                control->setAccessibleName(text);
+        };
+    };
+    target(kStepChooseSkin, caption(skinButton_));
+    target(kStepPopupClose, hint(0));
+    target(kStepPopupNext, hint(1));
+    target(kStepPopupPrevious, hint(2));
+    target(kStepDelete, hint(3));
+    target(kStepPopupOf,
+           [this](const QString& text) { alert_->SetPositionFormat("%d " + text + " %d"); });
+    target(kStepTrayOpen, caption(trayOpen_));
+    target(kStepTrayExit, caption(trayExit_));
+    target(kStepSyncPage, tab(0));
+    target(kStepTasksPage, tab(1));
+    target(kStepSettingsPage, tab(2));
+    target(kStepProgramsPage, [this, tabText = tab(3)](const QString& text) {
+        tabText(text);
+        programsHeading_->setText(text);
+    });
+    target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
+    target(kStepAbortAll, caption(trayAbort_));
+    target(kStepFrom, caption(leftCaption_));
+    target(kStepTo, caption(rightCaption_));
+    target(kStepRunAll, caption(trayRunAll_));
+    target(kStepHelp, caption(helpButton_));
+    target(kStepThanks, caption(thanksButton_));
+    target(kStepSite, caption(siteButton_));
+    auto programs = [this](size_t first) {
+        return [this, first](const std::vector<std::string>& texts) {
+            for (size_t i = 0; i < texts.size() && first + i < programLabels_.size(); ++i)
+                SetProgramDescription(first + i, Q(texts[i]));
+        };
+    };
+    languageTargets_[kStepFirstProgram] = programs(0);
+    languageTargets_[kStepOtherPrograms] = programs(1);
+    settingsPage_->AddLanguageTargets(languageTargets_);
 }
 
-void MainWindow::RetranslateFrame() {
-    auto tab = [&](int row) {
-        return Q(CenterPad(state_.Language.LangText(row), kTabCaptionWidth));
-    };
-    auto padded = [&](int row) { return Q(SpacePad(state_.Language.LangText(row))); };
-    pages_->setTabText(0, tab(kRowSyncPage));
-    pages_->setTabText(1, tab(kRowTasksPage));
-    pages_->setTabText(2, tab(kRowSettingsPage));
-    pages_->setTabText(3, tab(kRowOurPrograms));
+void MainWindow::SetProgramDescription(size_t index, const QString& description) {
+    const int dash = description.indexOf(QString::fromUtf8(" — "));
+    const QString name = dash > 0 ? description.left(dash) : description;
+    const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
+    programLabels_[index]->setText(
+        QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
+            .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), siteButton_->text().toHtmlEscaped()));
+}
 
-    leftCaption_->setText(Text(kRowFrom));
-    rightCaption_->setText(Text(kRowTo));
-    trayOpen_->setText(Text(kRowOpen));
-    trayRunAll_->setText(Text(kRowRunAll));
-    trayPause_->setText(Text(pausedLook_ ? kRowPausedAll : kRowRunningAll));
-    trayAbort_->setText(Text(kRowAbortAll));
-    trayExit_->setText(Text(kRowExit));
+std::string MainWindow::ResolveLanguageFile(const std::string& name) const {
+    // Tests give the window a program folder of its own; the program looks in its folders.
+    if (env_.programDir.empty()) return LanguageFilePath(name);
+    if (name.find_first_not_of(' ') == std::string::npos) return {};
+    return name.find('/') != std::string::npos ? name : state_.ProgramDir + "/" + name;
+}
 
-    alert_->SetHints(padded(kRowPopupClose), padded(kRowPopupNext), padded(kRowPopupPrevious),
-                     padded(kRowDelete));
-    alert_->SetPositionFormat("%d " + Text(kRowPopupOf) + " %d");
-
-    skinButton_->setText(Text(kRowChooseSkin));
-    helpButton_->setText(Text(kRowHelp));
-    thanksButton_->setText(Text(kRowThanks));
-    siteButton_->setText(Text(kRowSite));
-
-    programsHeading_->setText(Text(kRowOurPrograms));
-    const QString link = Text(kRowSite);
-    for (size_t i = 0; i < programLabels_.size(); ++i) {
-        const QString description = Text(kRowFirstProgram + static_cast<int>(i));
-        const int dash = description.indexOf(QString::fromUtf8(" — "));
-        const QString name = dash > 0 ? description.left(dash) : description;
-        const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
-        programLabels_[i]->setText(
-            QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
-                .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), link.toHtmlEscaped()));
-    }
+void MainWindow::ApplyLanguage() {
+    ++languageApplications_;
+    const LanguageLoad load =
+        LoadLanguage(state_.settings, state_.Language,
+                     [this](const std::string& name) { return ResolveLanguageFile(name); });
+    // A language file speaks its own language; the boxes' buttons then keep the toolkit's.
+    buttonTexts_ = ButtonTextsFor(!load.fromFile);
+    boxes_->SetButtonTexts(buttonTexts_);
+    if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
+    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
+    const int failedLine = ApplyLanguageSteps(
+        state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
+            if (languageTargets_[step]) languageTargets_[step](texts);
+        });
+    if (failedLine != 0) WarningBox(LanguageAccessErrorText(failedLine), true, BoxPicture::Alarmed);
     UpdateStatusClock();
+}
+
+void MainWindow::ApplySettings() {
+    Settings& s = state_.settings;
+    const std::string chosenFile = settingsPage_->ChosenLanguageFile();
+    const uint8_t chosenIndex = settingsPage_->ChosenLanguageIndex();
+    if (chosenFile != s.LanguageFile || chosenIndex != s.LanguageIndex) {
+        s.LanguageIndex = chosenIndex;
+        s.LanguageFile = chosenFile;
+        ApplyLanguage();
+        syncPage_->update();
+        // A file that failed is forgotten; the field says so rather than retrying it each time.
+        settingsPage_->ShowLanguageFile(s.LanguageFile);
+    }
+    settingsPage_->TakeSettings();
+    ApplyAlertStyle(s.SkinIndex);
+    UpdateAutoStartShortcut();
+    SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+    alert_->SetDisplaySeconds(s.PopupSeconds);
+    AckBeep();
+}
+
+void MainWindow::UpdateAutoStartShortcut() {
+    const std::string path = platform::AutoStartEntryPath();
+    std::string executable = env_.executablePath;
+    if (executable.empty()) executable = platform::ExecutablePath();
+    const platform::Status status =
+        state_.settings.AutoStart
+            ? platform::WriteAutoStartEntry(path, executable, state_.ProgramDir)
+            : platform::RemoveAutoStartEntry(path);
+    // The user asked for it just now: a failure is told, whatever the warning setting.
+    if (!status.ok()) WarningBox(path + "\r" + status.Message(), false, BoxPicture::Alarmed);
+}
+
+void MainWindow::SettingMenuToggled(SettingsPage::MenuSetting which, bool on) {
+    settingsPage_->TakeFromMenu(which, on);
+    state_.MarkModified();
+}
+
+void MainWindow::ChooseLanguageFile() {
+    const QString current = Q(settingsPage_->ChosenLanguageFile());
+    const QFileInfo info(current);
+    const QString programDir = Q(state_.ProgramDir);
+    const QString folder = current.contains('/') ? info.path() : programDir;
+    AckBeep();
+    const QString picked =
+        env_.pickLanguageFile
+            ? env_.pickLanguageFile(Text(kRowOpenLanguageFile), folder, info.fileName())
+            : QFileDialog::getOpenFileName(this, Text(kRowOpenLanguageFile),
+                                           QDir(folder).filePath(info.fileName()),
+                                           "Language (*.lng);;All files (*)");
+    AckBeep();
+    if (picked.isEmpty() || !QFileInfo::exists(picked)) return;
+    const QFileInfo chosen(picked);
+    // A file among the program's own (beside it, or installed with it) is kept by its bare
+    // name, so a moved copy still finds it. Folder names differ by case here.
+    const QString folderPicked = QDir(chosen.absolutePath()).absolutePath();
+    const bool programFile = folderPicked == QDir(programDir).absolutePath() ||
+                             folderPicked == QDir(Q(platform::InstalledDataDir())).absolutePath();
+    settingsPage_->ShowLanguageFile((programFile ? chosen.fileName() : picked).toStdString());
 }
 
 void MainWindow::ApplyAlertStyle(int skinIndex) {
     AlertSize size{550, 160};
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    // The screen the window is on, which need not be the primary one.
+    QScreen* screen = this->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
         size = AlertSizeForScreen(screen->geometry().width(), screen->geometry().height());
     alert_->SetAlertStyle(AlertStyleForSkin(skinIndex), size);
 }
@@ -493,8 +592,7 @@ void MainWindow::FirstPaint() {
     pages_->setCurrentIndex(1);
     const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
     for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
-    // The settings page writes the settings into its controls when it exists; what the frame
-    // holds of them is set here.
+    settingsPage_->ShowSettings();
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
     if (state_.settings.StartInTray) {
         if (trayAvailable_)

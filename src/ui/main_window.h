@@ -6,17 +6,20 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/program_state.h"
 #include "common/user_interface.h"
 #include "notify/popup_queue.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
+#include "ui/settings_page.h"
 #include "ui/sounds.h"
 #include "ui/taskbar_progress.h"
 
@@ -50,10 +53,15 @@ struct WindowHooks {
 struct MainWindowEnvironment {
     std::string programDir;  // empty: the platform's program folder
     QString currentDir;  // where yazik.txt and the help file are looked up; empty: the process's
-    std::optional<bool> trayAvailable;  // empty: ask the desktop
+    std::optional<bool> trayAvailable;      // empty: ask the desktop
+    std::optional<std::string> localeName;  // chooses the first language; empty: the session's
     std::shared_ptr<BoxPresenter> boxes;
     std::shared_ptr<SoundPlayer> sounds;
-    UrlOpener openUrl;                // empty: the desktop's
+    UrlOpener openUrl;  // empty: the desktop's
+    // The open dialog of Button_lang (title, folder, file name) → the path picked, empty when
+    // cancelled; empty: the toolkit's dialog.
+    std::function<QString(const QString&, const QString&, const QString&)> pickLanguageFile;
+    std::string executablePath;       // the autostart entry starts this; empty: the running program
     std::function<TDateTime()> now;   // empty: the system clock
     std::function<void()> terminate;  // ends the program; empty: leaves the event loop
     WindowHooks hooks;
@@ -109,6 +117,15 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
+    // Button_PrimNastrClick: the page's values applied and saved.
+    void ApplySettings();
+    // The autostart entry written or removed as AutoStart says.
+    void UpdateAutoStartShortcut();
+    // Button_langClick: a language file picked into Edit_lang, applied only by ApplySettings.
+    void ChooseLanguageFile();
+    // The handler of a check-mark menu item that changes a setting at once (the menus of the
+    // task list and the folder panes): the page follows and the data are marked modified.
+    void SettingMenuToggled(SettingsPage::MenuSetting which, bool on);
     void ApplyAlertStyle(int skinIndex);
     void ChooseSkin();
 
@@ -131,6 +148,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     ProgressWindow& Progress() { return progress_; }
     QSystemTrayIcon& Tray() { return tray_; }
     QTabWidget& Pages() { return *pages_; }
+    SettingsPage& SettingsTab() { return *settingsPage_; }
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     QLabel& StatusPanel1() { return *statusPanel1_; }
@@ -157,9 +175,11 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildPages();
     void BuildStatusBar();
     void BuildTray();
-    QWidget* BuildSettingsPage();
+    SettingsPage* BuildSettingsPage();
     QWidget* BuildProgramsPage();
-    void RetranslateFrame();
+    void BuildLanguageTargets();
+    void SetProgramDescription(size_t index, const QString& description);
+    std::string ResolveLanguageFile(const std::string& name) const;
     void ReadLanguageByte();
     void SetLeftPaneWidth(int width);
     bool FormCloseQuery();
@@ -181,6 +201,10 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     bool firstPaintPending_ = false;
     uint8_t startupLanguageIndex_ = 0;
+    bool languageByteRead_ = false;  // yazik.txt was there
+    // What each step of applying a language puts its texts on; empty: nothing shown yet.
+    std::vector<std::function<void(const std::vector<std::string>&)>> languageTargets_;
+    std::array<QString, 4> alertHints_;  // close, next, previous, delete
     int languageApplications_ = 0;
     bool trayAvailable_ = false;
     bool closingWithoutPrompt_ = false;
@@ -194,7 +218,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QTabWidget* pages_ = nullptr;
     QWidget* syncPage_ = nullptr;
     QWidget* tasksPage_ = nullptr;
-    QWidget* settingsPage_ = nullptr;
+    SettingsPage* settingsPage_ = nullptr;
     QWidget* programsPage_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* leftPane_ = nullptr;

@@ -39,6 +39,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
             _exit(126);
         }
     }
+    // The texts follow the locale; the tests read the Russian ones unless they name another.
+    if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -93,6 +95,8 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::stri
         close(master);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
+        // The texts follow the locale; the tests read the Russian ones unless they name another.
+        if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
         if (chdir(folder.c_str()) != 0) _exit(127);
         dup2(slave, 0);
         dup2(slave, 1);

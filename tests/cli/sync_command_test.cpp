@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "cli/cli_runner.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::testing {
@@ -29,12 +30,23 @@ class SyncCommandTest : public ::testing::Test {
         return RunCli(args, dir.path());
     }
 
+    // Without --lang the texts follow the locale; these tests read the Russian ones.
+    ScopedEnv locale{"LC_ALL", "ru_RU.UTF-8"};
     TempDir dir;
     std::string src, dst, mirror;
 };
 
+// UTF-16LE with a byte-order mark.
+std::string Utf16Le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
 TEST(SyncUsage, WrongUsageExitsWithTwo) {
     TempDir dir;
+    dir.WriteFile("empty-line.lng", Utf16Le("a\r\n\r\nb"));
+    dir.MakeFolder("folder.lng");
     const std::vector<std::vector<std::string>> cases = {
         {"sync"},
         {"sync", "only-one"},
@@ -44,6 +56,9 @@ TEST(SyncUsage, WrongUsageExitsWithTwo) {
         {"sync", "a", "b", "--limit-mb", "12x"},
         {"sync", "a", "b", "--lang"},
         {"sync", "a", "b", "--lang", dir.Path("no-such.lng")},
+        {"sync", "a", "b", "--lang", dir.Path("empty-line.lng")},
+        {"sync", "a", "b", "--lang", dir.Path("folder.lng")},
+        {"sync", "a", "b", "--lang", "NoSuchLanguage"},
     };
     for (const auto& args : cases) {
         const CliResult result = RunCli(args, dir.path());
@@ -147,6 +162,48 @@ TEST_F(SyncCommandTest, ASourceEndingInASlashStillMirrorsIntoTheNestedFolder) {
         EXPECT_THAT(result.out, HasSubstr("mirror " + src + " into " + mirror + "\n"));
         EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "a");
         EXPECT_FALSE(TempDir::Exists(dst + "/a.txt"));
+    }
+}
+
+TEST_F(SyncCommandTest, ALanguageFileGivesTheTextsAndAShortOneFallsBackRowByRow) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    // Lone CRs end its lines; row 5 on are missing.
+    std::string text;
+    for (int row = 0; row < 5; ++row) text += "row " + std::to_string(row) + "\r";
+    const std::string file = dir.WriteFile("short.lng", Utf16Le(text));
+    const CliResult result = Sync({"--dry-run", "--lang", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("Обнаружено"));
+
+    EXPECT_EQ(Sync({"--dry-run", "--lang", "1"}).status, 0);
+}
+
+TEST_F(SyncCommandTest, WithoutLangTheLocaleChoosesUnlessYazikTxtDid) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    struct Case {
+        const char* locale;
+        const char* lang;   // nullptr: no --lang
+        const char* yazik;  // nullptr: no yazik.txt
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_GB.UTF-8", nullptr, nullptr, "1  -  new"},
+        {"C", nullptr, nullptr, "1  -  new"},
+        {"uk_UA.UTF-8", nullptr, nullptr, "Виявлено"},
+        {"en_GB.UTF-8", nullptr, "\x01", "Выяўлена"},
+        {"ru_RU.UTF-8", "English", nullptr, "1  -  new"},
+        {"en_GB.UTF-8", "0", nullptr, "Обнаружено"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.lang ? c.lang : "-"));
+        ScopedEnv localeEnv("LC_ALL", c.locale);
+        if (c.yazik) dir.WriteFile("yazik.txt", c.yazik);
+        std::vector<std::string> args{"sync", src, dst};
+        if (c.lang) args.insert(args.end(), {"--lang", c.lang});
+        const CliResult result = RunCli(args, dir.path());
+        EXPECT_EQ(result.status, 3) << result.err;  // no terminal: asks for --yes
+        EXPECT_THAT(result.out, HasSubstr(c.expected));
+        if (c.yazik) unlink(dir.Path("yazik.txt").c_str());
     }
 }
 

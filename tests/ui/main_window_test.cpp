@@ -1,7 +1,10 @@
 // The window program on the offscreen platform: start, first paint, closing, keys, tray, pop-ups,
 // progress displays, boxes and the frame's layout rules.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,7 +12,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +26,7 @@
 #include <memory>
 
 #include "common/date_time.h"
+#include "common/language_file.h"
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
 #include "ui/alert_window.h"
@@ -28,6 +34,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/progress_window.h"
+#include "ui/settings_page.h"
 #include "ui/single_window.h"
 #include "ui/skins.h"
 
@@ -88,6 +95,9 @@ struct Harness {
     std::unique_ptr<ProgressWindow> progress;
     std::unique_ptr<MainWindow> window;
 
+    std::string locale = "ru_RU.UTF-8";
+    std::function<QString(const QString&, const QString&, const QString&)> pick;
+
     std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
 
     void WriteLanguageByte(char byte) {
@@ -108,6 +118,9 @@ struct Harness {
         env.programDir = programDir.empty() ? dir.path().toStdString() : programDir;
         env.currentDir = dir.path();
         env.trayAvailable = trayAvailable;
+        env.localeName = locale;
+        env.pickLanguageFile = pick;
+        env.executablePath = "/usr/bin/velmor-twinfold";
         env.boxes = boxes;
         env.sounds = sounds;
         env.openUrl = [this](const QUrl& url) {
@@ -133,6 +146,10 @@ struct Harness {
     }
 };
 
+SettingsPage& Page(MainWindow& w) {
+    return w.SettingsTab();
+}
+
 QString SyncTabCaption(const BuiltInTable& table) {
     return QString::fromUtf8(table[23].data(), static_cast<int>(table[23].size()));
 }
@@ -146,32 +163,121 @@ class MainWindowTest : public QObject {
     void startLanguage_data() {
         QTest::addColumn<int>("languageByte");  // -1: no yazik.txt
         QTest::addColumn<int>("dataLanguage");  // -1: no data file
+        QTest::addColumn<QString>("dataFile");  // the data file's LanguageFile
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("applications");
         QTest::addColumn<int>("finalLanguage");
-        QTest::newRow("nothing") << -1 << -1 << 1 << 0;
-        QTest::newRow("byte 1, data file 2") << 1 << 2 << 2 << 2;
-        QTest::newRow("both 2") << 2 << 2 << 1 << 2;
-        QTest::newRow("byte above 2") << 7 << -1 << 2 << 0;
-        QTest::newRow("byte 1, no data file") << 1 << -1 << 1 << 1;
+        QTest::addColumn<QString>("finalFile");
+        QTest::addColumn<QString>("syncTab");
+        const QString russian = SyncTabCaption(kRussianTable);
+        const QString ukrainian = SyncTabCaption(kUkrainianTable);
+        const QString english = "Synchronisation";
+        const QString en = "en_GB.UTF-8";
+        const QString ru = "ru_RU.UTF-8";
+        QTest::newRow("nothing, Russian locale") << -1 << -1 << "" << ru << 1 << 0 << "" << russian;
+        QTest::newRow("nothing, Ukrainian locale") << -1 << -1 << ""
+                                                   << "uk_UA.UTF-8" << 2 << 2 << "" << ukrainian;
+        QTest::newRow("nothing, English locale")
+            << -1 << -1 << "" << en << 2 << 0 << "English.lng" << english;
+        QTest::newRow("nothing, no locale") << -1 << -1 << ""
+                                            << "" << 2 << 0 << "English.lng" << english;
+        QTest::newRow("byte 1, English locale") << 1 << -1 << "" << en << 1 << 1 << ""
+                                                << "";
+        QTest::newRow("byte 1, data file 2") << 1 << 2 << "" << en << 2 << 2 << "" << ukrainian;
+        QTest::newRow("both 2") << 2 << 2 << "" << ru << 1 << 2 << "" << ukrainian;
+        QTest::newRow("byte above 2") << 7 << -1 << "" << ru << 2 << 0 << "" << russian;
+        QTest::newRow("saved Russian wins over the locale")
+            << -1 << 0 << "" << en << 1 << 0 << "" << russian;
+        // A saved language file applies even where the index matches the byte.
+        QTest::newRow("saved English.lng")
+            << -1 << 0 << "English.lng" << ru << 2 << 0 << "English.lng" << english;
+        QTest::newRow("saved file that is gone")
+            << -1 << 2 << "Gone.lng" << en << 2 << 2 << "" << ukrainian;
     }
     void startLanguage() {
         QFETCH(int, languageByte);
         QFETCH(int, dataLanguage);
+        QFETCH(QString, dataFile);
+        QFETCH(QString, locale);
         QFETCH(int, applications);
         QFETCH(int, finalLanguage);
+        QFETCH(QString, finalFile);
+        QFETCH(QString, syncTab);
         Harness h;
+        h.locale = locale.toStdString();
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
         if (languageByte >= 0) h.WriteLanguageByte(static_cast<char>(languageByte));
         if (dataLanguage >= 0)
             h.WriteDataFile([&](ProgramState& s) {
                 s.settings.LanguageIndex = static_cast<uint8_t>(dataLanguage);
+                s.settings.LanguageFile = dataFile.toStdString();
             });
         MainWindow& w = h.Create();
         QCOMPARE(w.LanguageApplications(), applications);
         QCOMPARE(int(h.state.settings.LanguageIndex), finalLanguage);
-        QCOMPARE(w.Pages().tabText(0).trimmed(), SyncTabCaption(*BuiltInLanguage(finalLanguage)));
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), finalFile);
+        if (syncTab.isEmpty()) syncTab = SyncTabCaption(*BuiltInLanguage(finalLanguage));
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
         QCOMPARE(h.state.ProgramDir, h.dir.path().toStdString());
         QVERIFY(w.FirstPaintPending());
-        QCOMPARE(h.boxes->texts.yes, QString::fromUtf8("&Да"));
+        // The boxes speak the table's language: Russian buttons, or the toolkit's own.
+        QCOMPARE(h.boxes->texts.yes, finalFile.isEmpty() ? QString::fromUtf8("&Да") : QString());
+        QVERIFY(h.boxes->shown.empty());
+    }
+
+    // A file that fails the checks: the access error names the line, the built-in table takes
+    // over, and the file is forgotten; a row too long for its control stops the apply there.
+    void languageFileFailures_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("finalFile");
+        QTest::addColumn<QString>("syncTab");
+        QTest::addColumn<QString>("monday");
+        auto file = [](const std::function<void(int, QString&)>& edit) {
+            QFile english(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng");
+            english.open(QIODevice::ReadOnly);
+            const QByteArray bytes = english.readAll().mid(2);
+            QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
+                                                   bytes.size() / 2)
+                                    .split("\r\n");
+            lines.removeLast();
+            for (int i = 0; i < lines.size(); ++i) edit(i, lines[i]);
+            const QString text = lines.join("\r\n") + "\r\n";
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const QString russianTab = SyncTabCaption(kRussianTable);
+        const QString russianMonday = QString::fromUtf8(kRussianTable[56].data());
+        QTest::newRow("empty line 10") << file([](int i, QString& l) {
+            if (i == 9) l.clear();
+        }) << 10 << "" << russianTab << russianMonday;
+        QTest::newRow("181 characters on line 3") << file([](int i, QString& l) {
+            if (i == 2) l = QString(181, 'x');
+        }) << 3 << "" << russianTab << russianMonday;
+        // Line 57 fits a file but not a weekday: the apply stops before any caption changes.
+        QTest::newRow("line 57 of 16 characters") << file([](int i, QString& l) {
+            if (i == 56) l = QString(16, 'd');
+        }) << 57 << "Mine.lng" << russianTab << "";
+    }
+    void languageFileFailures() {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, line);
+        QFETCH(QString, finalFile);
+        QFETCH(QString, syncTab);
+        QFETCH(QString, monday);
+        Harness h;
+        QFile file(h.dir.filePath("Mine.lng"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        h.WriteDataFile([](ProgramState& s) { s.settings.LanguageFile = "Mine.lng"; });
+        MainWindow& w = h.Create();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QCOMPARE(h.boxes->shown[0].text,
+                 PaddedBoxText(QString::fromStdString(LanguageAccessErrorText(line))));
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), finalFile);
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
+        QCOMPARE(QString::fromStdString(h.state.Language.DayNames[0]), monday);
     }
 
     // yazik.txt decides the language of the loading messages.
@@ -588,6 +694,282 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.LeftPane().width(), 260);
         QCOMPARE(h.state.window.PanelCopy1Width, 260);
         QVERIFY(w.PaneSplitter().isEnabled());
+    }
+
+    // ---- the settings page ----
+
+    // Applying re-applies the language only when the page's choice differs from the settings.
+    void applySettingsLanguage_data() {
+        QTest::addColumn<int>("comboIndex");
+        QTest::addColumn<QString>("fileText");
+        QTest::addColumn<int>("extraApplications");
+        QTest::addColumn<QString>("syncTab");
+        QTest::addColumn<QString>("savedFile");
+        const QString russian = SyncTabCaption(kRussianTable);
+        QTest::newRow("unchanged") << 0 << "" << 0 << russian << "";
+        QTest::newRow("only the file name") << 0 << "English.lng" << 1 << "Synchronisation"
+                                            << "English.lng";
+        QTest::newRow("only the combo") << 1 << "" << 1 << SyncTabCaption(kBelarusianTable) << "";
+        QTest::newRow("a file that is not there")
+            << 2 << "Nowhere.lng" << 1 << SyncTabCaption(kUkrainianTable) << "";
+    }
+    void applySettingsLanguage() {
+        QFETCH(int, comboIndex);
+        QFETCH(QString, fileText);
+        QFETCH(int, extraApplications);
+        QFETCH(QString, syncTab);
+        QFETCH(QString, savedFile);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        const int before = w.LanguageApplications();
+        Page(w).findChild<QComboBox*>("OfficeComboBox_lang")->setCurrentIndex(comboIndex);
+        Page(w).findChild<QLineEdit*>("Edit_lang")->setText(fileText);
+        h.state.MarkModified();
+        Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(w.LanguageApplications(), before + extraApplications);
+        QCOMPARE(w.Pages().tabText(0).trimmed(), syncTab);
+        QCOMPARE(int(h.state.settings.LanguageIndex), comboIndex);
+        QCOMPARE(QString::fromStdString(h.state.settings.LanguageFile), savedFile);
+        QCOMPARE(Page(w).findChild<QLineEdit*>("Edit_lang")->text(), savedFile);
+        QVERIFY(!h.state.Modified);  // written
+        ProgramState saved;
+        NullUi ui;
+        QCOMPARE(LoadDataFile(saved, ui, h.DataPath()), DataFileResult::Loaded);
+        QCOMPARE(QString::fromStdString(saved.settings.LanguageFile), savedFile);
+    }
+
+    // A click changes a setting only where it takes effect at once, and never marks the data.
+    void settingsPageClicks_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("changesAtOnce");
+        QTest::newRow("Не удаляя") << "Check_NeUdal" << true;
+        QTest::newRow("random order") << "Check_CopyRandonFiles" << true;
+        QTest::newRow("files only") << "Check_CopyOnlyFiles" << false;
+        QTest::newRow("hidden") << "Check_PokCopySkrytiPap" << false;
+        QTest::newRow("sound") << "Check_IspZvuk" << false;
+    }
+    void settingsPageClicks() {
+        QFETCH(QString, box);
+        QFETCH(bool, changesAtOnce);
+        Harness h;
+        h.Create();
+        h.window->FirstPaint();
+        const Settings before = h.state.settings;
+        QCheckBox* check = Page(*h.window).findChild<QCheckBox*>(box);
+        QVERIFY(check != nullptr);
+        check->click();
+        const bool changed = h.state.settings.NoDelete != before.NoDelete ||
+                             h.state.settings.CopyRandomly != before.CopyRandomly ||
+                             h.state.settings.CopyOnlyFiles != before.CopyOnlyFiles ||
+                             h.state.settings.IncludeHidden != before.IncludeHidden ||
+                             h.state.settings.UseSound != before.UseSound;
+        QCOMPARE(changed, changesAtOnce);
+        QVERIFY(!h.state.Modified);
+        // Applying takes every box as it stands.
+        Page(*h.window).findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(h.state.settings.NoDelete,
+                 Page(*h.window).findChild<QCheckBox*>("Check_NeUdal")->isChecked());
+        QCOMPARE(h.state.settings.CopyOnlyFiles,
+                 Page(*h.window).findChild<QCheckBox*>("Check_CopyOnlyFiles")->isChecked());
+        QCOMPARE(h.state.settings.UseSound,
+                 Page(*h.window).findChild<QCheckBox*>("Check_IspZvuk")->isChecked());
+    }
+
+    // The menus' items change their setting at once and mark the data; the page follows.
+    void settingMenuItems_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("box");
+        using M = SettingsPage::MenuSetting;
+        QTest::newRow("Не удаляя") << int(M::NoDelete) << "Check_NeUdal";
+        QTest::newRow("hidden") << int(M::IncludeHidden) << "Check_PokCopySkrytiPap";
+        QTest::newRow("files only") << int(M::CopyOnlyFiles) << "Check_CopyOnlyFiles";
+        QTest::newRow("random order") << int(M::CopyRandomly) << "Check_CopyRandonFiles";
+    }
+    void settingMenuItems() {
+        QFETCH(int, which);
+        QFETCH(QString, box);
+        Harness h;
+        h.Create();
+        h.window->FirstPaint();
+        h.window->SettingMenuToggled(SettingsPage::MenuSetting(which), true);
+        QVERIFY(Page(*h.window).findChild<QCheckBox*>(box)->isChecked());
+        QVERIFY(h.state.Modified);
+        const Settings& s = h.state.settings;
+        QVERIFY(s.NoDelete || s.IncludeHidden || s.CopyOnlyFiles || s.CopyRandomly);
+        QCOMPARE(Page(*h.window).findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled(),
+                 s.CopyRandomly);
+    }
+
+    void settingsPageShowsAndTakesEverySetting() {
+        Harness h;
+        h.WriteDataFile([](ProgramState& s) {
+            Settings& t = s.settings;
+            t.UseSound = false;
+            t.ShowPopups = false;
+            t.PopupSeconds = 86400;
+            t.RunAllAtStart = false;
+            t.LimitFileSize = true;
+            t.FileSizeLimitMb = 1048576;
+            t.MainThreadCopy = false;
+            t.CopyRandomly = true;
+            t.RandomIncludesFolders = true;
+            t.DeletePassedTasks = false;
+        });
+        h.Create();
+        h.window->FirstPaint();
+        SettingsPage& page = Page(*h.window);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->value(), 86400);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->value(), 1048576);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->maximum(), 1048576);
+        QCOMPARE(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->minimum(), 1);
+        QVERIFY(page.findChild<QRadioButton*>("Radio_VibPotokCopyAllFile2")->isChecked());
+        QVERIFY(!page.findChild<QCheckBox*>("Check_IspZvuk")->isChecked());
+        // The dependent controls follow the boxes that enable them.
+        QVERIFY(!page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->isEnabled());
+        QVERIFY(!page.findChild<QCheckBox*>("Check_ZapuskSegodZadan")->isEnabled());
+        QVERIFY(page.findChild<QSpinBox*>("Spin_NoCopyZamenI")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled());
+        page.findChild<QCheckBox*>("Check_PokVspOkn")->click();
+        QVERIFY(page.findChild<QSpinBox*>("Spin_VremPokVspOkn")->isEnabled());
+        page.findChild<QCheckBox*>("Check_CopyRandonFiles")->click();
+        QVERIFY(!page.findChild<QCheckBox*>("Check_CopyRandonFilesPap")->isEnabled());
+
+        const Settings shown = h.state.settings;
+        page.TakeSettings();
+        QCOMPARE(h.state.settings.PopupSeconds, 86400);
+        QCOMPARE(h.state.settings.FileSizeLimitMb, 1048576);
+        QVERIFY(!h.state.settings.MainThreadCopy);
+        QVERIFY(h.state.settings.ShowPopups);  // ticked above, taken now
+        QCOMPARE(h.state.settings.DeletePassedTasks, shown.DeletePassedTasks);
+    }
+
+    void autoStartEntry() {
+        Harness h;
+        const QString config = h.dir.filePath("config");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        h.Create();
+        h.window->FirstPaint();
+        SettingsPage& page = Page(*h.window);
+        const QString entry = config + "/autostart/Velmor Twinfold.desktop";
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(true);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains("Exec=\"/usr/bin/velmor-twinfold\"\n"), qPrintable(text));
+        QVERIFY(text.contains("Path=" + h.dir.path() + "\n"));
+        file.close();
+
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(false);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QVERIFY(!QFile::exists(entry));
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();  // nothing to remove
+        QVERIFY(h.boxes->shown.empty());
+
+        // A folder that cannot be written: the user is told where and why; the box stays ticked.
+        QVERIFY(QDir(config).removeRecursively());
+        QVERIFY(QDir().mkpath(config));
+        QFile blocker(config + "/autostart");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.state.settings.ShowWarnings = false;
+        page.findChild<QCheckBox*>("Check_PokPreduprOkn")->setChecked(false);
+        page.findChild<QCheckBox*>("Check_AutoZagr")->setChecked(true);
+        page.findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(int(h.boxes->shown.size()), 1);
+        QVERIFY(h.boxes->shown[0].text.contains(entry));
+        QVERIFY(h.boxes->shown[0].text.contains("Not a directory"));
+        QVERIFY(h.state.settings.AutoStart);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void everyControlOfThePageHasAName_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("englishFile");
+        QTest::newRow("Russian") << 0 << false;
+        QTest::newRow("Belarusian") << 1 << false;
+        QTest::newRow("Ukrainian") << 2 << false;
+        QTest::newRow("English") << 0 << true;
+    }
+    void everyControlOfThePageHasAName() {
+        QFETCH(int, language);
+        QFETCH(bool, englishFile);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        h.WriteDataFile([&](ProgramState& s) {
+            s.settings.LanguageIndex = static_cast<uint8_t>(language);
+            if (englishFile) s.settings.LanguageFile = "English.lng";
+        });
+        h.Create();
+        h.window->FirstPaint();
+        QVERIFY(h.boxes->shown.empty());
+        const QList<QWidget*> controls = Page(*h.window).findChildren<QWidget*>();
+        int named = 0;
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QAbstractButton*>(control) &&
+                !qobject_cast<QAbstractSpinBox*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QLineEdit*>(control))
+                continue;
+            // Parts of composite controls (a spin box's editor) are named by their owner.
+            if (control->objectName().isEmpty() || control->objectName().startsWith("qt_"))
+                continue;
+            QVERIFY2(!control->accessibleName().trimmed().isEmpty(),
+                     qPrintable(control->objectName()));
+            ++named;
+        }
+        QCOMPARE(named, 30);
+        if (qEnvironmentVariableIsSet("TWINFOLD_SCREENSHOTS")) {
+            h.window->resize(h.window->minimumSize());
+            h.window->Pages().setCurrentIndex(2);
+            h.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+            QTest::qWait(50);
+            h.window->grab().save(qEnvironmentVariable("TWINFOLD_SCREENSHOTS") + "/settings-" +
+                                  QTest::currentDataTag() + ".png");
+        }
+    }
+
+    void chooseLanguageFile() {
+        Harness h;
+        QString picked;
+        h.pick = [&](const QString&, const QString&, const QString&) { return picked; };
+        h.Create();
+        h.window->FirstPaint();
+        QLineEdit* edit = Page(*h.window).findChild<QLineEdit*>("Edit_lang");
+        const QString inProgramDir = h.dir.filePath("Mine.lng");
+        QFile(inProgramDir).open(QIODevice::WriteOnly);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Other.lng");
+        QFile(outside).open(QIODevice::WriteOnly);
+
+        picked = inProgramDir;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), QString("Mine.lng"));
+        picked = outside;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        // Another folder whose name differs only by case is another folder.
+        const QFileInfo own(h.dir.path());
+        const QString twin = own.dir().filePath(own.fileName().toUpper());
+        QVERIFY(twin != h.dir.path() && QDir().mkpath(twin));
+        QFile(twin + "/Mine.lng").open(QIODevice::WriteOnly);
+        picked = twin + "/Mine.lng";
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QDir(twin).removeRecursively();
+        QCOMPARE(edit->text(), picked);
+        picked = outside;
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        picked.clear();  // cancelled
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        picked = elsewhere.filePath("gone.lng");
+        Page(*h.window).findChild<QPushButton*>("Button_lang")->click();
+        QCOMPARE(edit->text(), outside);
+        QCOMPARE(h.state.settings.LanguageFile, std::string());  // applied only by the button
     }
 
     void skins() {

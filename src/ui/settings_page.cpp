@@ -1,0 +1,473 @@
+#include "ui/settings_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/pictures.h"
+
+namespace twinfold::ui {
+
+namespace {
+
+constexpr int kFlagSize = 24;
+constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
+
+// Steps of kLanguageApplySteps that put texts on this page, by their place in it.
+enum PageStep : size_t {
+    kStepCopyOnlyFiles = 23,
+    kStepCopyRandomly = 24,
+    kStepApply = 42,
+    kStepLanguageLabel = 54,
+    kStepLanguageFileLabel = 55,
+    kStepLanguageFileButton = 56,
+    kStepUseSound = 60,
+    kStepAutoStart = 61,
+    kStepStartInTray = 62,
+    kStepRunAllAtStart = 63,
+    kStepRunTodaysPassed = 64,
+    kStepCloseAfterSync = 65,
+    kStepShowWarnings = 66,
+    kStepIfIdentical = 67,
+    kStepShowPopups = 68,
+    kStepPopupSeconds = 69,
+    kStepDeletePassedTasks = 70,
+    kStepRandomIncludesFolders = 71,
+    kStepNoDelete = 72,
+    kStepUseRecycleBin = 73,
+    kStepThreading = 74,
+    kStepMainThread = 75,
+    kStepMultiThreaded = 76,
+    kStepIncludeHidden = 77,
+    kStepLimitFileSize = 78,
+    kStepFileSizeUnit = 79,
+};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
+QIcon FlagIcon(int languageIndex) {
+    QPixmap pixmap(kFlagSize, kFlagSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QRect flag(1, 5, kFlagSize - 2, 14);
+    auto band = [&](int top, int height, const QColor& colour, int left = 0) {
+        painter.fillRect(QRect(flag.left() + left, flag.top() + top, flag.width() - left, height),
+                         colour);
+    };
+    switch (languageIndex) {
+        case 0:
+            band(0, 5, QColor("#ffffff"));
+            band(5, 4, QColor("#0039a6"));
+            band(9, 5, QColor("#d52b1e"));
+            break;
+        case 1: {
+            band(0, 9, QColor("#c8313e"));
+            band(9, 5, QColor("#4aa657"));
+            // The ornament at the hoist: red diamonds on white.
+            painter.fillRect(QRect(flag.left(), flag.top(), 5, flag.height()), Qt::white);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor("#c8313e"));
+            for (int y = flag.top() + 1; y < flag.bottom(); y += 4) {
+                const QPoint diamond[] = {{flag.left() + 2, y},
+                                          {flag.left() + 4, y + 2},
+                                          {flag.left() + 2, y + 4},
+                                          {flag.left(), y + 2}};
+                painter.drawPolygon(diamond, 4);
+            }
+            break;
+        }
+        default:
+            band(0, 7, QColor("#0057b7"));
+            band(7, 7, QColor("#ffd700"));
+            break;
+    }
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(flag.adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
+}
+
+template <typename Control>
+void SetCaption(Control* control, const QString& text) {
+    control->setText(text);
+    control->setAccessibleName(text.trimmed());
+}
+
+QWidget* Indented(QWidget* control) {
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(kIndent, 0, 0, 0);
+    layout->addWidget(control);
+    return holder;
+}
+
+}  // namespace
+
+SettingsPage::SettingsPage(Settings& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
+    setObjectName("TabSheet_Nastr");
+    BuildControls();
+    UpdateDependentControls();
+}
+
+void SettingsPage::BuildControls() {
+    auto check = [this](const char* name) {
+        auto* box = new QCheckBox(this);
+        box->setObjectName(name);
+        return box;
+    };
+    auto button = [this](const char* name, MenuPicture picture) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setIcon(MenuIcon(picture));
+        b->setMinimumHeight(30);
+        return b;
+    };
+
+    languageLabel_ = new QLabel(this);
+    languageLabel_->setObjectName("Label_lang");
+    languageCombo_ = new QComboBox(this);
+    languageCombo_->setObjectName("OfficeComboBox_lang");
+    languageCombo_->setIconSize(QSize(kFlagSize, kFlagSize));
+    const char* names[] = {"  Русский", "  Беларускi", "  Український"};
+    for (int index = 0; index < 3; ++index)
+        languageCombo_->addItem(FlagIcon(index), QString::fromUtf8(names[index]), index);
+    languageLabel_->setBuddy(languageCombo_);
+    languageFileLabel_ = new QLabel(this);
+    languageFileLabel_->setObjectName("LabelS_lang");
+    languageFileEdit_ = new QLineEdit(this);
+    languageFileEdit_->setObjectName("Edit_lang");
+    languageFileEdit_->setClearButtonEnabled(true);
+    languageFileLabel_->setBuddy(languageFileEdit_);
+    languageFileButton_ = new QPushButton(this);
+    languageFileButton_->setObjectName("Button_lang");
+
+    useSound_ = check("Check_IspZvuk");
+    autoStart_ = check("Check_AutoZagr");
+    startInTray_ = check("Check_VTray");
+    runAllAtStart_ = check("Check_ZapuskVseZadan");
+    runTodaysPassed_ = check("Check_ZapuskSegodZadan");
+    closeAfterSync_ = check("Check_ZakrProgPoslSync");
+    deletePassedTasks_ = check("Check_UdalProshZadan");
+    showWarnings_ = check("Check_PokPreduprOkn");
+    warnIfIdentical_ = check("Check_PreduprOknEdintich");
+    showPopups_ = check("Check_PokVspOkn");
+    popupIfIdentical_ = check("Check_VspOknEdintich");
+    popupSecondsLabel_ = new QLabel(this);
+    popupSecondsLabel_->setObjectName("Label_VremPokVspOkn");
+    popupSeconds_ = new QSpinBox(this);
+    popupSeconds_->setObjectName("Spin_VremPokVspOkn");
+    popupSeconds_->setRange(1, 86400);
+    popupSecondsLabel_->setBuddy(popupSeconds_);
+    noDelete_ = check("Check_NeUdal");
+    useRecycleBin_ = check("Check_UdalvKorzin");
+    includeHidden_ = check("Check_PokCopySkrytiPap");
+    copyOnlyFiles_ = check("Check_CopyOnlyFiles");
+    copyRandomly_ = check("Check_CopyRandonFiles");
+    randomIncludesFolders_ = check("Check_CopyRandonFilesPap");
+    limitFileSize_ = check("Check_NoCopyZamen");
+    fileSizeLimit_ = new QSpinBox(this);
+    fileSizeLimit_->setObjectName("Spin_NoCopyZamenI");
+    fileSizeLimit_->setRange(1, 1048576);
+    fileSizeLimitUnit_ = new QLabel(this);
+    fileSizeLimitUnit_->setObjectName("Label_NoCopyZamenMb");
+    threadingLabel_ = new QLabel(this);
+    threadingLabel_->setObjectName("Label_VibPotokCopyAllFile");
+    mainThread_ = new QRadioButton(this);
+    mainThread_->setObjectName("Radio_VibPotokCopyAllFile1");
+    multiThreaded_ = new QRadioButton(this);
+    multiThreaded_->setObjectName("Radio_VibPotokCopyAllFile2");
+
+    skinButton_ = button("Button_Skin", MenuPicture::Skin);
+    helpButton_ = button("Button_Instrukc", MenuPicture::Help);
+    thanksButton_ = button("Button_PoblagRazrab", MenuPicture::Web);
+    siteButton_ = button("Button_SaytRazrab", MenuPicture::Web);
+    applyButton_ = new QPushButton(this);
+    applyButton_->setObjectName("Button_PrimNastr");
+    applyButton_->setMinimumHeight(30);
+    applyButton_->setDefault(true);
+
+    // Only the enabling of dependent controls follows a click at once...
+    for (QCheckBox* box : {showWarnings_, showPopups_, runAllAtStart_, limitFileSize_})
+        connect(box, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
+    // ...and two settings, in force at once but saved only with the others.
+    connect(noDelete_, &QCheckBox::clicked, this, [this](bool on) {
+        settings_.NoDelete = on;
+        emit ImmediateSettingChanged();
+    });
+    connect(copyRandomly_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
+    connect(copyRandomly_, &QCheckBox::clicked, this, [this](bool on) {
+        settings_.CopyRandomly = on;
+        emit ImmediateSettingChanged();
+    });
+
+    // Layout: the language and the program on the left, notices and copying on the right.
+    auto group = [this](const char* name) {
+        auto* box = new QGroupBox(this);
+        box->setObjectName(name);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(12, 8, 12, 10);
+        layout->setSpacing(3);
+        return std::pair{box, layout};
+    };
+    auto [languageBox, languageLayout] = group("GroupBox_Lang");
+    auto* languageGrid = new QGridLayout;
+    languageGrid->setHorizontalSpacing(8);
+    languageGrid->addWidget(languageLabel_, 0, 0);
+    languageGrid->addWidget(languageCombo_, 0, 1, 1, 2);
+    languageGrid->addWidget(languageFileLabel_, 1, 0);
+    languageGrid->addWidget(languageFileEdit_, 1, 1);
+    languageGrid->addWidget(languageFileButton_, 1, 2);
+    languageGrid->setColumnStretch(1, 1);
+    languageLayout->addLayout(languageGrid);
+
+    auto [programBox, programLayout] = group("GroupBox_Program");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{useSound_, autoStart_, startInTray_, runAllAtStart_})
+        programLayout->addWidget(w);
+    programLayout->addWidget(Indented(runTodaysPassed_));
+    programLayout->addWidget(Indented(closeAfterSync_));
+    programLayout->addWidget(deletePassedTasks_);
+
+    auto [noticesBox, noticesLayout] = group("GroupBox_Notices");
+    noticesLayout->addWidget(showWarnings_);
+    noticesLayout->addWidget(Indented(warnIfIdentical_));
+    noticesLayout->addWidget(showPopups_);
+    noticesLayout->addWidget(Indented(popupIfIdentical_));
+    auto* secondsRow = new QHBoxLayout;
+    secondsRow->setContentsMargins(kIndent, 0, 0, 0);
+    secondsRow->addWidget(popupSecondsLabel_);
+    secondsRow->addWidget(popupSeconds_);
+    secondsRow->addStretch(1);
+    noticesLayout->addLayout(secondsRow);
+
+    auto [copyingBox, copyingLayout] = group("GroupBox_Copying");
+    for (QWidget* w : std::initializer_list<QWidget*>{noDelete_, useRecycleBin_, includeHidden_,
+                                                      copyOnlyFiles_, copyRandomly_})
+        copyingLayout->addWidget(w);
+    copyingLayout->addWidget(Indented(randomIncludesFolders_));
+    auto* limitRow = new QHBoxLayout;
+    limitRow->addWidget(limitFileSize_);
+    limitRow->addWidget(fileSizeLimit_);
+    limitRow->addWidget(fileSizeLimitUnit_);
+    limitRow->addStretch(1);
+    copyingLayout->addLayout(limitRow);
+    auto* threadRow = new QHBoxLayout;
+    threadRow->addWidget(threadingLabel_);
+    threadRow->addWidget(mainThread_);
+    threadRow->addWidget(multiThreaded_);
+    threadRow->addStretch(1);
+    copyingLayout->addLayout(threadRow);
+
+    auto [lookBox, lookLayout] = group("GroupBox_Oformlenie");
+    auto* lookGrid = new QGridLayout;
+    lookGrid->setHorizontalSpacing(8);
+    lookGrid->setVerticalSpacing(4);
+    // One under the other: side by side they would widen the page past the window.
+    lookGrid->addWidget(skinButton_, 0, 0);
+    lookGrid->addWidget(helpButton_, 1, 0);
+    lookGrid->addWidget(thanksButton_, 2, 0);
+    lookGrid->addWidget(siteButton_, 3, 0);
+    lookGrid->setColumnStretch(1, 1);
+    lookLayout->addLayout(lookGrid);
+
+    // Two columns of the shorter groups, the copying options below them across the page.
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(12, 10, 12, 10);
+    page->setSpacing(10);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(12);
+    left->addWidget(languageBox);
+    left->addWidget(programBox);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(12);
+    right->addWidget(noticesBox);
+    right->addWidget(lookBox);
+    right->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    page->addLayout(columns);
+    page->addWidget(copyingBox);
+    auto* applyRow = new QHBoxLayout;
+    applyRow->addStretch(1);
+    applyRow->addWidget(applyButton_);
+    page->addLayout(applyRow);
+    page->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+void SettingsPage::UpdateDependentControls() {
+    warnIfIdentical_->setEnabled(showWarnings_->isChecked());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{popupIfIdentical_, popupSecondsLabel_, popupSeconds_})
+        w->setEnabled(showPopups_->isChecked());
+    runTodaysPassed_->setEnabled(runAllAtStart_->isChecked());
+    closeAfterSync_->setEnabled(runAllAtStart_->isChecked());
+    fileSizeLimit_->setEnabled(limitFileSize_->isChecked());
+    fileSizeLimitUnit_->setEnabled(limitFileSize_->isChecked());
+    randomIncludesFolders_->setEnabled(copyRandomly_->isChecked());
+}
+
+void SettingsPage::ShowSettings() {
+    const Settings& s = settings_;
+    const int item = languageCombo_->findData(int(s.LanguageIndex));
+    if (item >= 0) languageCombo_->setCurrentIndex(item);
+    languageFileEdit_->setText(Q(s.LanguageFile));
+    useSound_->setChecked(s.UseSound);
+    autoStart_->setChecked(s.AutoStart);
+    startInTray_->setChecked(s.StartInTray);
+    runAllAtStart_->setChecked(s.RunAllAtStart);
+    runTodaysPassed_->setChecked(s.RunTodaysPassed);
+    closeAfterSync_->setChecked(s.CloseAfterSync);
+    showWarnings_->setChecked(s.ShowWarnings);
+    warnIfIdentical_->setChecked(s.WarnIfIdentical);
+    showPopups_->setChecked(s.ShowPopups);
+    popupIfIdentical_->setChecked(s.PopupIfIdentical);
+    popupSeconds_->setValue(s.PopupSeconds);
+    deletePassedTasks_->setChecked(s.DeletePassedTasks);
+    noDelete_->setChecked(s.NoDelete);
+    useRecycleBin_->setChecked(s.UseRecycleBin);
+    mainThread_->setChecked(s.MainThreadCopy);
+    multiThreaded_->setChecked(!s.MainThreadCopy);
+    includeHidden_->setChecked(s.IncludeHidden);
+    copyRandomly_->setChecked(s.CopyRandomly);
+    randomIncludesFolders_->setChecked(s.RandomIncludesFolders);
+    copyOnlyFiles_->setChecked(s.CopyOnlyFiles);
+    limitFileSize_->setChecked(s.LimitFileSize);
+    fileSizeLimit_->setValue(s.FileSizeLimitMb);
+    UpdateDependentControls();
+}
+
+uint8_t SettingsPage::ChosenLanguageIndex() const {
+    return static_cast<uint8_t>(languageCombo_->currentData().toInt());
+}
+
+std::string SettingsPage::ChosenLanguageFile() const {
+    return languageFileEdit_->text().toStdString();
+}
+
+void SettingsPage::ShowLanguageFile(const std::string& file) {
+    languageFileEdit_->setText(Q(file));
+}
+
+void SettingsPage::TakeSettings() const {
+    Settings& s = settings_;
+    s.UseSound = useSound_->isChecked();
+    s.AutoStart = autoStart_->isChecked();
+    s.StartInTray = startInTray_->isChecked();
+    s.RunAllAtStart = runAllAtStart_->isChecked();
+    s.RunTodaysPassed = runTodaysPassed_->isChecked();
+    s.CloseAfterSync = closeAfterSync_->isChecked();
+    s.ShowWarnings = showWarnings_->isChecked();
+    s.WarnIfIdentical = warnIfIdentical_->isChecked();
+    s.ShowPopups = showPopups_->isChecked();
+    s.PopupIfIdentical = popupIfIdentical_->isChecked();
+    s.PopupSeconds = popupSeconds_->value();
+    s.DeletePassedTasks = deletePassedTasks_->isChecked();
+    s.NoDelete = noDelete_->isChecked();
+    s.UseRecycleBin = useRecycleBin_->isChecked();
+    s.MainThreadCopy = mainThread_->isChecked();
+    s.IncludeHidden = includeHidden_->isChecked();
+    s.CopyRandomly = copyRandomly_->isChecked();
+    s.RandomIncludesFolders = randomIncludesFolders_->isChecked();
+    s.CopyOnlyFiles = copyOnlyFiles_->isChecked();
+    s.LimitFileSize = limitFileSize_->isChecked();
+    s.FileSizeLimitMb = fileSizeLimit_->value();
+}
+
+void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {
+    switch (which) {
+        case MenuSetting::IncludeHidden:
+            settings_.IncludeHidden = on;
+            includeHidden_->setChecked(on);
+            break;
+        case MenuSetting::CopyOnlyFiles:
+            settings_.CopyOnlyFiles = on;
+            copyOnlyFiles_->setChecked(on);
+            break;
+        case MenuSetting::CopyRandomly:
+            settings_.CopyRandomly = on;
+            copyRandomly_->setChecked(on);  // enables "Включая папки" through its toggle
+            break;
+        case MenuSetting::NoDelete:
+            settings_.NoDelete = on;
+            noDelete_->setChecked(on);
+            break;
+    }
+}
+
+void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
+    auto put = [&](size_t step, std::function<void(const QString&)> caption) {
+        targets[step] = [caption](const std::vector<std::string>& texts) { caption(Q(texts[0])); };
+    };
+    auto on = [](auto* control) {
+        return [control](const QString& text) { SetCaption(control, text); };
+    };
+    put(kStepCopyOnlyFiles, on(copyOnlyFiles_));
+    put(kStepCopyRandomly, on(copyRandomly_));
+    put(kStepApply, [this](const QString& text) { SetCaption(applyButton_, "  " + text); });
+    put(kStepLanguageLabel, [this](const QString& text) {
+        SetCaption(languageLabel_, text + " / Language");
+        languageCombo_->setAccessibleName(languageLabel_->text());
+    });
+    put(kStepLanguageFileLabel, [this](const QString& text) {
+        SetCaption(languageFileLabel_, text);
+        languageFileEdit_->setAccessibleName(text);
+    });
+    put(kStepLanguageFileButton, on(languageFileButton_));
+    put(kStepUseSound, on(useSound_));
+    put(kStepAutoStart, on(autoStart_));
+    put(kStepStartInTray, on(startInTray_));
+    put(kStepRunAllAtStart, on(runAllAtStart_));
+    put(kStepRunTodaysPassed, on(runTodaysPassed_));
+    put(kStepCloseAfterSync, on(closeAfterSync_));
+    put(kStepShowWarnings, on(showWarnings_));
+    put(kStepIfIdentical, [this](const QString& text) {
+        SetCaption(warnIfIdentical_, text);
+        SetCaption(popupIfIdentical_, text);
+    });
+    put(kStepShowPopups, on(showPopups_));
+    put(kStepPopupSeconds, [this](const QString& text) {
+        SetCaption(popupSecondsLabel_, text);
+        popupSeconds_->setAccessibleName(text);
+    });
+    put(kStepDeletePassedTasks, on(deletePassedTasks_));
+    put(kStepRandomIncludesFolders, on(randomIncludesFolders_));
+    put(kStepNoDelete, on(noDelete_));
+    put(kStepUseRecycleBin, on(useRecycleBin_));
+    put(kStepThreading, on(threadingLabel_));
+    put(kStepMainThread, on(mainThread_));
+    put(kStepMultiThreaded, on(multiThreaded_));
+    put(kStepIncludeHidden, on(includeHidden_));
+    put(kStepLimitFileSize, [this](const QString& text) {
+        SetCaption(limitFileSize_, text);
+        fileSizeLimit_->setAccessibleName(text);
+    });
+    put(kStepFileSizeUnit, on(fileSizeLimitUnit_));
+}
+
+}  // namespace twinfold::ui

@@ -1,0 +1,103 @@
+#pragma once
+// The page "Настройки": every program setting in its control. The page shows the settings, hands
+// the controls' states back when they are applied, and changes the two settings that take effect
+// at once (no deleting, random order); the window does the applying.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace twinfold::ui {
+
+// Puts the texts of one step of applying a language on its controls.
+using LanguageTarget = std::function<void(const std::vector<std::string>& texts)>;
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsPage(Settings& settings, QWidget* parent = nullptr);
+
+    // ShowSettings: writes every setting into its control; the dependent controls follow.
+    void ShowSettings();
+    // The language chosen on the page: the combo's language and the text of Edit_lang.
+    uint8_t ChosenLanguageIndex() const;
+    std::string ChosenLanguageFile() const;
+    void ShowLanguageFile(const std::string& file);
+    // Copies the states of the check boxes, the radio pair and the spins into the settings.
+    void TakeSettings() const;
+    // Registers the page's captions with the steps of applying a language.
+    void AddLanguageTargets(std::vector<LanguageTarget>& targets);
+
+    // The buttons the window wires itself.
+    QPushButton* SkinButton() const { return skinButton_; }
+    QPushButton* HelpButton() const { return helpButton_; }
+    QPushButton* ThanksButton() const { return thanksButton_; }
+    QPushButton* SiteButton() const { return siteButton_; }
+    QPushButton* ApplyButton() const { return applyButton_; }
+    QPushButton* LanguageFileButton() const { return languageFileButton_; }
+
+    // The settings the check-mark items of the task list's and the folder panes' menus change
+    // at once; the page's boxes follow them.
+    enum class MenuSetting { IncludeHidden, CopyOnlyFiles, CopyRandomly, NoDelete };
+    // A menu item toggled: the setting and the page's box take its state (the caller marks the
+    // data modified and brings the other menu items into step).
+    void TakeFromMenu(MenuSetting which, bool on);
+
+  signals:
+    // A setting changed at once by the page (NoDelete or CopyRandomly): the menus follow.
+    void ImmediateSettingChanged();
+
+  private:
+    void BuildControls();
+    void UpdateDependentControls();
+
+    Settings& settings_;
+    QLabel* languageLabel_ = nullptr;
+    QComboBox* languageCombo_ = nullptr;
+    QLabel* languageFileLabel_ = nullptr;
+    QLineEdit* languageFileEdit_ = nullptr;
+    QPushButton* languageFileButton_ = nullptr;
+    QCheckBox* useSound_ = nullptr;
+    QCheckBox* autoStart_ = nullptr;
+    QCheckBox* startInTray_ = nullptr;
+    QCheckBox* runAllAtStart_ = nullptr;
+    QCheckBox* runTodaysPassed_ = nullptr;
+    QCheckBox* closeAfterSync_ = nullptr;
+    QCheckBox* showWarnings_ = nullptr;
+    QCheckBox* warnIfIdentical_ = nullptr;
+    QCheckBox* showPopups_ = nullptr;
+    QCheckBox* popupIfIdentical_ = nullptr;
+    QLabel* popupSecondsLabel_ = nullptr;
+    QSpinBox* popupSeconds_ = nullptr;
+    QCheckBox* deletePassedTasks_ = nullptr;
+    QCheckBox* noDelete_ = nullptr;
+    QCheckBox* useRecycleBin_ = nullptr;
+    QLabel* threadingLabel_ = nullptr;
+    QRadioButton* mainThread_ = nullptr;
+    QRadioButton* multiThreaded_ = nullptr;
+    QCheckBox* includeHidden_ = nullptr;
+    QCheckBox* copyRandomly_ = nullptr;
+    QCheckBox* randomIncludesFolders_ = nullptr;
+    QCheckBox* copyOnlyFiles_ = nullptr;
+    QCheckBox* limitFileSize_ = nullptr;
+    QSpinBox* fileSizeLimit_ = nullptr;
+    QLabel* fileSizeLimitUnit_ = nullptr;
+    QPushButton* skinButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* thanksButton_ = nullptr;
+    QPushButton* siteButton_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+};
+
+}  // namespace twinfold::ui
