@@ -3,14 +3,31 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/language_choice.h"
+#include "common/language_file.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/system_locale.h"
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
 
 namespace twinfold::cli {
 
 namespace {
+
+// Before anything was chosen (no data file), the language is yazik.txt's, else the locale's,
+// as at the window's first start.
+void ChooseFirstLanguage(Settings& settings) {
+    std::vector<uint8_t> yazik;
+    if (platform::ReadWholeFile("yazik.txt", yazik, 1 << 16).ok()) {
+        if (!yazik.empty() && yazik[0] < kBuiltInLanguageCount) settings.LanguageIndex = yazik[0];
+        return;
+    }
+    const LanguageChoice choice = LanguageForLocale(platform::MessagesLocaleName());
+    settings.LanguageIndex = choice.LanguageIndex;
+    settings.LanguageFile = choice.LanguageFile;
+}
 
 // The file's reason has been shown through the user interface; say what happens to the file.
 bool ReportLoad(DataFileResult result, UserInterface& ui, ProgramState& state,
@@ -63,12 +80,23 @@ std::string TakeDataFileOption(std::vector<std::string>& args) {
 }
 
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
-    return ReportLoad(LoadDataFile(state, ui, path), ui, state, path);
+    const DataFileResult result = LoadDataFile(state, ui, path);
+    if (!ReportLoad(result, ui, state, path)) return false;
+    // The texts follow the language the window chose, its language file too.
+    Settings language = state.settings;
+    if (result == DataFileResult::Missing) ChooseFirstLanguage(language);
+    LoadLanguage(language, state.Language);
+    return true;
 }
 
 int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface& ui,
                      const std::function<bool(ProgramState&)>& change) {
+    platform::EntryInfo info;
+    const bool existed = platform::RealFileSystem().Lstat(path, info).ok();
     const ChangeOutcome outcome = ChangeDataFile(path, state, ui, [&](ProgramState& fresh) {
+        // A data file made here starts with the language the window would choose on its first
+        // start, so the window does not take it for a choice already made.
+        if (!existed) ChooseFirstLanguage(fresh.settings);
         return ReportLoad(DataFileResult::Loaded, ui, fresh, path) && change(fresh);
     });
     switch (outcome.result) {

@@ -8,6 +8,7 @@
 #include "common/program_state.h"
 #include "store/data_file.h"
 #include "support/recording_ui.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace twinfold {
@@ -124,6 +125,22 @@ TEST_F(TaskCommandsTest, ANewDataFileIncludesDotFilesAndAStoredChoiceIsKept) {
         ASSERT_EQ(LoadDataFile(loaded, ui, data), DataFileResult::Loaded);
         EXPECT_EQ(loaded.settings.IncludeHidden, !stored);
         EXPECT_EQ(loaded.TaskList.size(), 1u);
+    }
+}
+
+// A data file the commands make starts with the language the window would choose on its first
+// start, and the commands speak the data file's language, its language file too.
+TEST_F(TaskCommandsTest, ANewDataFileTakesTheLocalesLanguageAndTheCommandsSpeakIt) {
+    testing::ScopedEnv locale("LC_ALL", "en_GB.UTF-8");
+    dir.MakeFolder("src");
+    ASSERT_EQ(Cli({"add", "src", "dst", "--time", "10:00", "--days", "Mon,Wed"}).status, 0);
+    ProgramState loaded;
+    testing::RecordingUserInterface ui;
+    ASSERT_EQ(LoadDataFile(loaded, ui, data), DataFileResult::Loaded);
+    EXPECT_EQ(loaded.settings.LanguageFile, "English.lng");
+    {
+        testing::ScopedEnv russian("LC_ALL", "ru_RU.UTF-8");  // a saved choice wins
+        EXPECT_THAT(Cli({"tasks"}).out, HasSubstr("10:00, Mon, Wed"));
     }
 }
 
