@@ -158,9 +158,15 @@ TEST_F(SyncCommandTest, OptionsSetTheSettingsOfTheRun) {
 }
 
 TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {
-    // A sparse file: large to copy, nothing to write beforehand.
+    // Space reserved but never written: large to copy (a copy keeps only holes, which this
+    // has none of), nothing to write beforehand.
     const std::string huge = dir.WriteFile("src/huge.bin", "");
-    ASSERT_EQ(truncate(huge.c_str(), int64_t{3} << 30), 0);
+    {
+        const int fd = open(huge.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool reserved = fallocate(fd, 0, 0, int64_t{3} << 30) == 0;
+        close(fd);
+        if (!reserved) GTEST_SKIP() << "cannot reserve space here";
+    }
     BackgroundCli run({"sync", src, dst, "--yes"}, dir.path());
     ASSERT_TRUE(run.WaitForOutput("Обнаружено", 30));
     EXPECT_EQ(run.Stop(SIGTERM), 3);
