@@ -19,7 +19,10 @@ import argparse, os, random, resource, shutil, statistics, subprocess, sys, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-MAKE_TREE = os.path.join(ROOT, "..", "shared", "bench", "make-tree.py")
+# shared/ lies beside the checkout, or beside the folder of work trees.
+MAKE_TREE = next((p for p in (os.path.join(ROOT, *up, "shared", "bench", "make-tree.py")
+                              for up in (("..",), ("..", "..")))
+                  if os.path.exists(p)), os.path.join(ROOT, "..", "shared", "bench", "make-tree.py"))
 
 
 def run(cmd):
