@@ -23,7 +23,7 @@ struct stat StatOf(const std::string& path) {
 std::vector<std::string> Temporaries(const std::string& folder) {
     std::vector<platform::EntryInfo> entries;
     std::vector<std::string> found;
-    // ListFolder hides temporaries, so ask the shell-free way: try the pattern by listing raw.
+    // Listed raw: a listing of the mirror takes leftovers away.
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
             if (platform::IsTemporaryCopyName(e->d_name)) found.push_back(e->d_name);
