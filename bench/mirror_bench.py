@@ -11,7 +11,7 @@ Builds a tree with ../shared/bench/make-tree.py, then, side by side in one run:
   3. a re-run after 2 % of the files changed (twinfold, rsync),
 and prints the median wall time of each with the ratios to the peers. Then it builds a tree
 of many small files (0 to 4 KiB) and times an initial mirror of it against rsync and cp -a.
-Last it builds a tree of small entries and compares the peak memory (max RSS) of an initial
+Last it builds a tree of as many small entries and compares the peak memory (max RSS) of an initial
 mirror and a no-op run.
 Each repetition starts from the same state for every tool; the page cache is warm for all.
 """
@@ -43,8 +43,13 @@ def peak_rss(cmd):
     return int(out.stderr.decode().strip().splitlines()[-1])
 
 
+def remove(path):
+    """rm -rf: several times faster than shutil.rmtree on a tree of many files."""
+    subprocess.run(["rm", "-rf", "--", path], check=True)
+
+
 def fresh(path):
-    shutil.rmtree(path, ignore_errors=True)
+    remove(path)
     os.makedirs(path)
 
 
@@ -85,7 +90,7 @@ def median_line(label, times, peers):
 def speed(args):
     work = os.path.join(args.work, "speed")
     source = os.path.join(work, "source")
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
     subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(args.files), "--dirs",
                     str(args.dirs)], check=True)
     cmds = tools(args.twinfold, source, work)
@@ -134,7 +139,7 @@ def make_small_tree(root, files, per_folder, seed=7):
 def small_files(args):
     work = os.path.join(args.work, "small")
     source = os.path.join(work, "source")
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
     make_small_tree(source, args.small_files, 100)
     cmds = tools(args.twinfold, source, work)
     initial = {}
@@ -143,7 +148,7 @@ def small_files(args):
             fresh(f"{work}/{DESTINATIONS[tool]}")
             initial.setdefault(tool, []).append(run(cmds[tool]())[0])
     for tool in DESTINATIONS.values():
-        shutil.rmtree(f"{work}/{tool}", ignore_errors=True)
+        remove(f"{work}/{tool}")
     size = sum(os.path.getsize(os.path.join(d, n)) for d, _, f in os.walk(source) for n in f)
     print(f"Small files: {args.small_files} files of 0-4 KiB, {size / 1048576:.0f} MiB; "
           f"{args.small_reps} repetitions, medians")
@@ -151,17 +156,17 @@ def small_files(args):
     print(median_line("twinfold", initial, ["rsync", "cp -a"]))
     print(median_line("rsync", initial, ["cp -a"]))
     print(median_line("cp -a", initial, []))
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
 
 
 def memory(args):
     work = os.path.join(args.work, "memory")
     source = os.path.join(work, "source")
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
     entries = args.memory_entries
     dirs = entries // 20
-    subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(entries - dirs), "--dirs",
-                    str(dirs), "--big", "0"], check=True)
+    # Memory follows the number of entries, not their bytes: small files build the tree fast.
+    make_small_tree(source, entries - dirs, 20)
     cmds = tools(args.twinfold, source, work)
     print(f"Peak memory, {entries} entries (target: twinfold <= rsync)")
     for label in ("initial", "no-op"):
@@ -193,7 +198,7 @@ def main():
         small_files(args)
     if not args.skip_memory:
         memory(args)
-    shutil.rmtree(args.work, ignore_errors=True)
+    remove(args.work)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@
 #include "engine/file_ops.h"
 #include "engine/level_index.h"
 #include "engine/scan.h"
-#include "engine/small_copies.h"
 
 namespace twinfold {
 
@@ -20,11 +19,6 @@ enum class FolderState { Unknown, Exists, Failed };
 
 // Folders held open at once at most: the deeper levels of a very deep tree go by path.
 constexpr int kMostOpenFolders = 64;
-
-// New files below this size are copied side by side on a few threads: for them the file's
-// creation costs more than its bytes. Larger ones take their turn in the walk's own thread.
-constexpr int64_t kSmallCopyBytes = 1 << 20;
-constexpr int kSmallCopyThreads = 2;
 
 // A destination folder the walk works in. Once its first file is written there it is held open
 // (the confined walk down to it done once), until the walk leaves it.
@@ -276,8 +270,6 @@ class Walker {
         DestinationLevel child = ChildLevel(
             level, folder.Name, match != nullptr ? FolderState::Exists : FolderState::Unknown);
         Copy(children, match, childSource, childDestination, child);
-        // The folder's handle closes, and its time is set after its files.
-        FinishCopies();
         Close(child);
         FolderState& childState = child.state;
         if (match != nullptr) {
@@ -327,17 +319,6 @@ class Walker {
         if (!filesOnly_ && destinationState == FolderState::Failed) {
             ReportFailure(ctx_, FailedAction::Copy, destinationFolder + entry.Name,
                           Status::Fail(ENOENT));
-        } else if (!filesOnly_ && entry.Size < kSmallCopyBytes) {
-            SmallCopy copy;
-            copy.source = sourceFolder + entry.Name;
-            copy.folder = Opened(level);
-            copy.name = entry.Name;
-            copy.target = destinationFolder + entry.Name;
-            copy.within = places_.within;
-            copy.size = entry.Size;
-            if (!copies_) copies_ = std::make_unique<SmallCopies>(ctx_.fs, kSmallCopyThreads);
-            copies_->Add(std::move(copy), [this](const SmallCopy& done) { CopyFinished(done); });
-            return;  // counted and reported once finished
         } else if (CopyOneFile(ctx_, sourceFolder, destinationFolder, entry, places_.within,
                                Opened(level))) {
             task_.kei += 1;
@@ -346,25 +327,6 @@ class Walker {
         ReportProgress(ctx_, entry.Size);
     }
 
-    void CopyFinished(const SmallCopy& copy) {
-        if (copy.status.ok()) {
-            task_.kei += 1;
-            task_.keiRzm += copy.size;
-        } else {
-            ReportFailure(ctx_, FailedAction::Copy, copy.target, copy.status);
-        }
-        ReportProgress(ctx_, copy.size);
-    }
-
-  public:
-    // Waits for the new small files still being copied and counts them.
-    void FinishCopies() {
-        if (copies_) {
-            copies_->TakeFinished([this](const SmallCopy& done) { CopyFinished(done); }, true);
-        }
-    }
-
-  private:
     void ReplaceFile(const AListFiles& entry, const std::string& sourceFolder,
                      const std::string& destinationFolder, DestinationLevel& level) {
         WaitWhilePaused(ctx_);
@@ -399,7 +361,6 @@ class Walker {
     const ScanOptions sourceOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
-    std::unique_ptr<SmallCopies> copies_;
 };
 
 }  // namespace
@@ -416,9 +377,8 @@ void CopyNew(const EngineContext& ctx, AListZadan& task, const WalkPlaces& place
     DestinationLevel top;
     top.state = FolderState::Exists;
     top.path = places.destinationFolder;
-    Walker walker(ctx, task, places, mode);
-    walker.Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
-    walker.FinishCopies();
+    Walker(ctx, task, places, mode)
+        .Copy(sourceList, destinationList, places.sourceFolder, places.destinationFolder, top);
 }
 
 void ReplaceChanged(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

@@ -142,33 +142,6 @@ TEST_F(EngineTest, AbortDuringALargeCopyLeavesNoPartialFileAndKeepsTheOldOne) {
     EXPECT_THAT(ui.failures, ::testing::IsEmpty()) << "a cancel is no failure";
 }
 
-// New small files are copied side by side: each failure is still reported with its own path
-// and reason, the others are counted, and the progress reaches its end.
-TEST_F(EngineTest, SmallFilesCopiedSideBySideAreEachCountedOrReported) {
-    int64_t bytes = 0;
-    for (int i = 0; i < 60; ++i) {
-        Src("many/f" + std::to_string(i) + ".txt", std::string(i, 'x'));
-        if (i != 7 && i != 42) bytes += i;
-    }
-    fs.Fail(FsOp::Copy, "/f7.txt", EIO, PathMatch::Suffix);
-    fs.Fail(FsOp::Copy, "/f42.txt", ENOSPC, PathMatch::Suffix);
-    Run();
-    EXPECT_EQ(task->kei, 58 + 1) << "the files that went, and their folder";
-    EXPECT_EQ(task->keiRzm, bytes);
-    std::vector<std::pair<std::string, std::string>> failed;
-    for (const auto& failure : ui.failures) failed.emplace_back(failure.path, failure.reason);
-    EXPECT_THAT(failed,
-                ::testing::UnorderedElementsAre(
-                    std::pair(mirror + "/many/f7.txt", platform::Status::Fail(EIO).Message()),
-                    std::pair(mirror + "/many/f42.txt", platform::Status::Fail(ENOSPC).Message())));
-    EXPECT_EQ(state.progress.Percent(), 100);
-    EXPECT_EQ(TempDir::ReadFile(mirror + "/many/f59.txt"), std::string(59, 'x'));
-    EXPECT_FALSE(HoldsTemporaries(mirror + "/many"));
-    fs.Clear();
-    Analyse();
-    EXPECT_EQ(task->kei, 2);
-}
-
 TEST_F(EngineTest, LargeFilesGoToAWorkerFromTheThreshold) {
     class ThreadNoting : public FaultInjectingFileSystem {
       public:
