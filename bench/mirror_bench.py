@@ -2,6 +2,7 @@
 """Measures `twinfold sync` against rsync -a --delete (and cp -a for the first mirror).
 
 usage: mirror_bench.py [--twinfold PATH] [--work DIR] [--reps N] [--files N] [--dirs N]
+                       [--small-files N] [--small-reps N] [--skip-small]
                        [--memory-entries N] [--skip-memory]
 
 Builds a tree with ../shared/bench/make-tree.py, then, side by side in one run:
@@ -9,14 +10,19 @@ Builds a tree with ../shared/bench/make-tree.py, then, side by side in one run:
   2. a re-run with nothing to do (twinfold, rsync),
   3. a re-run after 2 % of the files changed (twinfold, rsync),
 and prints the median wall time of each with the ratios to the peers. Then it builds a tree
-of small entries and compares the peak memory (max RSS) of an initial mirror and a no-op run.
+of many small files (0 to 4 KiB) and times an initial mirror of it against rsync and cp -a.
+Last it builds a tree of as many small entries and compares the peak memory (max RSS) of an initial
+mirror and a no-op run.
 Each repetition starts from the same state for every tool; the page cache is warm for all.
 """
 import argparse, os, random, resource, shutil, statistics, subprocess, sys, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-MAKE_TREE = os.path.join(ROOT, "..", "shared", "bench", "make-tree.py")
+# shared/ lies beside the checkout, or beside the folder of work trees.
+MAKE_TREE = next((p for p in (os.path.join(ROOT, *up, "shared", "bench", "make-tree.py")
+                              for up in (("..",), ("..", "..")))
+                  if os.path.exists(p)), os.path.join(ROOT, "..", "shared", "bench", "make-tree.py"))
 
 
 def run(cmd):
@@ -37,8 +43,13 @@ def peak_rss(cmd):
     return int(out.stderr.decode().strip().splitlines()[-1])
 
 
+def remove(path):
+    """rm -rf: several times faster than shutil.rmtree on a tree of many files."""
+    subprocess.run(["rm", "-rf", "--", path], check=True)
+
+
 def fresh(path):
-    shutil.rmtree(path, ignore_errors=True)
+    remove(path)
     os.makedirs(path)
 
 
@@ -79,7 +90,7 @@ def median_line(label, times, peers):
 def speed(args):
     work = os.path.join(args.work, "speed")
     source = os.path.join(work, "source")
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
     subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(args.files), "--dirs",
                     str(args.dirs)], check=True)
     cmds = tools(args.twinfold, source, work)
@@ -108,14 +119,54 @@ def speed(args):
     print(median_line("rsync", changed, []))
 
 
+def make_small_tree(root, files, per_folder, seed=7):
+    """`files` files of 0 to 4 KiB, `per_folder` to a folder, two levels deep."""
+    rnd = random.Random(seed)
+    block = bytes(rnd.getrandbits(8) for _ in range(8192))
+    t0 = 1577836800
+    for i in range(files):
+        folder = os.path.join(root, f"group {i // (per_folder * 20)}", f"folder_{i // per_folder}")
+        if i % per_folder == 0:
+            os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"file {i}.txt")
+        size = rnd.randrange(4097)
+        with open(path, "wb") as f:
+            f.write(block[i % 4096:i % 4096 + size])
+        t = t0 + rnd.randrange(10 ** 8)
+        os.utime(path, (t, t))
+
+
+def small_files(args):
+    work = os.path.join(args.work, "small")
+    source = os.path.join(work, "source")
+    remove(work)
+    make_small_tree(source, args.small_files, 100)
+    cmds = tools(args.twinfold, source, work)
+    initial = {}
+    for rep in range(args.small_reps):
+        for tool in ("twinfold", "rsync", "cp -a"):
+            fresh(f"{work}/{DESTINATIONS[tool]}")
+            initial.setdefault(tool, []).append(run(cmds[tool]())[0])
+    for tool in DESTINATIONS.values():
+        remove(f"{work}/{tool}")
+    size = sum(os.path.getsize(os.path.join(d, n)) for d, _, f in os.walk(source) for n in f)
+    print(f"Small files: {args.small_files} files of 0-4 KiB, {size / 1048576:.0f} MiB; "
+          f"{args.small_reps} repetitions, medians")
+    print("Initial mirror (target: <= 1.0 x cp -a)")
+    print(median_line("twinfold", initial, ["rsync", "cp -a"]))
+    print(median_line("rsync", initial, ["cp -a"]))
+    print(median_line("cp -a", initial, []))
+    remove(work)
+
+
 def memory(args):
     work = os.path.join(args.work, "memory")
     source = os.path.join(work, "source")
-    shutil.rmtree(work, ignore_errors=True)
+    remove(work)
     entries = args.memory_entries
     dirs = entries // 20
-    subprocess.run([sys.executable, MAKE_TREE, source, "--files", str(entries - dirs), "--dirs",
-                    str(dirs), "--big", "0"], check=True)
+    # Memory follows the number of entries, not their bytes: small files build the tree fast.
+    make_small_tree(source, entries - dirs, 20)
     cmds = tools(args.twinfold, source, work)
     print(f"Peak memory, {entries} entries (target: twinfold <= rsync)")
     for label in ("initial", "no-op"):
@@ -135,14 +186,19 @@ def main():
     ap.add_argument("--reps", type=int, default=3)
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--dirs", type=int, default=1000)
+    ap.add_argument("--small-files", type=int, default=200000)
+    ap.add_argument("--small-reps", type=int, default=2)
+    ap.add_argument("--skip-small", action="store_true")
     ap.add_argument("--memory-entries", type=int, default=200000)
     ap.add_argument("--skip-memory", action="store_true")
     args = ap.parse_args()
     args.twinfold = os.path.abspath(args.twinfold)
     speed(args)
+    if not args.skip_small:
+        small_files(args)
     if not args.skip_memory:
         memory(args)
-    shutil.rmtree(args.work, ignore_errors=True)
+    remove(args.work)
 
 
 if __name__ == "__main__":

@@ -29,10 +29,9 @@ void ClearCounts(AListZadan& task) {
 // below them matters, so only that one level is read.
 void ListTopLevel(const EngineContext& ctx, const std::string& folder, FileList& list) {
     FreeFileList(&list);
-    platform::ListOptions options;
-    options.removeStaleTemporaries = true;
+    // Kuda is the user's own folder here, not a mirror: nothing in it is a leftover of ours.
     std::vector<platform::EntryInfo> entries;
-    if (!ctx.fs.ListFolder(AddBackslash(folder), entries, options).ok()) return;
+    if (!ctx.fs.ListFolder(AddBackslash(folder), entries).ok()) return;
     for (platform::EntryInfo& info : entries) {
         auto* record = new AListFiles;
         record->Name = std::move(info.name);

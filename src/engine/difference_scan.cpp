@@ -68,7 +68,9 @@ class DifferenceScanner {
         // are reported one by one.
         FileListOwner mirrorLevel;
         if (mirrorExists) {
-            ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, mirrorOptions_, nullptr);
+            ScanOptions mirrorOptions = mirrorOptions_;
+            mirrorOptions.SourceOfMirror = sourcePath;
+            ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, mirrorOptions, nullptr);
         }
         FileList& sources = sourceLevel.list;
         FileList& mirrors = mirrorLevel.list;

@@ -76,6 +76,7 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
                                   std::vector<std::string>* overLimit) {
     platform::ListOptions listOptions;
     listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
+    listOptions.sourceFolder = options.SourceOfMirror;
     std::vector<EntryInfo> own;
     const platform::Status status = fs.ListFolder(path, own, listOptions);
     if (!status.ok()) return status;

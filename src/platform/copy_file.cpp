@@ -1,5 +1,5 @@
-// Copying one file or link through a temporary name, so that no half-written copy ever
-// appears under the target's name.
+// Copying one file or link so that no half-written copy ever appears under the target's name:
+// written as an unnamed file linked into place when complete, or through a temporary name.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,12 +30,15 @@ Status Errno() {
     return Status::Fail(errno);
 }
 
+// How often a file that changes while it is copied is copied again before it counts as failed.
+constexpr int kCopyAttempts = 3;
+
 // Removes the temporary entry unless the copy was published.
 class TemporaryGuard {
   public:
     TemporaryGuard(int folder, const std::string& name) : folder_(folder), name_(name) {}
     ~TemporaryGuard() {
-        if (armed_) unlinkat(folder_, name_.c_str(), 0);
+        if (armed_ && !name_.empty()) unlinkat(folder_, name_.c_str(), 0);
     }
     void Dismiss() { armed_ = false; }
 
@@ -45,7 +48,8 @@ class TemporaryGuard {
     bool armed_ = true;
 };
 
-// Whether the existing target (if any) may be replaced.
+// Whether a new entry may be put under `name`: refused when something is there and may not be
+// replaced, or when a folder is there.
 Status CheckTarget(int folder, const std::string& name, bool replace) {
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -53,35 +57,70 @@ Status CheckTarget(int folder, const std::string& name, bool replace) {
     }
     if (!replace) return Status::Fail(EEXIST);
     if (S_ISDIR(st.st_mode)) return Status::Fail(EISDIR);
-    // As on the original platform a read-only file is not replaced, even by a privileged user.
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Status::Fail(EACCES);
     return Status::Ok();
 }
 
+// Renames the temporary entry to `name`. The mirror's entries are the program's own: a
+// read-only one is replaced like any other, since the rename needs only the folder's rights.
 Status Publish(int folder, const std::string& temporary, const std::string& name, bool replace) {
-    const Status allowed = CheckTarget(folder, name, replace);
-    if (!allowed) return allowed;
-#ifdef RENAME_NOREPLACE
     if (!replace) {
+#ifdef RENAME_NOREPLACE
         if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
             return Status::Ok();
         }
         if (errno != EINVAL && errno != ENOSYS) return Errno();
-    }
 #endif
+        const Status allowed = CheckTarget(folder, name, replace);
+        if (!allowed) return allowed;
+    }
     if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return Errno();
     return Status::Ok();
 }
 
-Status WriteAll(int fd, const char* data, size_t size) {
+// Gives an unnamed file (O_TMPFILE) the name `name` in the folder; 0 or the errno.
+int LinkUnnamed(int fd, int folder, const std::string& name) {
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, proc, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    // No /proc: linking by the descriptor itself needs a privilege, but may be held.
+    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+}
+
+// Puts a complete unnamed file in place. A new name is linked at once (and never over
+// anything); a replacement is linked under a temporary name first and renamed over the target.
+Status PublishUnnamed(int fd, int folder, const std::string& name, bool replace) {
+    const int error = LinkUnnamed(fd, folder, name);
+    if (error == 0) return Status::Ok();
+    if (error != EEXIST || !replace) return Status::Fail(error);
+    std::string temporary;
+    const Status linked = CreateTemporary(temporary, [&](const std::string& candidate) {
+        return LinkUnnamed(fd, folder, candidate);
+    });
+    if (!linked) return linked;
+    TemporaryGuard guard(folder, temporary);
+    const Status status = Publish(folder, temporary, name, true);
+    if (status) guard.Dismiss();
+    return status;
+}
+
+// Whether an unnamed file cannot be made in this file system at all (rather than this once).
+bool UnnamedNeverWorks(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL ||
+           error == ENOSYS;
+}
+
+Status WriteAll(int fd, const char* data, size_t size, off_t offset) {
     while (size > 0) {
-        const ssize_t written = write(fd, data, size);
+        const ssize_t written = pwrite(fd, data, size, offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             return Errno();
         }
         data += written;
         size -= static_cast<size_t>(written);
+        offset += written;
     }
     return Status::Ok();
 }
@@ -98,13 +137,106 @@ bool CloneNeverWorks(int error) {
            error == EXDEV;
 }
 
-// Copies from the current offsets to the end of `in` as its size was seen (`total`; to the
-// end of the data when that is 0), reporting after each block.
+// Copies byte ranges of one file to the same offsets of another, by the kernel where it can,
+// counting the bytes done and asking the progress routine after each block.
+class RangeCopier {
+  public:
+    RangeCopier(int in, int out, int64_t total, const CopyProgress& progress)
+        : in_(in), out_(out), total_(total), progress_(progress) {}
+
+    int64_t done() const { return done_; }
+    // Counts bytes that need no copying (a hole) as done.
+    void Skip(int64_t bytes) { done_ += bytes; }
+    bool GoOn() const { return !progress_ || progress_(done_, std::max(total_, done_)); }
+
+    // Copies [offset, end), or up to the end of the data when `end` is negative. A file that
+    // ends early ends the copy early.
+    Status Copy(int64_t offset, int64_t end) {
+        for (;;) {
+            if (end >= 0 && offset >= end) return Status::Ok();
+            const size_t want =
+                end < 0 ? kBlockSize
+                        : static_cast<size_t>(std::min<int64_t>(end - offset, kBlockSize));
+            ssize_t count;
+            if (kernelCopy_) {
+                loff_t from = offset;
+                loff_t to = offset;
+                count = copy_file_range(in_, &from, out_, &to, want, 0);
+                if (count < 0 && KernelCopyUnsupported(errno)) {
+                    kernelCopy_ = false;
+                    continue;
+                }
+                // Some file systems answer 0 instead of copying: let read() decide where the
+                // end is.
+                if (count == 0) {
+                    kernelCopy_ = false;
+                    continue;
+                }
+            } else {
+                if (buffer_.empty()) buffer_.resize(kBlockSize);
+                count = pread(in_, buffer_.data(), want, offset);
+                if (count > 0) {
+                    const Status written =
+                        WriteAll(out_, buffer_.data(), static_cast<size_t>(count), offset);
+                    if (!written) return written;
+                }
+            }
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return Errno();
+            }
+            if (count == 0) return Status::Ok();
+            offset += count;
+            done_ += count;
+            if (!GoOn()) return Status::Fail(ECANCELED);
+        }
+    }
+
+  private:
+    int in_;
+    int out_;
+    int64_t total_;
+    const CopyProgress& progress_;
+    int64_t done_ = 0;
+    bool kernelCopy_ = true;
+    std::vector<char> buffer_;
+};
+
+// Copies only the data regions of a file with holes and leaves the holes unwritten, so a
+// sparse file stays sparse. EOPNOTSUPP when the file system cannot tell where its data lies.
+Status CopyDataRegions(int in, int out, int64_t total, RangeCopier& copier) {
+    int64_t offset = 0;
+    while (offset < total) {
+        const off_t data = lseek(in, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole up to the end
+            if (offset == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
+                return Status::Fail(EOPNOTSUPP);
+            }
+            return Errno();
+        }
+        if (data >= total) break;
+        off_t hole = lseek(in, data, SEEK_HOLE);
+        if (hole < 0) return Errno();
+        const int64_t end = std::min<int64_t>(hole, total);
+        copier.Skip(data - offset);
+        const Status status = copier.Copy(data, end);
+        if (!status) return status;
+        if (copier.done() < end) return Status::Ok();  // the file shrank meanwhile
+        offset = end;
+    }
+    copier.Skip(total - offset);
+    // The size covers a hole at the end as well.
+    if (ftruncate(out, total) != 0) return Errno();
+    return copier.GoOn() ? Status::Ok() : Status::Fail(ECANCELED);
+}
+
+// Copies `in` as its size was seen (`total`; to the end of the data when that is 0) into the
+// empty file `out`, reporting after each block.
 Status CopyBytes(int in, const struct stat& source, int out, const TargetFolder& folder,
                  const CopyProgress& progress, CloneMemory& clones) {
     const int64_t total = source.st_size;
-    int64_t done = 0;
-    const auto goOn = [&] { return !progress || progress(done, std::max(total, done)); };
+    RangeCopier copier(in, out, total, progress);
 
 #ifdef FICLONE
     // Sharing the blocks (btrfs, XFS) copies nothing at all. Where it cannot work, only the
@@ -113,8 +245,8 @@ Status CopyBytes(int in, const struct stat& source, int out, const TargetFolder&
         if (ioctl(out, FICLONE, in) == 0) {
             struct stat st;
             if (fstat(out, &st) != 0) return Errno();
-            done = st.st_size;
-            return goOn() ? Status::Ok() : Status::Fail(ECANCELED);
+            copier.Skip(st.st_size);
+            return copier.GoOn() ? Status::Ok() : Status::Fail(ECANCELED);
         }
         if (CloneNeverWorks(errno)) clones.Unsupported(source.st_dev, folder.device);
     }
@@ -123,40 +255,20 @@ Status CopyBytes(int in, const struct stat& source, int out, const TargetFolder&
     (void)clones;
 #endif
 
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    for (;;) {
-        ssize_t count;
-        if (kernelCopy) {
-            count = copy_file_range(in, nullptr, out, nullptr, kBlockSize, 0);
-            if (count < 0 && KernelCopyUnsupported(errno)) {
-                kernelCopy = false;
-                continue;
-            }
-            // Some file systems answer 0 instead of copying: let read() decide where the end is.
-            if (count == 0 && done < total) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            if (buffer.empty()) buffer.resize(kBlockSize);
-            count = read(in, buffer.data(), buffer.size());
-            if (count > 0) {
-                const Status written = WriteAll(out, buffer.data(), static_cast<size_t>(count));
-                if (!written) return written;
-            }
-        }
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return Errno();
-        }
-        if (count == 0) return Status::Ok();
-        done += count;
-        if (!goOn()) return Status::Fail(ECANCELED);
-        // The size seen is what gets copied: its time and size then describe the copy. A file
-        // still growing has a newer time by now and is copied again by the next run.
-        if (total > 0 && done >= total) return Status::Ok();
+    // Fewer blocks than the size needs: the file has holes, which the kernel's copy would
+    // write out as zeros.
+    if (total > 0 && static_cast<int64_t>(source.st_blocks) * 512 < total) {
+        const Status status = CopyDataRegions(in, out, total, copier);
+        if (status.error != EOPNOTSUPP) return status;
     }
+    // The size seen is what gets copied: its time and size then describe the copy.
+    return copier.Copy(0, total > 0 ? total : -1);
+}
+
+// Whether the file is still as it was seen before copying: same size, same nanosecond time.
+bool Unchanged(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
 Status ReadLinkTarget(const std::string& path, size_t sizeHint, std::string& target) {
@@ -223,22 +335,44 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
         posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 
+    // An unnamed file cannot be seen by anyone until it is complete, and vanishes by itself
+    // should the program be killed; it also spares a rename.
     UniqueFd out;
+    bool unnamed = false;
+#ifdef O_TMPFILE
+    if (target.unnamedFiles && clones.MayMakeUnnamed(target.device)) {
+        out.Reset(OpenAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        unnamed = out.valid();
+        if (!unnamed && UnnamedNeverWorks(errno)) clones.NoUnnamed(target.device);
+    }
+#endif
     std::string temporary;
-    status = CreateTemporary(temporary, [&](const std::string& name) {
-        const int fd = OpenAt(folder, name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return errno;
-        out.Reset(fd);
-        return 0;
-    });
-    if (!status) return status;
+    if (!unnamed) {
+        status = CreateTemporary(temporary, [&](const std::string& candidate) {
+            const int fd = OpenAt(folder, candidate.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) return errno;
+            out.Reset(fd);
+            return 0;
+        });
+        if (!status) return status;
+    }
     TemporaryGuard guard(folder, temporary);
     // The lock marks the copy as alive: listing removes only temporaries nobody holds.
-    flock(out.get(), LOCK_EX | LOCK_NB);
+    if (!unnamed) flock(out.get(), LOCK_EX | LOCK_NB);
 
-    status = CopyBytes(in.get(), st, out.get(), target, progress, clones);
-    if (!status) return status;
+    // A file written to while it is copied would leave a copy of two versions, stamped with a
+    // time that makes it look current: copy it again, and give up when it keeps changing.
+    for (int attempt = 1;; ++attempt) {
+        status = CopyBytes(in.get(), st, out.get(), target, progress, clones);
+        if (!status) return status;
+        struct stat after;
+        if (fstat(in.get(), &after) != 0) return Errno();
+        if (Unchanged(st, after)) break;
+        if (attempt == kCopyAttempts) return Status::Fail(EBUSY);
+        st = after;
+        if (ftruncate(out.get(), 0) != 0) return Errno();
+    }
     // Owner first: changing it may clear the set-id bits that the mode then restores.
     if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
@@ -246,9 +380,21 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (fchmod(out.get(), st.st_mode & 07777) != 0) return Errno();
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.get(), times) != 0) return Errno();
+
+    if (unnamed) {
+        status = PublishUnnamed(out.get(), folder, name, replace);
+        if (!status) return status;
+        // Network file systems may report a full disk only when the file is closed; the copy
+        // is in place by then, so take it away again rather than keep a short one.
+        if (close(out.Release()) != 0) {
+            const Status closed = Errno();
+            unlinkat(folder, name.c_str(), 0);
+            return closed;
+        }
+        return Status::Ok();
+    }
     // Network file systems may report a full disk only when the file is closed.
     if (close(out.Release()) != 0) return Errno();
-
     status = Publish(folder, temporary, name, replace);
     if (status) guard.Dismiss();
     return status;
@@ -265,6 +411,18 @@ Status DescribeFolder(int fd, TargetFolder& out) {
     out.processUser = geteuid();
     out.processGroup = getegid();
     return Status::Ok();
+}
+
+bool CloneMemory::MayMakeUnnamed(dev_t device) const {
+    std::lock_guard lock(mutex_);
+    return std::find(noUnnamed_.begin(), noUnnamed_.end(), device) == noUnnamed_.end();
+}
+
+void CloneMemory::NoUnnamed(dev_t device) {
+    std::lock_guard lock(mutex_);
+    if (std::find(noUnnamed_.begin(), noUnnamed_.end(), device) == noUnnamed_.end()) {
+        noUnnamed_.push_back(device);
+    }
 }
 
 bool CloneMemory::MayTry(dev_t from, dev_t to) const {
@@ -285,12 +443,13 @@ Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
                       const std::string& name, bool replace, const CopyProgress& progress,
                       CloneMemory& clones) {
     const std::string from = StripTrailingSlashes(source);
+    // Files are the rule: opening tells a link apart (ELOOP) without looking first.
+    const Status status = CopyRegular(from, target, name, replace, progress, clones);
+    if (status.error != ELOOP) return status;
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return Errno();
     if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, name, replace);
-    if (S_ISDIR(st.st_mode)) return Status::Fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) return Status::Fail(EINVAL);
-    return CopyRegular(from, target, name, replace, progress, clones);
+    return status;
 }
 
 }  // namespace twinfold::platform

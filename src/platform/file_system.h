@@ -46,9 +46,12 @@ struct EntryInfo {
 using CopyProgress = std::function<bool(int64_t done, int64_t total)>;
 
 struct ListOptions {
-    // Remove left-over temporary copies (".twinfold-XXXXXX.part") of a killed run while listing;
-    // they are never listed in any case.
+    // For a mirror folder: remove left-over temporary copies (".twinfold-XXXXXX.part") of a
+    // killed run while listing, but only those that `sourceFolder`, the folder it mirrors, has
+    // no entry of that name for; nothing is removed without a source folder. An entry of that
+    // name is otherwise listed like any other; a copy in progress elsewhere is not listed.
     bool removeStaleTemporaries = false;
+    std::string sourceFolder;
 };
 
 // A folder resolved once, under the confinement rule above, so that many entries can be
@@ -85,10 +88,13 @@ class FileSystem {
     virtual Status Lstat(const std::string& path, EntryInfo& out) = 0;
 
     // Copies a regular file or a symbolic link (as a link with the same target) to `target`,
-    // through a temporary name in the target's folder renamed over the target when complete;
-    // keeps the permission bits and the nanosecond modification time. With `replace` false an
-    // existing target fails with EEXIST; with `replace` true a read-only target fails with
-    // EACCES and is left as it was. On any failure or cancel no temporary file stays.
+    // as an unnamed file linked into place when complete where the file system allows it,
+    // otherwise through a temporary name in the target's folder renamed over the target; keeps
+    // the permission bits, the holes of a sparse file and the nanosecond modification time.
+    // With `replace` false an existing target fails with EEXIST; with `replace` true it is
+    // replaced whatever its permission bits. A source that changes while it is copied is copied
+    // again, and fails with EBUSY when it keeps changing. On any failure or cancel no temporary
+    // file stays.
     virtual Status CopyFile(const std::string& source, const std::string& target,
                             const std::string& within, bool replace,
                             const CopyProgress& progress = nullptr) = 0;

@@ -20,19 +20,26 @@ struct TargetFolder {
     gid_t groupId = 0;  // the folder's group
     uid_t processUser = 0;
     gid_t processGroup = 0;
+    // New copies may be written as unnamed files (O_TMPFILE) where the file system allows it;
+    // otherwise, or when false, under a temporary name.
+    bool unnamedFiles = true;
 };
 Status DescribeFolder(int fd, TargetFolder& out);
 
-// Pairs of file systems (source, target) found unable to share blocks, so that only the first
-// copy between them tries. Safe to use from several threads.
+// Pairs of file systems (source, target) found unable to share blocks, and file systems found
+// unable to make unnamed files, so that only the first copy tries. Safe to use from several
+// threads.
 class CloneMemory {
   public:
     bool MayTry(dev_t from, dev_t to) const;
     void Unsupported(dev_t from, dev_t to);
+    bool MayMakeUnnamed(dev_t device) const;
+    void NoUnnamed(dev_t device);
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<dev_t, dev_t>> unsupported_;
+    std::vector<dev_t> noUnnamed_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.

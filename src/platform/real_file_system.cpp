@@ -105,6 +105,15 @@ void RemoveStaleTemporary(int folder, const char* name, EntryKind kind) {
     unlinkat(folder, name, 0);
 }
 
+// Whether the source folder has an entry of this name; when that cannot be told, it may.
+bool SourceMayHave(const std::string& sourceFolder, std::string_view name) {
+    std::string path = StripTrailingSlashes(sourceFolder);
+    path += '/';
+    path.append(name);
+    struct stat st;
+    return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 // The folder stays open; the facts a copy needs are read once.
 class OpenFolderHandle final : public FolderHandle {
   public:
@@ -149,10 +158,12 @@ class RealFileSystemImpl final : public FileSystem {
             }
             const EntryKind kind = KindOf(st.st_mode);
             if (kind == EntryKind::Other) return Status::Ok();
-            if (IsTemporaryCopyName(std::string_view(name, length))) {
-                if (options.removeStaleTemporaries && kind != EntryKind::Folder) {
-                    RemoveStaleTemporary(folder, name, kind);
-                }
+            // A name of the temporary pattern is a leftover only where the source cannot
+            // explain it; a source file of that name is mirrored like any other.
+            if (options.removeStaleTemporaries && !options.sourceFolder.empty() &&
+                kind != EntryKind::Folder && IsTemporaryCopyName(std::string_view(name, length)) &&
+                !SourceMayHave(options.sourceFolder, std::string_view(name, length))) {
+                RemoveStaleTemporary(folder, name, kind);
                 return Status::Ok();
             }
             out.push_back(EntryFromStat(std::string(name, length), st));

@@ -1,8 +1,11 @@
 // `twinfold sync` end to end, on real temporary folders.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -120,9 +123,32 @@ TEST_F(SyncCommandTest, WithoutATerminalItAsksForYesAndDoesNothing) {
     EXPECT_FALSE(TempDir::Exists(mirror + "/a.txt"));
 }
 
+// Marks a file immutable, which no process may replace, not even a privileged one; cleared
+// again at the end of the scope.
+class Immutable {
+  public:
+    explicit Immutable(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags_) == 0) {
+            const int on = flags_ | FS_IMMUTABLE_FL;
+            set_ = ioctl(fd_, FS_IOC_SETFLAGS, &on) == 0;
+        }
+    }
+    ~Immutable() {
+        if (set_) ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) close(fd_);
+    }
+    bool set() const { return set_; }
+
+  private:
+    int fd_;
+    int flags_ = 0;
+    bool set_ = false;
+};
+
 TEST_F(SyncCommandTest, EntriesThatFailAreListedAndTheExitIsFour) {
     dir.WriteFile("src/c.txt", "new", kTime);
-    TempDir::SetMode(dir.WriteFile("dst/src/c.txt", "old!", kTime - 60), 0444);
+    const Immutable locked(dir.WriteFile("dst/src/c.txt", "old!", kTime - 60));
+    if (!locked.set()) GTEST_SKIP() << "cannot make a file immutable here";
     dir.WriteFile("src/fine.txt", "f", kTime);
     const CliResult result = Sync({"--yes", "--quiet"});
     EXPECT_EQ(result.status, 4);
@@ -208,9 +234,15 @@ TEST_F(SyncCommandTest, WithoutLangTheLocaleChoosesUnlessYazikTxtDid) {
 }
 
 TEST_F(SyncCommandTest, TerminationDuringALargeCopyLeavesNoPartialFile) {
-    // A sparse file: large to copy, nothing to write beforehand.
+    // Space reserved but never written: large to copy (a copy keeps only holes, which this
+    // has none of), nothing to write beforehand.
     const std::string huge = dir.WriteFile("src/huge.bin", "");
-    ASSERT_EQ(truncate(huge.c_str(), int64_t{3} << 30), 0);
+    {
+        const int fd = open(huge.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool reserved = fallocate(fd, 0, 0, int64_t{3} << 30) == 0;
+        close(fd);
+        if (!reserved) GTEST_SKIP() << "cannot reserve space here";
+    }
     BackgroundCli run({"sync", src, dst, "--yes"}, dir.path());
     ASSERT_TRUE(run.WaitForOutput("Обнаружено", 30));
     EXPECT_EQ(run.Stop(SIGTERM), 3);

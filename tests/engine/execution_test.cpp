@@ -23,7 +23,7 @@ struct stat StatOf(const std::string& path) {
 std::vector<std::string> Temporaries(const std::string& folder) {
     std::vector<platform::EntryInfo> entries;
     std::vector<std::string> found;
-    // ListFolder hides temporaries, so ask the shell-free way: try the pattern by listing raw.
+    // Listed raw: a listing of the mirror takes leftovers away.
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
             if (platform::IsTemporaryCopyName(e->d_name)) found.push_back(e->d_name);
@@ -106,17 +106,48 @@ TEST_F(EngineTest, ReadOnlySourceFolderStillReceivesItsFiles) {
     TempDir::SetMode(src + "/locked", 0755);
 }
 
-TEST_F(EngineTest, ReadOnlyChangedMirrorFileIsNotReplacedAndStaysChanged) {
-    Src("c.txt", "new");
+// The mirror's copies are the program's own: a read-only one is replaced like any other and
+// takes the source's mode, small or large.
+TEST_F(EngineTest, ReadOnlyChangedMirrorFilesAreReplacedWithTheSourcesMode) {
+    TempDir::SetMode(Src("c.txt", "new"), 0444);
     TempDir::SetMode(Mir("c.txt", "old!"), 0444);
+    TempDir::SetMode(Src("big.bin", std::string(kLargeFileBytes, 'n')), 0440);
+    TempDir::SetMode(Mir("big.bin", "old"), 0400);
     Run();
-    EXPECT_EQ(task->kzm, 0);
-    EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "old!");
-    ASSERT_EQ(ui.failures.size(), 1u);
-    EXPECT_EQ(ui.failures[0].action, FailedAction::Replace);
-    EXPECT_FALSE(ui.failures[0].reason.empty());
+    EXPECT_EQ(task->kzm, 2);
+    EXPECT_THAT(ui.failures, IsEmpty());
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "new");
+    EXPECT_EQ(StatOf(mirror + "/c.txt").st_mode & 07777, 0444u);
+    EXPECT_EQ(StatOf(mirror + "/big.bin").st_size, kLargeFileBytes);
+    EXPECT_EQ(StatOf(mirror + "/big.bin").st_mode & 07777, 0440u);
     Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+// Names of the temporary-copy pattern: a source file bearing one is mirrored like any other;
+// a leftover in a mirror folder whose source lacks that name goes quietly, uncounted; in the
+// files-only mode Kuda is the user's folder and keeps such a file.
+TEST_F(EngineTest, TemporaryLookingNamesAreMirroredAndOnlyMirrorLeftoversGo) {
+    state.settings.IncludeHidden = true;
+    Src(".twinfold-Ab3xY9.part", "the user's own");
+    Src("sub/.twinfold-Cd4xY9.part", "deeper");
+    Mir("sub/.twinfold-Cd4xY9.part", "older", kTime - 60);
+    const std::string leftover = Mir(".twinfold-Zz0000.part", "half of a killed copy");
+    Run();
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/.twinfold-Ab3xY9.part"), "the user's own");
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/sub/.twinfold-Cd4xY9.part"), "deeper");
+    EXPECT_FALSE(TempDir::Exists(leftover));
+    EXPECT_EQ(task->kud, 0);
+    EXPECT_EQ(task->kei, 1);
     EXPECT_EQ(task->kzm, 1);
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+
+    NewTask();
+    state.settings.CopyOnlyFiles = true;
+    const std::string users = dir.WriteFile("dst/.twinfold-Qq1111.part", "not ours");
+    Run();
+    EXPECT_EQ(TempDir::ReadFile(users), "not ours");
 }
 
 TEST_F(EngineTest, FilesOnlyModePutsFilesSideBySideAndKeepsTheUsersOwn) {

@@ -102,8 +102,9 @@ TEST(FolderHandle, CopiesIntoTheFolderByNameWithTheRulesOfCopyFile) {
 
     EXPECT_EQ(fs.CopyFileInto(source, *folder, "existing.txt", false).error, EEXIST);
     EXPECT_EQ(TempDir::ReadFile(dir.Path("dst/existing.txt")), "old");
-    EXPECT_EQ(fs.CopyFileInto(source, *folder, "locked.txt", true).error, EACCES);
-    EXPECT_EQ(TempDir::ReadFile(locked), "old");
+    ASSERT_TRUE(fs.CopyFileInto(source, *folder, "locked.txt", true));
+    EXPECT_EQ(TempDir::ReadFile(locked), "new");
+    EXPECT_EQ(StatOf(locked).st_mode & 07777, 0640u);
     EXPECT_EQ(fs.CopyFileInto(source, *folder, "folder", true).error, EISDIR);
     EXPECT_EQ(fs.CopyFileInto(source, *folder, "../escaped.txt", true).error, EINVAL);
     EXPECT_FALSE(TempDir::Exists(dir.Path("escaped.txt")));

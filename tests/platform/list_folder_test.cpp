@@ -55,21 +55,32 @@ TEST(ListFolder, ReportsKindsFlagsAndSkipsSpecialEntries) {
     EXPECT_EQ(byName[oddName].size, 3);
 }
 
-TEST(ListFolder, NeverListsTemporaryCopiesAndRemovesThemOnRequest) {
+// A name of the temporary pattern is listed like any other; a mirror folder's leftover goes
+// only when asked and only when the source folder has no entry of that name.
+TEST(ListFolder, TemporaryNamesAreListedAndLeftoversRemovedOnlyWhereTheSourceLacksThem) {
     TempDir dir;
     const std::string stale = dir.WriteFile("f/.twinfold-Ab3xY9.part", "half");
-    dir.WriteFile("f/.twinfold-Ab3xY9.part2", "kept: not the pattern");
+    const std::string mirrored = dir.WriteFile("f/.twinfold-Zz0000.part", "the source's own");
+    dir.WriteFile("src/.twinfold-Zz0000.part", "the source's own");
+    dir.WriteFile("f/.twinfold-Ab3xY9.part2", "not the pattern");
     dir.WriteFile("f/real.txt", "r");
+    FileSystem& fs = RealFileSystem();
 
     std::vector<EntryInfo> entries;
-    ASSERT_TRUE(RealFileSystem().ListFolder(dir.Path("f"), entries));
-    EXPECT_EQ(entries.size(), 2u);
-    EXPECT_TRUE(TempDir::Exists(stale));
+    for (const ListOptions& keeping :
+         {ListOptions{}, ListOptions{.removeStaleTemporaries = true, .sourceFolder = {}},
+          ListOptions{.removeStaleTemporaries = false, .sourceFolder = dir.Path("src")}}) {
+        ASSERT_TRUE(fs.ListFolder(dir.Path("f"), entries, keeping));
+        EXPECT_EQ(entries.size(), 4u);
+        EXPECT_TRUE(TempDir::Exists(stale));
+    }
 
-    ASSERT_TRUE(
-        RealFileSystem().ListFolder(dir.Path("f"), entries, {.removeStaleTemporaries = true}));
-    EXPECT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(fs.ListFolder(dir.Path("f"), entries,
+                              {.removeStaleTemporaries = true, .sourceFolder = dir.Path("src")}));
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(ByName(entries).count(".twinfold-Zz0000.part"), 1u);
     EXPECT_FALSE(TempDir::Exists(stale));
+    EXPECT_TRUE(TempDir::Exists(mirrored));
 }
 
 // More names than one read of the folder returns: each is listed once, none is lost between
