@@ -48,7 +48,10 @@ class DifferenceScanner {
   public:
     DifferenceScanner(const EngineContext& ctx, const ScanOptions& options, SharedWork* work)
         : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options), work_(work) {
-        mirrorOptions_.RemoveStaleTemporaries = true;
+        // The analysis writes nothing (a dry run or a declined run must leave the disk as it
+        // was): a leftover of a killed copy is listed as an extra entry of the mirror, and the
+        // delete step of a confirmed run removes it.
+        mirrorOptions_.RemoveStaleTemporaries = false;
     }
 
     // False when the source folder cannot be read; the lists are then left empty.

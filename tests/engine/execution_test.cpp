@@ -133,11 +133,14 @@ TEST_F(EngineTest, TemporaryLookingNamesAreMirroredAndOnlyMirrorLeftoversGo) {
     Src("sub/.twinfold-Cd4xY9.part", "deeper");
     Mir("sub/.twinfold-Cd4xY9.part", "older", kTime - 60);
     const std::string leftover = Mir(".twinfold-Zz0000.part", "half of a killed copy");
+    Analyse();
+    EXPECT_TRUE(TempDir::Exists(leftover)) << "the analysis writes nothing";
+    NewTask();
     Run();
     EXPECT_EQ(TempDir::ReadFile(mirror + "/.twinfold-Ab3xY9.part"), "the user's own");
     EXPECT_EQ(TempDir::ReadFile(mirror + "/sub/.twinfold-Cd4xY9.part"), "deeper");
-    EXPECT_FALSE(TempDir::Exists(leftover));
-    EXPECT_EQ(task->kud, 0);
+    EXPECT_FALSE(TempDir::Exists(leftover)) << "an extra entry of the mirror";
+    EXPECT_EQ(task->kud, 1);
     EXPECT_EQ(task->kei, 1);
     EXPECT_EQ(task->kzm, 1);
     Analyse();
