@@ -1,0 +1,227 @@
+// The folder panes on the offscreen platform: the bar, the lazy trees, the path fields, the
+// buttons and drops started into a real run.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/language_table.h"
+#include "engine/run_driver.h"
+#include "panes/pane_sync.h"
+#include "platform/clock.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "ui/folder_panes.h"
+
+using namespace twinfold;
+using namespace twinfold::ui;
+
+namespace {
+
+QModelIndex Find(FolderPane& pane, const std::string& path) {
+    return pane.Model().IndexOf(panes::FindNodeByPath(pane.Nodes(), path));
+}
+
+void Click(FolderPane& pane, const QModelIndex& index, Qt::MouseButton button) {
+    FolderTreeView& view = pane.Tree();
+    view.scrollTo(index);
+    QTest::mouseClick(view.viewport(), button, {}, view.visualRect(index).center());
+}
+
+}  // namespace
+
+class FolderPanesTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        testing::TempDir dir;
+        ProgramState state;
+        testing::RecordingUserInterface ui;
+        FolderPanes panes{state, ui};
+        QWidget window;
+
+        Fixture() {
+            auto* layout = new QHBoxLayout(&window);
+            layout->addWidget(&panes.Left());
+            layout->addWidget(&panes.Right());
+            window.resize(900, 500);
+            window.show();
+        }
+        void Roots(const std::vector<std::string>& names) {
+            std::vector<panes::DriveRoot> roots;
+            for (const auto& name : names)
+                roots.push_back({dir.Path(name), panes::NodeKind::Volume});
+            panes.FillDrives(roots);
+        }
+    };
+
+  private slots:
+    void barAndNames() {
+        Fixture f;
+        for (FolderPane* pane : {&f.panes.Left(), &f.panes.Right()}) {
+            QCOMPARE(pane->ChooseButton().size(), QSize(34, 34));
+            QCOMPARE(pane->SyncButton().size(), QSize(34, 34));
+            QCOMPARE(pane->ChooseButton().toolTip(), QString::fromUtf8(" Выбор папки "));
+            QCOMPARE(pane->SyncButton().accessibleName(), QString::fromUtf8("Синхронизировать"));
+            QVERIFY(!pane->Field().accessibleName().isEmpty());
+            QVERIFY(!pane->Tree().accessibleName().isEmpty());
+        }
+        QCOMPARE(f.panes.Left().Field().objectName(), QString("Edit_CopyBtn1"));
+        QCOMPARE(f.panes.Right().SyncButton().objectName(), QString("Button_Copy2"));
+        // The hints follow the language through the shared mapping of rows to controls.
+        std::vector<std::function<void(const std::vector<std::string>&)>> targets(
+            kLanguageApplySteps.size());
+        f.panes.AddLanguageTargets(targets);
+        QCOMPARE(kLanguageApplySteps[12].firstRow, 29);
+        QCOMPARE(kLanguageApplySteps[13].firstRow, 41);
+        targets[12]({"Choose a folder"});
+        targets[13]({"Synchronise"});
+        QCOMPARE(f.panes.Right().ChooseButton().toolTip(), QString(" Choose a folder "));
+        QCOMPARE(f.panes.Left().SyncButton().accessibleName(), QString("Synchronise"));
+    }
+
+    void lazyFillAndPathWriting() {
+        Fixture f;
+        f.dir.MakeFolder("vol/a/deep");
+        f.dir.MakeFolder("vol/b");
+        const std::string odd = std::string("odd\xfe");
+        f.dir.MakeFolder("vol/" + odd);
+        f.Roots({"vol"});
+        FolderPane& left = f.panes.Left();
+        const QModelIndex vol = Find(left, f.dir.Path("vol"));
+        QVERIFY(left.Model().hasChildren(vol));
+        QCOMPARE(left.Model().rowCount(vol), 0);  // nothing read before it opens
+        left.Tree().expand(vol);
+        QCOMPARE(left.Model().rowCount(vol), 3);
+        const QModelIndex a = Find(left, f.dir.Path("vol/a"));
+        QVERIFY(left.Model().hasChildren(a));
+        QVERIFY(!left.Model().hasChildren(Find(left, f.dir.Path("vol/b"))));
+
+        // A right click leaves the field; a left click writes the node's path.
+        Click(left, a, Qt::RightButton);
+        QCOMPARE(left.Field().text(), QString());
+        Click(left, a, Qt::LeftButton);
+        QCOMPARE(left.Field().text(), QString::fromStdString(f.dir.Path("vol/a")));
+        QVERIFY(f.state.Modified);
+        QCOMPARE(f.state.window.EditCopyBtn1, f.dir.Path("vol/a"));
+
+        // A name that is not UTF-8 shows escaped and keeps its bytes in the field.
+        const QModelIndex oddIndex = Find(left, f.dir.Path("vol/" + odd));
+        QCOMPARE(oddIndex.data().toString(), QString("odd\\xFE"));
+        Click(left, oddIndex, Qt::LeftButton);
+        QCOMPARE(left.Field().text(), QString::fromStdString(f.dir.Path("vol/odd\\xFE")));
+        QCOMPARE(left.FieldPath(), f.dir.Path("vol/" + odd));
+        left.Field().setText(" typed ");
+        QCOMPARE(left.FieldPath(), std::string(" typed "));
+        QCOMPARE(f.state.window.EditCopyBtn1, std::string("typed"));
+    }
+
+    void selectionStaysAmongSiblings() {
+        Fixture f;
+        f.dir.MakeFolder("vol/a/inner");
+        f.dir.MakeFolder("vol/b");
+        f.Roots({"vol"});
+        FolderPane& left = f.panes.Left();
+        left.Tree().expand(Find(left, f.dir.Path("vol")));
+        left.Tree().expand(Find(left, f.dir.Path("vol/a")));
+        const QModelIndex inner = Find(left, f.dir.Path("vol/a/inner"));
+        const QModelIndex a = Find(left, f.dir.Path("vol/a"));
+        const QModelIndex b = Find(left, f.dir.Path("vol/b"));
+        Click(left, a, Qt::LeftButton);
+        QTest::mouseClick(left.Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          left.Tree().visualRect(b).center());
+        QCOMPARE(left.Tree().SelectedNodes().size(), size_t(2));
+        QTest::mouseClick(left.Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          left.Tree().visualRect(inner).center());
+        const auto selected = left.Tree().SelectedNodes();
+        QCOMPARE(selected.size(), size_t(1));
+        QCOMPARE(selected[0]->name, std::string("inner"));
+    }
+
+    void chooseFolderKeepsTheFieldWhenCancelled() {
+        Fixture f;
+        f.dir.MakeFolder("picked");
+        QString offered = "unset";
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString();
+        };
+        f.panes.Left().SetFieldPath("/before");
+        f.state.Modified = false;
+        f.panes.ChooseFolder(f.panes.Left());
+        QCOMPARE(f.panes.Left().Field().text(), QString("/before"));
+        QVERIFY(!f.state.Modified);
+        QCOMPARE(f.ui.beeps, 1);
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString::fromStdString(f.dir.Path("picked"));
+        };
+        f.panes.ChooseFolder(f.panes.Right());
+        QCOMPARE(f.panes.Right().FieldPath(), f.dir.Path("picked"));
+        QVERIFY(f.state.Modified);
+        f.panes.ChooseFolder(f.panes.Left());  // opens where the last choice was
+        QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
+        QCOMPARE(f.ui.beeps, 3);
+    }
+
+    // The drop and the button go through the real driver: the mirror folder is made.
+    void dropAndButtonRunThroughTheDriver() {
+        Fixture f;
+        f.dir.WriteFile("L/photos/one.jpg", "1");
+        f.dir.MakeFolder("R/backup");
+        f.Roots({"L", "R"});
+        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
+        RunDriver driver(ctx);
+        panes::EnginePaneRuns runs(ctx, driver);
+        f.panes.SetRuns(&runs);
+        FolderPane& left = f.panes.Left();
+        FolderPane& right = f.panes.Right();
+        left.Tree().expand(Find(left, f.dir.Path("L")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        right.Tree().collapse(Find(right, f.dir.Path("R")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        Click(left, Find(left, f.dir.Path("L/photos")), Qt::LeftButton);
+
+        // A drop beside the nodes does nothing.
+        f.panes.Drop(right, nullptr);
+        QTest::qWait(0);
+        QVERIFY(f.ui.confirmations.empty());
+
+        panes::FolderNode* backup = panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup"));
+        f.panes.Drop(right, backup);
+        // The pair's question, then the driver's summary of the work.
+        QTRY_COMPARE(f.ui.confirmations.size(), size_t(2));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[0])
+                    .contains(QString::fromStdString(f.dir.Path("L/photos") + "  ->  " +
+                                                     f.dir.Path("R/backup"))));
+        QCOMPARE(testing::TempDir::ReadFile(f.dir.Path("R/backup/photos/one.jpg")),
+                 std::string("1"));
+        QCOMPARE(right.FieldPath(), f.dir.Path("R/backup"));
+        QCOMPARE(left.FieldPath(), f.dir.Path("L/photos"));
+        // The new mirror folder shows under the closed target.
+        QVERIFY(panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup/photos")));
+
+        // The right pane's button with an empty left field: nothing, no question.
+        left.Field().clear();
+        QTest::mouseClick(&right.SyncButton(), Qt::LeftButton);
+        QCOMPARE(f.ui.confirmations.size(), size_t(2));
+        // With both fields: one question, one run.
+        f.dir.WriteFile("R/backup/photos/two.jpg", "2");
+        left.SetFieldPath(f.dir.Path("L"));
+        right.SetFieldPath(f.dir.Path("R/backup/photos"));
+        f.ui.confirmAnswer = true;
+        QTest::mouseClick(&right.SyncButton(), Qt::LeftButton);
+        QCOMPARE(f.ui.confirmations.size(), size_t(4));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[2])
+                    .contains(QString::fromStdString(f.dir.Path("L") + "  <-  " +
+                                                     f.dir.Path("R/backup/photos"))));
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("L/photos/two.jpg")));
+        QVERIFY(f.state.TaskList.empty());  // RememberSyncs is off
+        f.panes.SetRuns(nullptr);
+    }
+};
+
+QTEST_MAIN(FolderPanesTest)
+#include "folder_panes_test.moc"
