@@ -152,13 +152,24 @@ bool HasSubfolder(platform::FileSystem& fs, const std::string& path) {
     });
 }
 
-FolderNode& AddFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode* parent,
+FolderNode* AddFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode* parent,
                           const std::string& parentPath, const std::string& name,
                           bool checkChildren, bool expandParent) {
     const bool hasChildren = checkChildren && HasSubfolder(pc.fs, AddBackslash(parentPath) + name);
     FolderNode& node = tree.Append(parent, name, NodeKind::Folder, hasChildren);
-    if (expandParent && parent && tree.Observer()) tree.Observer()->Expand(*parent);
-    return node;
+    if (!expandParent || !parent) return &node;
+    // Opening refills a closed parent from disk: the node just added may be replaced.
+    const std::shared_ptr<FolderNode> added = SharedNode(tree, node);
+    const std::shared_ptr<FolderNode> keep = SharedNode(tree, *parent);
+    if (tree.Observer()) {
+        tree.Observer()->Expand(*parent);
+    } else {
+        FillFolderNode(tree, pc, *parent);
+    }
+    if (!added->detached) return added.get();
+    for (const auto& child : parent->children)
+        if (child->name == added->name) return child.get();
+    return nullptr;
 }
 
 void AddPathNode(FolderTree& tree, const PaneContext& pc, const std::string& path) {

@@ -113,8 +113,9 @@ void AddDriveNodes(FolderTree& tree, const std::vector<DriveRoot>& roots);
 bool HasSubfolder(platform::FileSystem& fs, const std::string& path);
 
 // Appends a folder node; with `checkChildren` its expand button shows whether it has subfolders,
-// with `expandParent` the parent is opened (and so refilled) afterwards.
-FolderNode& AddFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode* parent,
+// with `expandParent` the parent is opened (and so refilled) afterwards. The node shown for the
+// folder at the end (null when a refill did not list it).
+FolderNode* AddFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode* parent,
                           const std::string& parentPath, const std::string& name,
                           bool checkChildren, bool expandParent);
 
