@@ -7,15 +7,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "common/language_table.h"
 #include "common/text_helpers.h"
+#include "panes/folder_ops.h"
 #include "platform/mounts.h"
 #include "platform/places.h"
 #include "ui/pictures.h"
@@ -30,6 +37,13 @@ constexpr int kEventSliceMs = 15;             // a long fill lets the window bre
 constexpr size_t kStepChooseFolderHint = 12;  // language row 29
 constexpr size_t kStepSyncHint = 13;          // language row 41
 const char kDragFormat[] = "application/x-velmor-twinfold-folders";
+// Steps of kLanguageApplySteps of the context menu's entries, in the menu's order.
+constexpr size_t kStepPauseAll = 14;  // row 160; row 159 while paused
+constexpr size_t kStepAbortAll = 15;
+constexpr size_t kStepFirstOp = 16;  // create, rename, move, delete, count, clear
+constexpr size_t kStepIncludeHidden = 22;
+constexpr size_t kStepRemember = 26;
+constexpr int kRowPausedAll = 159;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -305,6 +319,7 @@ FolderPanes::FolderPanes(ProgramState& state, UserInterface& ui, QObject* parent
     : QObject(parent), state_(state), ui_(ui), left_(new FolderPane(1)), right_(new FolderPane(2)) {
     left_->Tree().SetOther(&right_->Tree());
     right_->Tree().SetOther(&left_->Tree());
+    BuildMenu();
     Wire(*left_);
     Wire(*right_);
 }
@@ -337,6 +352,27 @@ void FolderPanes::Wire(FolderPane& pane) {
             panes::CollapseFolderNode(Context(), *node);
     });
     view.onLeftPress = [p](panes::FolderNode& node) { p->SetFieldPath(panes::NodePath(node)); };
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& at) {
+        PrepareMenu(*p);
+        menu_->popup(p->Tree().viewport()->mapToGlobal(at));
+    });
+    // The keys act on this tree only while it has the keyboard focus.
+    const std::pair<QKeySequence, Op> keys[] = {
+        {QKeySequence(Qt::Key_F7), Op::Create},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F6), Op::Rename},
+        {QKeySequence(Qt::Key_F6), Op::Move},
+        {QKeySequence(Qt::Key_Delete), Op::Delete},
+        {QKeySequence(Qt::CTRL | Qt::Key_Delete), Op::Clear},
+    };
+    for (const auto& [key, op] : keys) {
+        auto* shortcut = new QShortcut(key, &view, nullptr, nullptr, Qt::WidgetShortcut);
+        const Op which = op;
+        connect(shortcut, &QShortcut::activated, this, [this, p, which] {
+            PrepareMenu(*p);
+            if (opActions_[static_cast<int>(which)]->isEnabled()) RunOp(*p, which);
+        });
+    }
     view.onDrop = [this, p](panes::FolderNode* target) { Drop(*p, target); };
 }
 
@@ -378,6 +414,180 @@ void FolderPanes::AddLanguageTargets(
         syncHint_ = Q(SpacePad(texts[0]));
         for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
     };
+    // The menu's rows also label other controls: their targets go on working.
+    for (size_t step = kStepPauseAll; step <= kStepRemember; ++step) {
+        targets[step] = [this, step,
+                         before = targets[step]](const std::vector<std::string>& texts) {
+            if (before) before(texts);
+            SetMenuText(step, texts[0]);
+        };
+    }
+}
+
+void FolderPanes::BuildMenu() {
+    menu_ = new QMenu(left_);
+    menu_->setObjectName("PopupMenu_Copy");
+    menuActions_.assign(kLanguageApplySteps.size(), nullptr);
+    auto add = [this](size_t step, const char* name, const QIcon& icon, const QKeySequence& key) {
+        QAction* action = menu_->addAction(icon, QString());
+        action->setObjectName(name);
+        if (!key.isEmpty()) {
+            // Shown in the menu; the trees' own shortcuts do the work.
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        menuActions_[step] = action;
+        return action;
+    };
+    pauseAction_ = add(kStepPauseAll, "PMT_PauseZadanVse", MenuIcon(MenuPicture::Pause),
+                       QKeySequence(Qt::Key_Home));
+    abortAction_ = add(kStepAbortAll, "PMT_PrervZadanVse", MenuIcon(MenuPicture::Abort),
+                       QKeySequence(Qt::Key_End));
+    connect(pauseAction_, &QAction::triggered, this, [this] {
+        if (menuHooks.togglePauseAll) menuHooks.togglePauseAll();
+    });
+    connect(abortAction_, &QAction::triggered, this, [this] {
+        if (menuHooks.abortAll) menuHooks.abortAll();
+    });
+    menu_->addSeparator();
+    struct OpEntry {
+        const char* name;
+        const char* icon;
+        QStyle::StandardPixmap fallback;
+        QKeySequence key;
+    };
+    const OpEntry ops[] = {
+        {"PMT_SozdatPapka", "folder-new", QStyle::SP_FileDialogNewFolder, Qt::Key_F7},
+        {"PMT_PerenamPapka", "edit-rename", QStyle::SP_FileDialogDetailedView,
+         QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {"PMT_PeremestPapka", "go-jump", QStyle::SP_ArrowForward, Qt::Key_F6},
+        {"PMT_UdalPapka", "edit-delete", QStyle::SP_TrashIcon, Qt::Key_Delete},
+        {"PMT_PoschitPapka", "document-properties", QStyle::SP_FileDialogInfoView, {}},
+        {"PMT_OchistPapka", "edit-clear", QStyle::SP_DialogResetButton,
+         QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+    };
+    for (int i = 0; i < 6; ++i) {
+        opActions_[i] = add(kStepFirstOp + static_cast<size_t>(i), ops[i].name,
+                            ThemeIcon(ops[i].icon, ops[i].fallback), ops[i].key);
+        const Op op = static_cast<Op>(i);
+        connect(opActions_[i], &QAction::triggered, this, [this, op] {
+            if (menuPane_) RunOp(*menuPane_, op);
+        });
+    }
+    menu_->addSeparator();
+    using MS = SettingsPage::MenuSetting;
+    auto tick = [&](size_t step, const char* name, std::optional<MS> setting) {
+        QAction* action = add(step, name, QIcon(), {});
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, this, [this, action, setting](bool on) {
+            if (!action->property("userChange").toBool()) return;
+            if (setting) {
+                if (menuHooks.settingToggled) menuHooks.settingToggled(*setting, on);
+            } else {
+                state_.settings.RememberSyncs = on;
+            }
+        });
+        return action;
+    };
+    hiddenAction_ = tick(kStepIncludeHidden, "PMT_PokCopySkrytiPap", MS::IncludeHidden);
+    onlyFilesAction_ = tick(kStepIncludeHidden + 1, "PMT_CopyOnlyFiles", MS::CopyOnlyFiles);
+    randomAction_ = tick(kStepIncludeHidden + 2, "PMT_CopyRandonFiles", MS::CopyRandomly);
+    noDeleteAction_ = tick(kStepIncludeHidden + 3, "PMT_NeUdal", MS::NoDelete);
+    rememberAction_ = tick(kStepRemember, "PMT_ZapomnSync", std::nullopt);
+    // Russian until a language is applied.
+    const char* russian[] = {"В работе все",
+                             "Прервать все",
+                             "Создать",
+                             "Переименовать",
+                             "Переместить",
+                             "Удалить",
+                             "Посчитать",
+                             "Очистить",
+                             "Показывать скрытые папки",
+                             "Скопировать только файлы",
+                             "Копировать файлы рандомно",
+                             "Не удаляя",
+                             "Запоминать синхронизации"};
+    for (size_t step = kStepPauseAll; step <= kStepRemember; ++step)
+        SetMenuText(step, russian[step - kStepPauseAll]);
+}
+
+void FolderPanes::SetMenuText(size_t step, const std::string& text) {
+    if (step == kStepPauseAll) runningAllText_ = Q(text);
+    if (QAction* action = menuActions_[step]) action->setText(Q(text));
+}
+
+void FolderPanes::PrepareMenu(FolderPane& pane) {
+    menuPane_ = &pane;
+    const bool paused = state_.Paused.load();
+    pauseAction_->setText(paused ? Q(state_.Language.LangText(kRowPausedAll)) : runningAllText_);
+    pauseAction_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    pauseAction_->setEnabled(static_cast<bool>(menuHooks.togglePauseAll));
+    abortAction_->setEnabled(static_cast<bool>(menuHooks.abortAll));
+    // Rename, move and delete wait while a synchronisation runs on the main thread.
+    for (Op op : {Op::Rename, Op::Move, Op::Delete})
+        opActions_[static_cast<int>(op)]->setEnabled(state_.RunCommandsEnabled);
+    const Settings& s = state_.settings;
+    const std::pair<QAction*, bool> ticks[] = {{hiddenAction_, s.IncludeHidden},
+                                               {onlyFilesAction_, s.CopyOnlyFiles},
+                                               {randomAction_, s.CopyRandomly},
+                                               {noDeleteAction_, s.NoDelete},
+                                               {rememberAction_, s.RememberSyncs}};
+    for (const auto& [action, on] : ticks) {
+        action->setProperty("userChange", false);
+        action->setChecked(on);
+        action->setProperty("userChange", true);
+    }
+}
+
+void FolderPanes::RunOp(FolderPane& pane, Op op) {
+    FolderPane& other = Other(pane);
+    std::vector<panes::FolderNode*> selected = pane.Tree().SelectedNodes();
+    const panes::FolderOps ops{state_, ui_, Context(),
+                               [this, &pane](const std::string& caption, const std::string& prompt,
+                                             const std::string& defaultText) {
+                                   const QString fallback = Q(defaultText);
+                                   if (input)
+                                       return input(Q(caption), Q(prompt), fallback).toStdString();
+                                   bool ok = false;
+                                   const QString text =
+                                       QInputDialog::getText(pane.window(), Q(caption), Q(prompt),
+                                                             QLineEdit::Normal, fallback, &ok);
+                                   return (ok ? text : fallback).toStdString();
+                               }};
+    const panes::OpTrees trees{pane.Nodes(), other.Nodes(), selected};
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    switch (op) {
+        case Op::Create:
+            panes::CreateFolder(ops, trees);
+            break;
+        case Op::Rename:
+            panes::RenameFolder(ops, trees);
+            break;
+        case Op::Move:
+            panes::MoveFolders(ops, trees, other.FieldPath());
+            break;
+        case Op::Delete:
+            panes::DeleteFolders(ops, trees);
+            pane.Tree().clearSelection();
+            pane.Field().clear();
+            break;
+        case Op::Count:
+            panes::CountFolders(ops, selected);
+            break;
+        case Op::Clear:
+            panes::ClearFolders(ops, trees);
+            break;
+    }
+    QApplication::restoreOverrideCursor();
+    if (op == Op::Move) {
+        // What could not move stays selected.
+        pane.Tree().clearSelection();
+        for (panes::FolderNode* node : selected)
+            pane.Tree().selectionModel()->select(pane.Model().IndexOf(node),
+                                                 QItemSelectionModel::Select);
+    }
 }
 
 void FolderPanes::SyncFrom(FolderPane& pane) {

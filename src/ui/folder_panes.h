@@ -16,8 +16,11 @@
 #include "common/user_interface.h"
 #include "panes/folder_tree.h"
 #include "panes/pane_sync.h"
+#include "ui/settings_page.h"
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 
 namespace twinfold::ui {
@@ -132,6 +135,24 @@ class FolderPanes final : public QObject {
     void AddLanguageTargets(
         std::vector<std::function<void(const std::vector<std::string>&)>>& targets);
 
+    // The context menu's commands besides the folder operations.
+    struct MenuHooks {
+        std::function<void()> togglePauseAll;
+        std::function<void()> abortAll;
+        std::function<void(SettingsPage::MenuSetting, bool)> settingToggled;
+    };
+    MenuHooks menuHooks;
+    // The text entry (caption, prompt, default → the text, the default when cancelled).
+    std::function<QString(const QString&, const QString&, const QString&)> input;
+
+    // The folder operations on a pane's selected folders; the shortcuts act on the tree with the
+    // keyboard focus, the menu on the tree it was opened over.
+    enum class Op { Create, Rename, Move, Delete, Count, Clear };
+    void RunOp(FolderPane& pane, Op op);
+    QMenu& Menu() { return *menu_; }
+    // Fills the menu's captions, check marks and enabled states for the pane it opens over.
+    void PrepareMenu(FolderPane& pane);
+
     // The pane's synchronise button and the folder-choice button, as the buttons call them.
     void SyncFrom(FolderPane& pane);
     void ChooseFolder(FolderPane& pane);
@@ -141,6 +162,8 @@ class FolderPanes final : public QObject {
     panes::PaneContext Context();
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
+    void BuildMenu();
+    void SetMenuText(size_t step, const std::string& text);
 
     ProgramState& state_;
     UserInterface& ui_;
@@ -150,6 +173,18 @@ class FolderPanes final : public QObject {
     panes::NullFolderMonitor nullMonitor_;
     panes::FolderMonitor* monitor_ = &nullMonitor_;
     QString lastChosen_;
+    QMenu* menu_ = nullptr;
+    FolderPane* menuPane_ = nullptr;
+    std::vector<QAction*> menuActions_;  // by language step
+    QAction* pauseAction_ = nullptr;
+    QAction* abortAction_ = nullptr;
+    QAction* opActions_[6] = {};
+    QAction* hiddenAction_ = nullptr;
+    QAction* onlyFilesAction_ = nullptr;
+    QAction* randomAction_ = nullptr;
+    QAction* noDeleteAction_ = nullptr;
+    QAction* rememberAction_ = nullptr;
+    QString runningAllText_ = QString::fromUtf8("В работе все");
     QString chooseHint_ = QString::fromUtf8(" Выбор папки ");
     QString syncHint_ = QString::fromUtf8(" Синхронизировать ");
 };

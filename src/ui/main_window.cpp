@@ -193,6 +193,9 @@ void MainWindow::BuildPages() {
     panes_ = new FolderPanes(state_, *this, this);
     leftPane_ = &panes_->Left();
     rightPane_ = &panes_->Right();
+    panes_->menuHooks = {
+        env_.hooks.TogglePauseAll, env_.hooks.AbortAll,
+        [this](SettingsPage::MenuSetting which, bool on) { SettingMenuToggled(which, on); }};
     splitter_->addWidget(leftPane_);
     splitter_->addWidget(rightPane_);
     splitter_->setStretchFactor(1, 1);
@@ -432,7 +435,6 @@ void MainWindow::BuildLanguageTargets() {
     });
     target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
     target(kStepAbortAll, caption(trayAbort_));
-    panes_->AddLanguageTargets(languageTargets_);
     target(kStepRunAll, caption(trayRunAll_));
     target(kStepHelp, caption(helpButton_));
     target(kStepThanks, caption(thanksButton_));
@@ -446,6 +448,7 @@ void MainWindow::BuildLanguageTargets() {
     languageTargets_[kStepFirstProgram] = programs(0);
     languageTargets_[kStepOtherPrograms] = programs(1);
     settingsPage_->AddLanguageTargets(languageTargets_);
+    panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs
 }
 
 void MainWindow::SetProgramDescription(size_t index, const QString& description) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -220,6 +221,89 @@ class FolderPanesTest : public QObject {
         QVERIFY(testing::TempDir::Exists(f.dir.Path("L/photos/two.jpg")));
         QVERIFY(f.state.TaskList.empty());  // RememberSyncs is off
         f.panes.SetRuns(nullptr);
+    }
+
+    void menuEntriesAndTheirLanguage() {
+        Fixture f;
+        QStringList names;
+        for (QAction* action : f.panes.Menu().actions())
+            if (!action->isSeparator()) names << action->objectName();
+        QCOMPARE(names, (QStringList{"PMT_PauseZadanVse", "PMT_PrervZadanVse", "PMT_SozdatPapka",
+                                     "PMT_PerenamPapka", "PMT_PeremestPapka", "PMT_UdalPapka",
+                                     "PMT_PoschitPapka", "PMT_OchistPapka", "PMT_PokCopySkrytiPap",
+                                     "PMT_CopyOnlyFiles", "PMT_CopyRandonFiles", "PMT_NeUdal",
+                                     "PMT_ZapomnSync"}));
+        for (QAction* action : f.panes.Menu().actions())
+            QVERIFY(action->isSeparator() || !action->text().isEmpty());
+        // The menu's rows keep the targets other controls already had.
+        std::vector<std::function<void(const std::vector<std::string>&)>> targets(
+            kLanguageApplySteps.size());
+        int before = 0;
+        targets[23] = [&](const std::vector<std::string>&) { ++before; };
+        f.panes.AddLanguageTargets(targets);
+        targets[23]({"Copy only files"});
+        targets[19]({"Delete"});
+        QCOMPARE(before, 1);
+        QCOMPARE(f.panes.Menu().findChild<QAction*>("PMT_CopyOnlyFiles")->text(),
+                 QString("Copy only files"));
+        QCOMPARE(f.panes.Menu().findChild<QAction*>("PMT_UdalPapka")->text(), QString("Delete"));
+        // The check marks show the settings; a click changes the setting through the window.
+        f.state.settings.IncludeHidden = false;
+        std::vector<std::pair<SettingsPage::MenuSetting, bool>> toggled;
+        f.panes.menuHooks.settingToggled = [&](SettingsPage::MenuSetting which, bool on) {
+            toggled.emplace_back(which, on);
+        };
+        f.panes.PrepareMenu(f.panes.Left());
+        QAction* hidden = f.panes.Menu().findChild<QAction*>("PMT_PokCopySkrytiPap");
+        QVERIFY(!hidden->isChecked());
+        QVERIFY(toggled.empty());
+        hidden->trigger();
+        QCOMPARE(toggled.size(), size_t(1));
+        QVERIFY(toggled[0].second);
+        // Rename, move and delete wait while a run holds the main thread.
+        f.state.RunCommandsEnabled = false;
+        f.panes.PrepareMenu(f.panes.Left());
+        QVERIFY(!f.panes.Menu().findChild<QAction*>("PMT_UdalPapka")->isEnabled());
+        QVERIFY(f.panes.Menu().findChild<QAction*>("PMT_SozdatPapka")->isEnabled());
+    }
+
+    // Del acts on the tree with the keyboard focus, whatever lies under the pointer.
+    void shortcutsActOnTheFocusedTree() {
+        Fixture f;
+        f.dir.MakeFolder("L/doomed");
+        f.dir.MakeFolder("R/safe");
+        f.Roots({"L", "R"});
+        FolderPane& left = f.panes.Left();
+        FolderPane& right = f.panes.Right();
+        left.Tree().expand(Find(left, f.dir.Path("L")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        Click(left, Find(left, f.dir.Path("L/doomed")), Qt::LeftButton);
+        Click(right, Find(right, f.dir.Path("R/safe")), Qt::LeftButton);
+        left.Tree().setFocus();
+        QTest::mouseMove(right.Tree().viewport(), right.Tree().viewport()->rect().center());
+        f.state.settings.UseRecycleBin = false;
+        f.ui.confirmAnswer = true;
+        QTest::keyClick(&left.Tree(), Qt::Key_Delete);
+        QCOMPARE(f.ui.confirmations.size(), size_t(1));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[0]).endsWith("doomed ?"));
+        QVERIFY(!testing::TempDir::Exists(f.dir.Path("L/doomed")));
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe")));
+        QCOMPARE(left.Field().text(), QString());
+
+        // No still empties the selection and the own field.
+        f.ui.confirmAnswer = false;
+        right.Tree().setFocus();
+        QTest::keyClick(&right.Tree(), Qt::Key_Delete);
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe")));
+        QVERIFY(right.Tree().SelectedNodes().empty());
+        QCOMPARE(right.Field().text(), QString());
+
+        // F7 creates under the focused tree's selection, named through the text entry.
+        f.panes.input = [](const QString&, const QString&, const QString&) { return " made "; };
+        Click(right, Find(right, f.dir.Path("R/safe")), Qt::LeftButton);
+        QTest::keyClick(&right.Tree(), Qt::Key_F7);
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe/made")));
+        QVERIFY(panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/safe/made")));
     }
 };
 
