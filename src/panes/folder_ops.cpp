@@ -142,6 +142,56 @@ void RenameFolder(const FolderOps& ops, OpTrees trees) {
 
 namespace {
 
+// Copies the folder `from` with everything in it to the new folder `to`, below `within`: names
+// as bytes, links as links, each file under a temporary name until complete. On failure
+// `failed` names the entry.
+platform::Status CopyTree(platform::FileSystem& fs, const std::string& from, const std::string& to,
+                          const std::string& within, std::string& failed) {
+    platform::EntryInfo self;
+    if (platform::Status st = fs.Lstat(from, self); !st.ok()) {
+        failed = from;
+        return st;
+    }
+    if (platform::Status st = fs.MakeFolder(to, within); !st.ok()) {
+        failed = to;
+        return st;
+    }
+    std::vector<platform::EntryInfo> entries;
+    if (platform::Status st = fs.ListFolder(from, entries); !st.ok()) {
+        failed = from;
+        return st;
+    }
+    for (const auto& entry : entries) {
+        const std::string source = JoinPath(from, entry.name);
+        const std::string target = JoinPath(to, entry.name);
+        const platform::Status st = entry.kind == platform::EntryKind::Folder
+                                        ? CopyTree(fs, source, target, within, failed)
+                                        : fs.CopyFile(source, target, within, false);
+        if (!st.ok()) {
+            if (failed.empty()) failed = source;
+            return st;
+        }
+    }
+    // The folder's own mode and time last: its contents would change the time.
+    fs.SetAttributes(to, within, self.mode, self.mtimeSec, self.mtimeNsec);
+    return platform::Status::Ok();
+}
+
+// A folder moved to another file system: copied whole, and the source deleted only once every
+// entry arrived. A copy that fails midway is taken away again; the source stays as it was.
+platform::Status MoveAcross(const FolderOps& ops, const std::string& from, const std::string& to,
+                            const std::string& destination, std::string& failed) {
+    const std::string within = RemoveTrailingSlash(destination);
+    const platform::Status copied = CopyTree(ops.pc.fs, from, to, within, failed);
+    if (!copied.ok()) {
+        ops.pc.fs.DeleteFolderTree(to, within);
+        return copied;
+    }
+    const platform::Status removed = ops.pc.fs.DeleteFolderTree(from, "");
+    if (!removed.ok()) failed = from;
+    return removed;
+}
+
 // Moves the first selected folder; false when the command must stop.
 bool MoveFirst(const FolderOps& ops, OpTrees& trees, const std::string& destination,
                const std::vector<FolderNode*>& otherSelected) {
@@ -152,10 +202,23 @@ bool MoveFirst(const FolderOps& ops, OpTrees& trees, const std::string& destinat
         Warn(ops, Text(ops, kRowNameTaken) + ": " + node->name);
         return false;
     }
-    const platform::Status moved =
+    platform::Status moved =
         from.empty() ? platform::Status::Fail(EINVAL) : ops.pc.fs.Rename(from, to, "");
+    std::string failed = from;
+    if (moved.error == EXDEV) {
+        failed.clear();
+        moved = MoveAcross(ops, from, to, destination, failed);
+        if (!moved.ok() && failed == from && Exists(ops.pc.fs, to)) {
+            // Everything arrived, but the source would not go completely: both are kept.
+            Warn(ops,
+                 Text(ops, kRowMoveFailed) + ": \r\r" + kIndent + failed + " — " + moved.Message());
+            if (!otherSelected.empty()) trees.other.SetHasChildren(*otherSelected.front(), true);
+            return false;
+        }
+    }
     if (!moved.ok()) {
-        Warn(ops, Text(ops, kRowMoveFailed) + ": \r\r" + kIndent + from + " — " + moved.Message());
+        Warn(ops,
+             Text(ops, kRowMoveFailed) + ": \r\r" + kIndent + failed + " — " + moved.Message());
         return false;
     }
     const std::string name = node->name;

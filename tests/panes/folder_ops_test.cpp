@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -179,6 +180,45 @@ TEST_F(OpsFixture, MoveFolders) {
     EXPECT_FALSE(In(tree, "vol/a"));
     EXPECT_FALSE(In(other, "vol/a"));
     EXPECT_TRUE(In(other, "dest/a"));
+}
+
+// To another file system: a whole copy, the source deleted only after everything arrived.
+TEST_F(OpsFixture, MoveAcrossFileSystems) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    dir.WriteFile("vol/a/file.txt", "abc", 1700000000);
+    dir.WriteFile(std::string("vol/a/sub/odd\xff.bin"), "x");
+    dir.MakeLink("vol/a/link", "/etc/passwd");
+    dir.WriteFile("vol/b/one.txt", "1");
+    dir.WriteFile("vol/b/sub/two.txt", "2");
+    dir.WriteFile("vol/b/sub/three.txt", "3");
+    // Same file system or not, the rename is refused as between two.
+    fs.Fail(FsOp::Rename, dir.Path("vol/a"), EXDEV);
+    fs.Fail(FsOp::Rename, dir.Path("vol/b"), EXDEV);
+    fs.Fail(FsOp::Copy, dir.Path("vol/b/sub/two.txt"), ENOSPC);
+
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    EXPECT_EQ(TempDir::ReadFile(dest + "/a/file.txt"), "abc");
+    EXPECT_TRUE(TempDir::Exists(dest + std::string("/a/sub/odd\xff.bin")));
+    char target[64] = {};
+    ASSERT_GT(::readlink((dest + "/a/link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/etc/passwd");
+    EXPECT_FALSE(In(tree, "vol/a"));
+
+    // A failure midway: the source stays whole, the partial copy goes, the box says what failed.
+    selected = {In(tree, "vol/b")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/one.txt")), "1");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/sub/two.txt")), "2");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/sub/three.txt")), "3");
+    EXPECT_FALSE(TempDir::Exists(dest + "/b"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Не удалось переместить: \r\r" + kIndent +
+                                    dir.Path("vol/b/sub/two.txt") + " — No space left on device");
+    EXPECT_TRUE(In(tree, "vol/b"));
 }
 
 TEST_F(OpsFixture, DeleteToTheTrashOrForGood) {
