@@ -596,16 +596,29 @@ void FolderPanes::SyncFrom(FolderPane& pane) {
                            Other(pane).FieldPath(), &pane == left_);
 }
 
-void FolderPanes::ChooseFolder(FolderPane& pane) {
+QString FolderPanes::PickFolder(QWidget* parent) {
     const QString title = chooseHint_.trimmed();
     const QString start =
         !lastChosen_.isEmpty() && QFileInfo(lastChosen_).isDir() ? lastChosen_ : QString();
-    const QString chosen = pickFolder
-                               ? pickFolder(title, start)
-                               : QFileDialog::getExistingDirectory(pane.window(), title, start);
+    const QString chosen = pickFolder ? pickFolder(title, start)
+                                      : QFileDialog::getExistingDirectory(parent, title, start);
+    if (!chosen.isEmpty()) lastChosen_ = chosen;
+    return chosen;
+}
+
+void FolderPanes::ChooseFolder(FolderPane& pane) {
+    const QString chosen = PickFolder(pane.window());
     if (!chosen.isEmpty()) {
-        lastChosen_ = chosen;
         pane.SetFieldPath(QDir::toNativeSeparators(chosen).toStdString());
+        state_.MarkModified();
+    }
+    ui_.AckBeep();
+}
+
+void FolderPanes::ChooseFolder(QLineEdit& field) {
+    const QString chosen = PickFolder(field.window());
+    if (!chosen.isEmpty()) {
+        field.setText(QDir::toNativeSeparators(chosen));
         state_.MarkModified();
     }
     ui_.AckBeep();

@@ -156,6 +156,9 @@ class FolderPanes final : public QObject {
     // The pane's synchronise button and the folder-choice button, as the buttons call them.
     void SyncFrom(FolderPane& pane);
     void ChooseFolder(FolderPane& pane);
+    // The same dialog for another field (the task editor's source and destination): the field
+    // receives the folder, Modified is set; a cancel leaves it. The beep follows either way.
+    void ChooseFolder(QLineEdit& field);
     void Drop(FolderPane& onto, panes::FolderNode* target);
 
   private:
@@ -163,6 +166,8 @@ class FolderPanes final : public QObject {
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
     void BuildMenu();
+    // The folder the user picked in the shared dialog, empty when cancelled.
+    QString PickFolder(QWidget* parent);
     void SetMenuText(size_t step, const std::string& text);
 
     ProgramState& state_;

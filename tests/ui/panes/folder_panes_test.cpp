@@ -165,6 +165,16 @@ class FolderPanesTest : public QObject {
         f.panes.ChooseFolder(f.panes.Left());  // opens where the last choice was
         QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
         QCOMPARE(f.ui.beeps, 3);
+        // The task editor's fields share the dialog and where it was left.
+        QLineEdit editorField("old");
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString();
+        };
+        f.panes.ChooseFolder(editorField);
+        QCOMPARE(editorField.text(), QString("old"));
+        QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
+        QCOMPARE(f.ui.beeps, 4);
     }
 
     // The drop and the button go through the real driver: the mirror folder is made.
