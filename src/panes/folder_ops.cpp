@@ -52,6 +52,14 @@ bool IsFolder(platform::FileSystem& fs, const std::string& path) {
            info.kind == platform::EntryKind::Folder;
 }
 
+void Disk(const FolderOps& ops, const std::function<void()>& work) {
+    if (ops.offMain) {
+        ops.offMain(work);
+    } else {
+        work();
+    }
+}
+
 void Unselect(std::vector<FolderNode*>& selected, FolderNode* node) {
     selected.erase(std::remove(selected.begin(), selected.end(), node), selected.end());
 }
@@ -202,12 +210,13 @@ bool MoveFirst(const FolderOps& ops, OpTrees& trees, const std::string& destinat
         Warn(ops, Text(ops, kRowNameTaken) + ": " + node->name);
         return false;
     }
+    const std::shared_ptr<FolderNode> hold = SharedNode(trees.tree, *node);
     platform::Status moved =
         from.empty() ? platform::Status::Fail(EINVAL) : ops.pc.fs.Rename(from, to, "");
     std::string failed = from;
     if (moved.error == EXDEV) {
         failed.clear();
-        moved = MoveAcross(ops, from, to, destination, failed);
+        Disk(ops, [&] { moved = MoveAcross(ops, from, to, destination, failed); });
         if (!moved.ok() && failed == from && Exists(ops.pc.fs, to)) {
             // Everything arrived, but the source would not go completely: both are kept.
             Warn(ops,
@@ -222,7 +231,11 @@ bool MoveFirst(const FolderOps& ops, OpTrees& trees, const std::string& destinat
         return false;
     }
     const std::string name = node->name;
-    RemoveNode(trees.tree, *node, &trees.selected);
+    if (node->detached) {
+        Unselect(trees.selected, node);
+    } else {
+        RemoveNode(trees.tree, *node, &trees.selected);
+    }
     if (otherSelected.size() == 1 && otherSelected.front()->expanded) {
         AddFolderNode(trees.other, ops.pc, otherSelected.front(), destination, name, true, true);
     } else if (!otherSelected.empty()) {
@@ -284,9 +297,16 @@ void DeleteFolders(const FolderOps& ops, OpTrees trees) {
             Unselect(selected, node);
             continue;
         }
-        const platform::Status removed = ops.state.settings.UseRecycleBin
-                                             ? ops.pc.fs.MoveToTrash(path)
-                                             : ops.pc.fs.DeleteFolderTree(path, "");
+        const std::shared_ptr<FolderNode> hold = SharedNode(trees.tree, *node);
+        platform::Status removed;
+        Disk(ops, [&] {
+            removed = ops.state.settings.UseRecycleBin ? ops.pc.fs.MoveToTrash(path)
+                                                       : ops.pc.fs.DeleteFolderTree(path, "");
+        });
+        if (node->detached) {
+            Unselect(selected, node);
+            continue;
+        }
         if (!removed.ok() && Exists(ops.pc.fs, path)) {
             // Still on disk: its node stays, and the user learns why.
             failures.push_back(path + " — " + removed.Message());
@@ -307,11 +327,14 @@ void DeleteFolders(const FolderOps& ops, OpTrees trees) {
 
 void CountFolders(const FolderOps& ops, const std::vector<FolderNode*>& selected) {
     if (selected.empty()) return;
+    std::vector<std::string> paths;
+    for (FolderNode* node : selected) paths.push_back(SelectedFolderPath(*node));
     int64_t total = 0;
-    for (FolderNode* node : selected) {
-        const std::string path = SelectedFolderPath(*node);
-        if (!path.empty()) total += FolderSize(ops.pc.fs, path, &ops.ui);
-    }
+    Disk(ops, [&] {
+        for (const std::string& path : paths)
+            if (!path.empty())
+                total += FolderSize(ops.pc.fs, path, ops.offMain ? nullptr : &ops.ui);
+    });
     ops.ui.WarningBox(Text(ops, kRowFolderSizes) + "\r\r" + kIndent +
                           SizeText(total, ops.state.Language, ops.state.Formats),
                       false, BoxPicture::Neutral);
@@ -384,13 +407,20 @@ void ClearFolders(const FolderOps& ops, OpTrees trees) {
                       Text(ops, kRowClearMany) + ": " + std::to_string(selected.size()), true);
         size_t stayed = 0;
         std::vector<std::string> reasons;
+        std::vector<std::shared_ptr<FolderNode>> held;
+        for (FolderNode* node : selected) held.push_back(SharedNode(trees.tree, *node));
         for (FolderNode* node : yes ? selected : std::vector<FolderNode*>{}) {
+            if (node->detached) continue;
             const std::string path = SelectedFolderPath(*node);
             if (!IsFolder(ops.pc.fs, path)) continue;
-            stayed += ClearFolderContents(ops, path, reasons);
-            const bool hasSubfolder = HasSubfolder(ops.pc.fs, path);
+            bool hasSubfolder = false;
+            Disk(ops, [&] {
+                stayed += ClearFolderContents(ops, path, reasons);
+                hasSubfolder = HasSubfolder(ops.pc.fs, path);
+            });
             for (FolderTree* tree : {&trees.tree, &trees.other}) {
-                FolderNode* shown = tree == &trees.tree ? node : FindNodeByPath(*tree, path);
+                FolderNode* shown = tree == &trees.tree ? (node->detached ? nullptr : node)
+                                                        : FindNodeByPath(*tree, path);
                 if (!shown) continue;
                 // Nodes of folders that went; those that stayed keep theirs.
                 for (size_t i = shown->children.size(); i-- > 0;) {

@@ -21,6 +21,10 @@ struct FolderOps {
     std::function<std::string(const std::string& caption, const std::string& prompt,
                               const std::string& defaultText)>
         input;
+    // Runs long disk work (deleting, clearing, moving, counting) and returns when it is done;
+    // the window runs it on another thread and keeps turning meanwhile. The work touches no
+    // node and no user interface. Empty: the work runs right here.
+    std::function<void(const std::function<void()>& work)> offMain;
 };
 
 // One tree the command acts on, its selection (in selection order) and the other tree.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
+#include <thread>
 
 #include "common/language_table.h"
 #include "common/text_helpers.h"
@@ -541,6 +543,23 @@ void FolderPanes::PrepareMenu(FolderPane& pane) {
     }
 }
 
+void FolderPanes::OffMain(const std::function<void()>& work) {
+    // The window keeps turning; the trees wait, so nothing changes them meanwhile.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    left_->setEnabled(false);
+    right_->setEnabled(false);
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    left_->setEnabled(true);
+    right_->setEnabled(true);
+    if (focus) focus->setFocus();
+}
+
 void FolderPanes::RunOp(FolderPane& pane, Op op) {
     FolderPane& other = Other(pane);
     std::vector<panes::FolderNode*> selected = pane.Tree().SelectedNodes();
@@ -555,7 +574,8 @@ void FolderPanes::RunOp(FolderPane& pane, Op op) {
                                        QInputDialog::getText(pane.window(), Q(caption), Q(prompt),
                                                              QLineEdit::Normal, fallback, &ok);
                                    return (ok ? text : fallback).toStdString();
-                               }};
+                               },
+                               [this](const std::function<void()>& work) { OffMain(work); }};
     const panes::OpTrees trees{pane.Nodes(), other.Nodes(), selected};
     QApplication::setOverrideCursor(Qt::BusyCursor);
     switch (op) {

@@ -166,6 +166,7 @@ class FolderPanes final : public QObject {
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
     void BuildMenu();
+    void OffMain(const std::function<void()>& work);
     // The folder the user picked in the shared dialog, empty when cancelled.
     QString PickFolder(QWidget* parent);
     void SetMenuText(size_t step, const std::string& text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <thread>
 
 #include "common/text_helpers.h"
 #include "support/fault_injecting_file_system.h"
@@ -36,7 +37,9 @@ struct OpsFixture : ::testing::Test {
                       std::string a = answers.front();
                       answers.pop_front();
                       return a;
-                  }};
+                  },
+                  // The disk work on a thread of its own, as in the window.
+                  [](const std::function<void()>& work) { std::thread(work).join(); }};
     FolderTree tree;
     FolderTree other;
     std::vector<FolderNode*> selected;
