@@ -8,11 +8,13 @@
 #include "common/program_state.h"
 #include "engine/run_commands.h"
 #include "engine/run_driver.h"
+#include "panes/pane_sync.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
+#include "ui/folder_panes.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     std::optional<EngineContext> ctx;
     std::unique_ptr<RunDriver> driver;
     std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<panes::EnginePaneRuns> paneRuns;
 
     ui::MainWindowEnvironment environment;
     environment.programDir = programDir;
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
 
     ctx.emplace(EngineContext{state, platform::RealFileSystem(), platform::SystemClock(), window});
     driver = std::make_unique<RunDriver>(*ctx);
+    paneRuns = std::make_unique<panes::EnginePaneRuns>(*ctx, *driver);
+    window.Panes().SetRuns(paneRuns.get());
     scheduler = std::make_unique<Scheduler>(
         *ctx, *driver, [&](const std::vector<TaskPtr>&) { return window.SaveData(); },
         [&] { window.StartCloseTimer(); });
@@ -91,6 +96,8 @@ int main(int argc, char** argv) {
     state.AbortRequested = true;
     state.SyncRunning = false;
     scheduler.reset();
+    window.Panes().SetRuns(nullptr);
+    paneRuns.reset();
     driver.reset();
     return status;
 }

@@ -37,6 +37,7 @@
 #include "store/data_file.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
+#include "ui/folder_panes.h"
 #include "ui/pictures.h"
 #include "ui/progress_window.h"
 #include "ui/settings_page.h"
@@ -158,6 +159,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
             ApplyLanguage();
     } catch (...) {
     }
+    panes_->FillDrives();
     if (env_.hooks.FillPanes) env_.hooks.FillPanes();
 
     statusTimer_.start();
@@ -188,27 +190,12 @@ void MainWindow::BuildPages() {
     splitter_->setChildrenCollapsible(false);
     // The correction below runs once the drag ends, as the splitter of the program always did.
     splitter_->setOpaqueResize(false);
-    // The folder trees fill the panes when they are built; until then each pane shows its role.
-    auto makePane = [&](const char* name, QLabel*& caption) {
-        auto* pane = new QFrame;
-        pane->setObjectName(name);
-        pane->setFrameShape(QFrame::StyledPanel);
-        pane->setAutoFillBackground(true);
-        pane->setBackgroundRole(QPalette::Base);
-        pane->setMinimumWidth(100);
-        caption = new QLabel(pane);
-        QFont bold = caption->font();
-        bold.setBold(true);
-        caption->setFont(bold);
-        caption->setContentsMargins(8, 6, 8, 6);
-        auto* layout = new QVBoxLayout(pane);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(caption);
-        layout->addStretch(1);
-        return pane;
-    };
-    leftPane_ = makePane("Panel_Copy1", leftCaption_);
-    rightPane_ = makePane("Panel_Copy2", rightCaption_);
+    panes_ = new FolderPanes(state_, *this, this);
+    leftPane_ = &panes_->Left();
+    rightPane_ = &panes_->Right();
+    panes_->menuHooks = {
+        env_.hooks.TogglePauseAll, env_.hooks.AbortAll,
+        [this](SettingsPage::MenuSetting which, bool on) { SettingMenuToggled(which, on); }};
     splitter_->addWidget(leftPane_);
     splitter_->addWidget(rightPane_);
     splitter_->setStretchFactor(1, 1);
@@ -448,8 +435,6 @@ void MainWindow::BuildLanguageTargets() {
     });
     target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
     target(kStepAbortAll, caption(trayAbort_));
-    target(kStepFrom, caption(leftCaption_));
-    target(kStepTo, caption(rightCaption_));
     target(kStepRunAll, caption(trayRunAll_));
     target(kStepHelp, caption(helpButton_));
     target(kStepThanks, caption(thanksButton_));
@@ -463,6 +448,7 @@ void MainWindow::BuildLanguageTargets() {
     languageTargets_[kStepFirstProgram] = programs(0);
     languageTargets_[kStepOtherPrograms] = programs(1);
     settingsPage_->AddLanguageTargets(languageTargets_);
+    panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs
 }
 
 void MainWindow::SetProgramDescription(size_t index, const QString& description) {
@@ -876,6 +862,7 @@ void MainWindow::PauseStateChanged(bool paused) {
 // ---- the rest of the user interface ----------------------------------------------------------
 
 void MainWindow::FolderCreated(const std::string& path) {
+    panes_->FolderCreated(path);
     if (env_.hooks.FolderCreated) env_.hooks.FolderCreated(path);
 }
 

@@ -35,6 +35,7 @@ class QTabWidget;
 namespace twinfold::ui {
 
 class AlertWindow;
+class FolderPanes;
 class ProgressWindow;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
@@ -151,6 +152,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     SettingsPage& SettingsTab() { return *settingsPage_; }
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
+    FolderPanes& Panes() { return *panes_; }
     QLabel& StatusPanel1() { return *statusPanel1_; }
     QLabel& StatusPanel2() { return *statusPanel2_; }
     QLabel& StatusPanel3() { return *statusPanel3_; }
@@ -223,8 +225,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSplitter* splitter_ = nullptr;
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
-    QLabel* leftCaption_ = nullptr;
-    QLabel* rightCaption_ = nullptr;
+    FolderPanes* panes_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
     QLabel* statusPanel2_ = nullptr;
     QLabel* statusPanel3_ = nullptr;

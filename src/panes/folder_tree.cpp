@@ -1,0 +1,276 @@
+#include "panes/folder_tree.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/paths.h"
+
+namespace twinfold::panes {
+
+FolderNode& FolderTree::Append(FolderNode* parent, std::string name, NodeKind kind,
+                               bool hasChildren) {
+    auto& siblings = SiblingsOf(parent);
+    auto node = std::make_shared<FolderNode>();
+    node->name = std::move(name);
+    node->kind = kind;
+    node->hasChildren = hasChildren;
+    node->parent = parent;
+    node->row = siblings.size();
+    if (observer_) observer_->BeginInsert(parent, siblings.size());
+    siblings.push_back(node);
+    if (observer_) observer_->EndInsert();
+    return *node;
+}
+
+namespace {
+
+void Detach(FolderNode& node) {
+    node.detached = true;
+    for (auto& child : node.children) Detach(*child);
+}
+
+}  // namespace
+
+void FolderTree::Remove(FolderNode& node) {
+    auto& siblings = SiblingsOf(node.parent);
+    const size_t row = node.row;
+    if (row >= siblings.size() || siblings[row].get() != &node) return;
+    if (observer_) observer_->BeginRemove(node.parent, row, row);
+    const std::shared_ptr<FolderNode> keep = siblings[row];
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
+    for (size_t i = row; i < siblings.size(); ++i) siblings[i]->row = i;
+    Detach(*keep);
+    if (observer_) observer_->EndRemove();
+}
+
+void FolderTree::RemoveChildren(FolderNode& node) {
+    if (node.children.empty()) return;
+    if (observer_) observer_->BeginRemove(&node, 0, node.children.size() - 1);
+    std::vector<std::shared_ptr<FolderNode>> gone;
+    gone.swap(node.children);
+    for (auto& child : gone) Detach(*child);
+    if (observer_) observer_->EndRemove();
+}
+
+void FolderTree::SetHasChildren(FolderNode& node, bool hasChildren) {
+    if (node.hasChildren == hasChildren) return;
+    node.hasChildren = hasChildren;
+    if (observer_) observer_->Changed(node);
+}
+
+void FolderTree::Clear() {
+    if (roots_.empty()) return;
+    if (observer_) observer_->BeginRemove(nullptr, 0, roots_.size() - 1);
+    std::vector<std::shared_ptr<FolderNode>> gone;
+    gone.swap(roots_);
+    for (auto& root : gone) Detach(*root);
+    if (observer_) observer_->EndRemove();
+}
+
+std::shared_ptr<FolderNode> SharedNode(const FolderTree& tree, FolderNode& node) {
+    const auto& siblings = node.parent ? node.parent->children : tree.Roots();
+    if (node.row < siblings.size() && siblings[node.row].get() == &node) return siblings[node.row];
+    return nullptr;
+}
+
+std::string NodePath(const FolderNode& node) {
+    if (!node.parent) return node.name;
+    return AddBackslash(NodePath(*node.parent)) + node.name;
+}
+
+namespace {
+
+// Whether `path` lies in or below the top-level path `root`.
+bool Holds(const std::string& root, const std::string& path) {
+    if (root == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+FolderNode* FindNodeByPath(const FolderTree& tree, const std::string& path) {
+    if (path.empty()) return nullptr;
+    const std::string whole = RemoveTrailingSlash(path);
+    FolderNode* root = nullptr;
+    for (const auto& candidate : tree.Roots()) {
+        const std::string rootPath = RemoveTrailingSlash(candidate->name);
+        if (Holds(rootPath, whole) && (!root || rootPath.size() > root->name.size()))
+            root = candidate.get();
+    }
+    if (!root) return nullptr;
+    size_t start = RemoveTrailingSlash(root->name).size();
+    if (start == whole.size()) return root;
+    if (root->name != "/") ++start;  // the "/" after the root
+    FolderNode* node = root;
+    // Every piece counts, empty ones too: "a//b" names no node.
+    while (true) {
+        const size_t end = std::min(whole.find('/', start), whole.size());
+        const std::string piece = whole.substr(start, end - start);
+        FolderNode* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->name == piece) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        node = next;
+        if (end == whole.size()) return node;
+        start = end + 1;
+    }
+}
+
+std::vector<DriveRoot> DriveRoots(const std::vector<platform::MountedFileSystem>& volumes,
+                                  const std::string& home) {
+    std::vector<DriveRoot> roots{{"/", NodeKind::Root}};
+    auto known = [&roots](const std::string& path) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&path](const DriveRoot& r) { return r.path == path; });
+    };
+    const std::string homePath = RemoveTrailingSlash(home);
+    if (!homePath.empty() && homePath[0] == '/' && !known(homePath))
+        roots.push_back({homePath, NodeKind::Home});
+    for (const auto& volume : volumes) {
+        const std::string path = RemoveTrailingSlash(volume.mountPoint);
+        if (!path.empty() && path[0] == '/' && !known(path))
+            roots.push_back({path, NodeKind::Volume});
+    }
+    return roots;
+}
+
+void AddDriveNodes(FolderTree& tree, const std::vector<DriveRoot>& roots) {
+    for (const DriveRoot& root : roots) tree.Append(nullptr, root.path, root.kind, true);
+}
+
+bool HasSubfolder(platform::FileSystem& fs, const std::string& path) {
+    std::vector<platform::EntryInfo> entries;
+    if (!fs.ListFolder(path, entries).ok()) return false;
+    return std::any_of(entries.begin(), entries.end(), [](const platform::EntryInfo& e) {
+        return e.kind == platform::EntryKind::Folder;
+    });
+}
+
+FolderNode* AddFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode* parent,
+                          const std::string& parentPath, const std::string& name,
+                          bool checkChildren, bool expandParent) {
+    const bool hasChildren = checkChildren && HasSubfolder(pc.fs, AddBackslash(parentPath) + name);
+    FolderNode& node = tree.Append(parent, name, NodeKind::Folder, hasChildren);
+    if (!expandParent || !parent) return &node;
+    // Opening refills a closed parent from disk: the node just added may be replaced.
+    const std::shared_ptr<FolderNode> added = SharedNode(tree, node);
+    const std::shared_ptr<FolderNode> keep = SharedNode(tree, *parent);
+    if (tree.Observer()) {
+        tree.Observer()->Expand(*parent);
+    } else {
+        FillFolderNode(tree, pc, *parent);
+    }
+    if (!added->detached) return added.get();
+    for (const auto& child : parent->children)
+        if (child->name == added->name) return child.get();
+    return nullptr;
+}
+
+void AddPathNode(FolderTree& tree, const PaneContext& pc, const std::string& path) {
+    if (FindNodeByPath(tree, path)) return;
+    const std::string whole = RemoveTrailingSlash(path);
+    const size_t slash = whole.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= whole.size()) return;
+    const std::string parentPath = slash == 0 ? "/" : whole.substr(0, slash);
+    FolderNode* parent = FindNodeByPath(tree, parentPath);
+    if (!parent) return;
+    AddFolderNode(tree, pc, parent, parentPath, whole.substr(slash + 1), true, false);
+}
+
+void FillFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
+    // Events may run between nodes; they may even remove this node.
+    const std::shared_ptr<FolderNode> keep = SharedNode(tree, node);
+    node.expanded = true;
+    tree.RemoveChildren(node);
+    const unsigned generation = ++node.fillGeneration;
+    const std::string path = AddBackslash(NodePath(node));
+    pc.monitor.AddDirectory(path);
+    std::vector<platform::EntryInfo> entries;
+    if (!pc.fs.ListFolder(path, entries).ok() || entries.empty()) {
+        tree.SetHasChildren(node, false);
+        return;
+    }
+    for (const auto& entry : entries) {
+        if (entry.kind != platform::EntryKind::Folder) continue;
+        if (entry.hidden && !pc.includeHidden) continue;
+        AddFolderNode(tree, pc, &node, path, entry.name, true, false);
+        if (pc.processEvents) pc.processEvents();
+        if (node.detached || node.fillGeneration != generation) return;
+    }
+}
+
+void CollapseFolderNode(const PaneContext& pc, FolderNode& node) {
+    node.expanded = false;
+    pc.monitor.RemoveDirectory(AddBackslash(NodePath(node)));
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at `i`, 0 when there is none.
+size_t Utf8Length(const std::string& s, size_t i) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<uint8_t>(s[i + k]);
+        if ((byte & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte & 0x3Fu);
+    }
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+void AppendEscaped(std::string& out, uint8_t byte) {
+    char buffer[5];
+    std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
+    out += buffer;
+}
+
+}  // namespace
+
+std::string DisplayName(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            AppendEscaped(out, byte);
+            ++i;
+        } else if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+        } else if (const size_t length = Utf8Length(bytes, i); length != 0) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            AppendEscaped(out, byte);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace twinfold::panes

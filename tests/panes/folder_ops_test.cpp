@@ -1,0 +1,319 @@
+#include "panes/folder_ops.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <thread>
+
+#include "common/text_helpers.h"
+#include "support/fault_injecting_file_system.h"
+#include "support/recording_ui.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace twinfold::panes {
+namespace {
+
+using testing::FaultInjectingFileSystem;
+using testing::FsOp;
+using testing::TempDir;
+
+const std::string kIndent(15, ' ');
+
+struct OpsFixture : ::testing::Test {
+    TempDir dir;
+    testing::ScopedEnv home{"HOME", dir.MakeFolder("home")};
+    testing::ScopedEnv data{"XDG_DATA_HOME", dir.MakeFolder("home/.local/share")};
+    FaultInjectingFileSystem fs{platform::RealFileSystem()};
+    NullFolderMonitor monitor;
+    ProgramState state;
+    testing::RecordingUserInterface ui;
+    std::deque<std::string> answers;
+    FolderOps ops{state, ui, PaneContext{fs, monitor, true, {}},
+                  [this](const std::string&, const std::string&, const std::string& def) {
+                      if (answers.empty()) return def;
+                      std::string a = answers.front();
+                      answers.pop_front();
+                      return a;
+                  },
+                  // The disk work on a thread of its own, as in the window.
+                  [](const std::function<void()>& work) { std::thread(work).join(); }};
+    FolderTree tree;
+    FolderTree other;
+    std::vector<FolderNode*> selected;
+
+    void SetUp() override {
+        dir.MakeFolder("vol/a");
+        dir.MakeFolder("vol/b");
+        dir.MakeFolder("vol/c");
+        dir.MakeFolder("dest/taken");
+        for (FolderTree* t : {&tree, &other}) {
+            AddDriveNodes(
+                *t, {{dir.Path("vol"), NodeKind::Volume}, {dir.Path("dest"), NodeKind::Volume}});
+            FillFolderNode(*t, ops.pc, *t->Roots()[0]);
+        }
+    }
+    FolderNode* In(FolderTree& t, const std::string& relative) {
+        return FindNodeByPath(t, dir.Path(relative));
+    }
+    OpTrees Trees() { return OpTrees{tree, other, selected}; }
+    std::vector<std::string> Warnings() {
+        std::vector<std::string> texts;
+        for (const auto& box : ui.boxes) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+TEST_F(OpsFixture, CreateFolder) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string warning;  // empty: none
+        const char* created;  // the folder made and shown, or null
+    };
+    const std::vector<Case> cases{
+        {"blanks trimmed", "  new\t", "", "vol/a/new"},
+        {"name taken", "taken", "Папка с таким именем уже существует: taken", nullptr},
+        {"cancelled", "", "", nullptr},
+        {"refused", "locked", "Не удалось создать: \r\r" + kIndent + "Permission denied", nullptr},
+    };
+    dir.MakeFolder("vol/a/taken");
+    fs.Fail(FsOp::MakeFolder, dir.Path("vol/a/locked"), EACCES);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.boxes.clear();
+        selected = {In(tree, "vol/a")};
+        answers = {c.answer};
+        CreateFolder(ops, Trees());
+        EXPECT_EQ(Warnings(), c.warning.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.warning});
+        if (c.created) {
+            EXPECT_TRUE(TempDir::Exists(dir.Path(c.created)));
+            // The closed parent opened and shows it; so does the parent's node in the other tree.
+            EXPECT_TRUE(In(tree, c.created));
+            EXPECT_TRUE(In(tree, "vol/a")->expanded);
+            EXPECT_TRUE(In(other, c.created));
+        }
+    }
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/locked")));
+    // Where the parent has no node in the other tree, that tree is left alone.
+    other.Remove(*In(other, "vol/c"));
+    selected = {In(tree, "vol/c")};
+    answers = {"fresh"};
+    CreateFolder(ops, Trees());
+    EXPECT_TRUE(In(tree, "vol/c/fresh"));
+    EXPECT_FALSE(In(other, "vol/c"));
+}
+
+TEST_F(OpsFixture, RenameFolder) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string warning;
+    };
+    dir.MakeFolder("vol/taken");
+    const std::vector<Case> cases{
+        {"same name", "a", ""},
+        {"blanks", "   ", ""},
+        {"name taken", "taken", "Папка с таким именем уже существует: taken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.boxes.clear();
+        ui.beeps = 0;
+        selected = {In(tree, "vol/a")};
+        answers = {c.answer};
+        RenameFolder(ops, Trees());
+        EXPECT_EQ(Warnings(), c.warning.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.warning});
+        EXPECT_TRUE(TempDir::Exists(dir.Path("vol/a")));
+        if (c.warning.empty()) {
+            EXPECT_EQ(ui.beeps, 2);  // a beep, nothing else
+        }
+    }
+    // Both trees follow a rename; letter case alone is a new name here.
+    answers = {" A "};
+    RenameFolder(ops, Trees());
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/A")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    EXPECT_TRUE(In(tree, "vol/A"));
+    EXPECT_TRUE(In(other, "vol/A"));
+    EXPECT_FALSE(In(other, "vol/a"));
+    // A folder gone meanwhile.
+    ui.boxes.clear();
+    ::rmdir(dir.Path("vol/b").c_str());
+    selected = {In(tree, "vol/b")};
+    answers = {"bee"};
+    RenameFolder(ops, Trees());
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Исходная папка не найдена: b"});
+}
+
+TEST_F(OpsFixture, MoveFolders) {
+    // No destination in the other field.
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), "  ");
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Папка назначения не найдена: "});
+    // The destination has a folder of that name: nothing moves.
+    ui.boxes.clear();
+    dir.MakeFolder("vol/taken");
+    AddPathNode(tree, ops.pc, dir.Path("vol/taken"));
+    selected = {In(tree, "vol/taken")};
+    MoveFolders(ops, Trees(), dir.Path("dest"));
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Папка с таким именем уже существует: taken"});
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/taken")));
+
+    // Three folders, the second fails: the first moved, the rest stay selected and in place.
+    ui.boxes.clear();
+    fs.Fail(FsOp::Rename, dir.Path("vol/b"), EBUSY);
+    FillFolderNode(other, ops.pc, *other.Roots()[1]);  // the destination is open there
+    selected = {In(tree, "vol/a"), In(tree, "vol/b"), In(tree, "vol/c")};
+    MoveFolders(ops, Trees(), dir.Path("dest") + " ");
+    EXPECT_EQ(ui.confirmations,
+              std::vector<std::string>{"Вы действительно хотите переместить папки: 3"});
+    EXPECT_TRUE(TempDir::Exists(dir.Path("dest/a")));
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/b")));
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/c")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Не удалось переместить: \r\r" + kIndent + dir.Path("vol/b") +
+                                    " — Device or resource busy");
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[0]->name, "b");
+    EXPECT_FALSE(In(tree, "vol/a"));
+    EXPECT_FALSE(In(other, "vol/a"));
+    EXPECT_TRUE(In(other, "dest/a"));
+}
+
+// To another file system: a whole copy, the source deleted only after everything arrived.
+TEST_F(OpsFixture, MoveAcrossFileSystems) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    dir.WriteFile("vol/a/file.txt", "abc", 1700000000);
+    dir.WriteFile(std::string("vol/a/sub/odd\xff.bin"), "x");
+    dir.MakeLink("vol/a/link", "/etc/passwd");
+    dir.WriteFile("vol/b/one.txt", "1");
+    dir.WriteFile("vol/b/sub/two.txt", "2");
+    dir.WriteFile("vol/b/sub/three.txt", "3");
+    // Same file system or not, the rename is refused as between two.
+    fs.Fail(FsOp::Rename, dir.Path("vol/a"), EXDEV);
+    fs.Fail(FsOp::Rename, dir.Path("vol/b"), EXDEV);
+    fs.Fail(FsOp::Copy, dir.Path("vol/b/sub/two.txt"), ENOSPC);
+
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    EXPECT_EQ(TempDir::ReadFile(dest + "/a/file.txt"), "abc");
+    EXPECT_TRUE(TempDir::Exists(dest + std::string("/a/sub/odd\xff.bin")));
+    char target[64] = {};
+    ASSERT_GT(::readlink((dest + "/a/link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/etc/passwd");
+    EXPECT_FALSE(In(tree, "vol/a"));
+
+    // A failure midway: the source stays whole, the partial copy goes, the box says what failed.
+    selected = {In(tree, "vol/b")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/one.txt")), "1");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/sub/two.txt")), "2");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/b/sub/three.txt")), "3");
+    EXPECT_FALSE(TempDir::Exists(dest + "/b"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Не удалось переместить: \r\r" + kIndent +
+                                    dir.Path("vol/b/sub/two.txt") + " — No space left on device");
+    EXPECT_TRUE(In(tree, "vol/b"));
+}
+
+TEST_F(OpsFixture, DeleteToTheTrashOrForGood) {
+    dir.WriteFile("vol/a/readonly/file.txt", "x");
+    ::chmod(dir.Path("vol/a/readonly/file.txt").c_str(), 0444);
+    ::chmod(dir.Path("vol/a/readonly").c_str(), 0555);
+    // For good, read-only entries included.
+    state.settings.UseRecycleBin = false;
+    selected = {In(tree, "vol/a")};
+    DeleteFolders(ops, Trees());
+    EXPECT_EQ(ui.confirmations,
+              std::vector<std::string>{"Вы действительно хотите удалить папку: a ?"});
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    EXPECT_FALSE(In(tree, "vol/a"));
+    EXPECT_FALSE(In(other, "vol/a"));
+    EXPECT_TRUE(selected.empty());
+
+    // To the Trash, with its .trashinfo.
+    state.settings.UseRecycleBin = true;
+    selected = {In(tree, "vol/b")};
+    DeleteFolders(ops, Trees());
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/b")));
+    const std::string trash = dir.Path("home/.local/share/Trash");
+    EXPECT_TRUE(TempDir::Exists(trash + "/files/b"));
+    EXPECT_NE(TempDir::ReadFile(trash + "/info/b.trashinfo").find("Path="), std::string::npos);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(OpsFixture, AFolderThatStaysKeepsItsNodeAndIsReported) {
+    state.settings.UseRecycleBin = false;
+    fs.Fail(FsOp::DeleteFolderTree, dir.Path("vol/b"), EACCES);
+    ::rmdir(dir.Path("vol/c").c_str());  // gone meanwhile: passed over
+    selected = {In(tree, "vol/a"), In(tree, "vol/b"), In(tree, "vol/c")};
+    DeleteFolders(ops, Trees());
+    EXPECT_EQ(ui.confirmations,
+              std::vector<std::string>{"Вы действительно хотите удалить папки: 3"});
+    EXPECT_FALSE(In(tree, "vol/a"));
+    EXPECT_TRUE(In(tree, "vol/b"));
+    EXPECT_TRUE(In(other, "vol/b"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(dir.Path("vol/b") + " — Permission denied"), std::string::npos);
+    EXPECT_TRUE(ui.boxes[0].suppressible);
+
+    // No: nothing is deleted.
+    ui.confirmAnswer = false;
+    selected = {In(tree, "vol/b")};
+    DeleteFolders(ops, Trees());
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/b")));
+}
+
+TEST_F(OpsFixture, CountAddsTheFoldersAndATopLevelNodeCountsNothing) {
+    dir.WriteFile("vol/a/one", std::string(1024, 'x'));
+    dir.WriteFile("vol/b/sub/two", std::string(2048, 'x'));
+    CountFolders(ops, {In(tree, "vol/a"), In(tree, "vol/b")});
+    CountFolders(ops, {tree.Roots()[0].get()});
+    EXPECT_TRUE(ui.confirmations.empty());
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Размер папок\r\r" + kIndent + SizeText(3072, state.Language, state.Formats));
+    EXPECT_FALSE(ui.boxes[0].suppressible);
+    EXPECT_EQ(ui.boxes[1].text,
+              "Размер папок\r\r" + kIndent + SizeText(0, state.Language, state.Formats));
+}
+
+TEST_F(OpsFixture, ClearEmptiesTheFolderAndReportsWhatStayed) {
+    state.settings.UseRecycleBin = false;
+    dir.WriteFile("vol/a/top.txt", "1");
+    dir.WriteFile("vol/a/sub/deep/x.txt", "2");
+    dir.WriteFile("vol/a/keep/locked.txt", "3");
+    // A file that will not go, and so neither will its folder.
+    fs.Fail(FsOp::DeleteFile, dir.Path("vol/a/keep/locked.txt"), EPERM);
+    fs.Fail(FsOp::DeleteFolderTree, dir.Path("vol/a/keep"), ENOTEMPTY);
+    FolderNode* a = In(tree, "vol/a");
+    FillFolderNode(tree, ops.pc, *a);
+    selected = {a};
+    ClearFolders(ops, Trees());
+    EXPECT_EQ(ui.confirmations,
+              std::vector<std::string>{"Вы действительно хотите очистить папку: a ?"});
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/top.txt")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/sub")));
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/a/keep/locked.txt")));
+    // The node shows what stayed.
+    ASSERT_EQ(a->children.size(), 1u);
+    EXPECT_EQ(a->children[0]->name, "keep");
+    EXPECT_TRUE(a->hasChildren);
+    // One warning: how many stayed and why.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(": 2\r"), std::string::npos);  // the file and its folder
+    EXPECT_NE(
+        ui.boxes[0].text.find(dir.Path("vol/a/keep/locked.txt") + " — Operation not permitted"),
+        std::string::npos);
+}
+
+}  // namespace
+}  // namespace twinfold::panes

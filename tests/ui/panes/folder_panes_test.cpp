@@ -1,0 +1,321 @@
+// The folder panes on the offscreen platform: the bar, the lazy trees, the path fields, the
+// buttons and drops started into a real run.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/language_table.h"
+#include "engine/run_driver.h"
+#include "panes/pane_sync.h"
+#include "platform/clock.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "ui/folder_panes.h"
+
+using namespace twinfold;
+using namespace twinfold::ui;
+
+namespace {
+
+QModelIndex Find(FolderPane& pane, const std::string& path) {
+    return pane.Model().IndexOf(panes::FindNodeByPath(pane.Nodes(), path));
+}
+
+void Click(FolderPane& pane, const QModelIndex& index, Qt::MouseButton button) {
+    FolderTreeView& view = pane.Tree();
+    view.scrollTo(index);
+    QTest::mouseClick(view.viewport(), button, {}, view.visualRect(index).center());
+}
+
+}  // namespace
+
+class FolderPanesTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        testing::TempDir dir;
+        ProgramState state;
+        testing::RecordingUserInterface ui;
+        FolderPanes panes{state, ui};
+        QWidget window;
+
+        Fixture() {
+            auto* layout = new QHBoxLayout(&window);
+            layout->addWidget(&panes.Left());
+            layout->addWidget(&panes.Right());
+            window.resize(900, 500);
+            window.show();
+        }
+        void Roots(const std::vector<std::string>& names) {
+            std::vector<panes::DriveRoot> roots;
+            for (const auto& name : names)
+                roots.push_back({dir.Path(name), panes::NodeKind::Volume});
+            panes.FillDrives(roots);
+        }
+    };
+
+  private slots:
+    void barAndNames() {
+        Fixture f;
+        for (FolderPane* pane : {&f.panes.Left(), &f.panes.Right()}) {
+            QCOMPARE(pane->ChooseButton().size(), QSize(34, 34));
+            QCOMPARE(pane->SyncButton().size(), QSize(34, 34));
+            QCOMPARE(pane->ChooseButton().toolTip(), QString::fromUtf8(" Выбор папки "));
+            QCOMPARE(pane->SyncButton().accessibleName(), QString::fromUtf8("Синхронизировать"));
+            QVERIFY(!pane->Field().accessibleName().isEmpty());
+            QVERIFY(!pane->Tree().accessibleName().isEmpty());
+        }
+        QCOMPARE(f.panes.Left().Field().objectName(), QString("Edit_CopyBtn1"));
+        QCOMPARE(f.panes.Right().SyncButton().objectName(), QString("Button_Copy2"));
+        // The hints follow the language through the shared mapping of rows to controls.
+        std::vector<std::function<void(const std::vector<std::string>&)>> targets(
+            kLanguageApplySteps.size());
+        f.panes.AddLanguageTargets(targets);
+        QCOMPARE(kLanguageApplySteps[12].firstRow, 29);
+        QCOMPARE(kLanguageApplySteps[13].firstRow, 41);
+        targets[12]({"Choose a folder"});
+        targets[13]({"Synchronise"});
+        QCOMPARE(f.panes.Right().ChooseButton().toolTip(), QString(" Choose a folder "));
+        QCOMPARE(f.panes.Left().SyncButton().accessibleName(), QString("Synchronise"));
+    }
+
+    void lazyFillAndPathWriting() {
+        Fixture f;
+        f.dir.MakeFolder("vol/a/deep");
+        f.dir.MakeFolder("vol/b");
+        const std::string odd = std::string("odd\xfe");
+        f.dir.MakeFolder("vol/" + odd);
+        f.Roots({"vol"});
+        FolderPane& left = f.panes.Left();
+        const QModelIndex vol = Find(left, f.dir.Path("vol"));
+        QVERIFY(left.Model().hasChildren(vol));
+        QCOMPARE(left.Model().rowCount(vol), 0);  // nothing read before it opens
+        left.Tree().expand(vol);
+        QCOMPARE(left.Model().rowCount(vol), 3);
+        const QModelIndex a = Find(left, f.dir.Path("vol/a"));
+        QVERIFY(left.Model().hasChildren(a));
+        QVERIFY(!left.Model().hasChildren(Find(left, f.dir.Path("vol/b"))));
+
+        // A right click leaves the field; a left click writes the node's path.
+        Click(left, a, Qt::RightButton);
+        QCOMPARE(left.Field().text(), QString());
+        Click(left, a, Qt::LeftButton);
+        QCOMPARE(left.Field().text(), QString::fromStdString(f.dir.Path("vol/a")));
+        QVERIFY(f.state.Modified);
+        QCOMPARE(f.state.window.EditCopyBtn1, f.dir.Path("vol/a"));
+
+        // A name that is not UTF-8 shows escaped and keeps its bytes in the field.
+        const QModelIndex oddIndex = Find(left, f.dir.Path("vol/" + odd));
+        QCOMPARE(oddIndex.data().toString(), QString("odd\\xFE"));
+        Click(left, oddIndex, Qt::LeftButton);
+        QCOMPARE(left.Field().text(), QString::fromStdString(f.dir.Path("vol/odd\\xFE")));
+        QCOMPARE(left.FieldPath(), f.dir.Path("vol/" + odd));
+        left.Field().setText(" typed ");
+        QCOMPARE(left.FieldPath(), std::string(" typed "));
+        QCOMPARE(f.state.window.EditCopyBtn1, std::string("typed"));
+    }
+
+    void selectionStaysAmongSiblings() {
+        Fixture f;
+        f.dir.MakeFolder("vol/a/inner");
+        f.dir.MakeFolder("vol/b");
+        f.Roots({"vol"});
+        FolderPane& left = f.panes.Left();
+        left.Tree().expand(Find(left, f.dir.Path("vol")));
+        left.Tree().expand(Find(left, f.dir.Path("vol/a")));
+        const QModelIndex inner = Find(left, f.dir.Path("vol/a/inner"));
+        const QModelIndex a = Find(left, f.dir.Path("vol/a"));
+        const QModelIndex b = Find(left, f.dir.Path("vol/b"));
+        Click(left, a, Qt::LeftButton);
+        QTest::mouseClick(left.Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          left.Tree().visualRect(b).center());
+        QCOMPARE(left.Tree().SelectedNodes().size(), size_t(2));
+        QTest::mouseClick(left.Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          left.Tree().visualRect(inner).center());
+        const auto selected = left.Tree().SelectedNodes();
+        QCOMPARE(selected.size(), size_t(1));
+        QCOMPARE(selected[0]->name, std::string("inner"));
+    }
+
+    void chooseFolderKeepsTheFieldWhenCancelled() {
+        Fixture f;
+        f.dir.MakeFolder("picked");
+        QString offered = "unset";
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString();
+        };
+        f.panes.Left().SetFieldPath("/before");
+        f.state.Modified = false;
+        f.panes.ChooseFolder(f.panes.Left());
+        QCOMPARE(f.panes.Left().Field().text(), QString("/before"));
+        QVERIFY(!f.state.Modified);
+        QCOMPARE(f.ui.beeps, 1);
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString::fromStdString(f.dir.Path("picked"));
+        };
+        f.panes.ChooseFolder(f.panes.Right());
+        QCOMPARE(f.panes.Right().FieldPath(), f.dir.Path("picked"));
+        QVERIFY(f.state.Modified);
+        f.panes.ChooseFolder(f.panes.Left());  // opens where the last choice was
+        QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
+        QCOMPARE(f.ui.beeps, 3);
+        // The task editor's fields share the dialog and where it was left.
+        QLineEdit editorField("old");
+        f.panes.pickFolder = [&](const QString&, const QString& start) {
+            offered = start;
+            return QString();
+        };
+        f.panes.ChooseFolder(editorField);
+        QCOMPARE(editorField.text(), QString("old"));
+        QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
+        QCOMPARE(f.ui.beeps, 4);
+    }
+
+    // The drop and the button go through the real driver: the mirror folder is made.
+    void dropAndButtonRunThroughTheDriver() {
+        Fixture f;
+        f.dir.WriteFile("L/photos/one.jpg", "1");
+        f.dir.MakeFolder("R/backup");
+        f.Roots({"L", "R"});
+        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
+        RunDriver driver(ctx);
+        panes::EnginePaneRuns runs(ctx, driver);
+        f.panes.SetRuns(&runs);
+        FolderPane& left = f.panes.Left();
+        FolderPane& right = f.panes.Right();
+        left.Tree().expand(Find(left, f.dir.Path("L")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        right.Tree().collapse(Find(right, f.dir.Path("R")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        Click(left, Find(left, f.dir.Path("L/photos")), Qt::LeftButton);
+
+        // A drop beside the nodes does nothing.
+        f.panes.Drop(right, nullptr);
+        QTest::qWait(0);
+        QVERIFY(f.ui.confirmations.empty());
+
+        panes::FolderNode* backup = panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup"));
+        f.panes.Drop(right, backup);
+        // The pair's question, then the driver's summary of the work.
+        QTRY_COMPARE(f.ui.confirmations.size(), size_t(2));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[0])
+                    .contains(QString::fromStdString(f.dir.Path("L/photos") + "  ->  " +
+                                                     f.dir.Path("R/backup"))));
+        QCOMPARE(testing::TempDir::ReadFile(f.dir.Path("R/backup/photos/one.jpg")),
+                 std::string("1"));
+        QCOMPARE(right.FieldPath(), f.dir.Path("R/backup"));
+        QCOMPARE(left.FieldPath(), f.dir.Path("L/photos"));
+        // The new mirror folder shows under the closed target.
+        QVERIFY(panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup/photos")));
+
+        // The right pane's button with an empty left field: nothing, no question.
+        left.Field().clear();
+        QTest::mouseClick(&right.SyncButton(), Qt::LeftButton);
+        QCOMPARE(f.ui.confirmations.size(), size_t(2));
+        // With both fields: one question, one run.
+        f.dir.WriteFile("R/backup/photos/two.jpg", "2");
+        left.SetFieldPath(f.dir.Path("L"));
+        right.SetFieldPath(f.dir.Path("R/backup/photos"));
+        f.ui.confirmAnswer = true;
+        QTest::mouseClick(&right.SyncButton(), Qt::LeftButton);
+        QCOMPARE(f.ui.confirmations.size(), size_t(4));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[2])
+                    .contains(QString::fromStdString(f.dir.Path("L") + "  <-  " +
+                                                     f.dir.Path("R/backup/photos"))));
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("L/photos/two.jpg")));
+        QVERIFY(f.state.TaskList.empty());  // RememberSyncs is off
+        f.panes.SetRuns(nullptr);
+    }
+
+    void menuEntriesAndTheirLanguage() {
+        Fixture f;
+        QStringList names;
+        for (QAction* action : f.panes.Menu().actions())
+            if (!action->isSeparator()) names << action->objectName();
+        QCOMPARE(names, (QStringList{"PMT_PauseZadanVse", "PMT_PrervZadanVse", "PMT_SozdatPapka",
+                                     "PMT_PerenamPapka", "PMT_PeremestPapka", "PMT_UdalPapka",
+                                     "PMT_PoschitPapka", "PMT_OchistPapka", "PMT_PokCopySkrytiPap",
+                                     "PMT_CopyOnlyFiles", "PMT_CopyRandonFiles", "PMT_NeUdal",
+                                     "PMT_ZapomnSync"}));
+        for (QAction* action : f.panes.Menu().actions())
+            QVERIFY(action->isSeparator() || !action->text().isEmpty());
+        // The menu's rows keep the targets other controls already had.
+        std::vector<std::function<void(const std::vector<std::string>&)>> targets(
+            kLanguageApplySteps.size());
+        int before = 0;
+        targets[23] = [&](const std::vector<std::string>&) { ++before; };
+        f.panes.AddLanguageTargets(targets);
+        targets[23]({"Copy only files"});
+        targets[19]({"Delete"});
+        QCOMPARE(before, 1);
+        QCOMPARE(f.panes.Menu().findChild<QAction*>("PMT_CopyOnlyFiles")->text(),
+                 QString("Copy only files"));
+        QCOMPARE(f.panes.Menu().findChild<QAction*>("PMT_UdalPapka")->text(), QString("Delete"));
+        // The check marks show the settings; a click changes the setting through the window.
+        f.state.settings.IncludeHidden = false;
+        std::vector<std::pair<SettingsPage::MenuSetting, bool>> toggled;
+        f.panes.menuHooks.settingToggled = [&](SettingsPage::MenuSetting which, bool on) {
+            toggled.emplace_back(which, on);
+        };
+        f.panes.PrepareMenu(f.panes.Left());
+        QAction* hidden = f.panes.Menu().findChild<QAction*>("PMT_PokCopySkrytiPap");
+        QVERIFY(!hidden->isChecked());
+        QVERIFY(toggled.empty());
+        hidden->trigger();
+        QCOMPARE(toggled.size(), size_t(1));
+        QVERIFY(toggled[0].second);
+        // Rename, move and delete wait while a run holds the main thread.
+        f.state.RunCommandsEnabled = false;
+        f.panes.PrepareMenu(f.panes.Left());
+        QVERIFY(!f.panes.Menu().findChild<QAction*>("PMT_UdalPapka")->isEnabled());
+        QVERIFY(f.panes.Menu().findChild<QAction*>("PMT_SozdatPapka")->isEnabled());
+    }
+
+    // Del acts on the tree with the keyboard focus, whatever lies under the pointer.
+    void shortcutsActOnTheFocusedTree() {
+        Fixture f;
+        f.dir.MakeFolder("L/doomed");
+        f.dir.MakeFolder("R/safe");
+        f.Roots({"L", "R"});
+        FolderPane& left = f.panes.Left();
+        FolderPane& right = f.panes.Right();
+        left.Tree().expand(Find(left, f.dir.Path("L")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        Click(left, Find(left, f.dir.Path("L/doomed")), Qt::LeftButton);
+        Click(right, Find(right, f.dir.Path("R/safe")), Qt::LeftButton);
+        left.Tree().setFocus();
+        QTest::mouseMove(right.Tree().viewport(), right.Tree().viewport()->rect().center());
+        f.state.settings.UseRecycleBin = false;
+        f.ui.confirmAnswer = true;
+        QTest::keyClick(&left.Tree(), Qt::Key_Delete);
+        QCOMPARE(f.ui.confirmations.size(), size_t(1));
+        QVERIFY(QString::fromStdString(f.ui.confirmations[0]).endsWith("doomed ?"));
+        QVERIFY(!testing::TempDir::Exists(f.dir.Path("L/doomed")));
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe")));
+        QCOMPARE(left.Field().text(), QString());
+
+        // No still empties the selection and the own field.
+        f.ui.confirmAnswer = false;
+        right.Tree().setFocus();
+        QTest::keyClick(&right.Tree(), Qt::Key_Delete);
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe")));
+        QVERIFY(right.Tree().SelectedNodes().empty());
+        QCOMPARE(right.Field().text(), QString());
+
+        // F7 creates under the focused tree's selection, named through the text entry.
+        f.panes.input = [](const QString&, const QString&, const QString&) { return " made "; };
+        Click(right, Find(right, f.dir.Path("R/safe")), Qt::LeftButton);
+        QTest::keyClick(&right.Tree(), Qt::Key_F7);
+        QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe/made")));
+        QVERIFY(panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/safe/made")));
+    }
+};
+
+QTEST_MAIN(FolderPanesTest)
+#include "folder_panes_test.moc"
