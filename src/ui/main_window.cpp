@@ -217,9 +217,16 @@ void MainWindow::BuildPages() {
     syncLayout->setContentsMargins(6, 6, 6, 6);
     syncLayout->addWidget(splitter_);
 
-    // The task editor, the task list and the history come with their own code.
-    tasksPage_ = new QWidget;
-    tasksPage_->setObjectName("TabSheet_Zadaniy");
+    TasksPageHooks tasks = env_.hooks.tasks;
+    tasks.RunAll = env_.hooks.RunAll;
+    tasks.TogglePauseAll = env_.hooks.TogglePauseAll;
+    tasks.AbortAll = env_.hooks.AbortAll;
+    tasksPage_ = new TasksPage(
+        state_, *this, std::move(tasks),
+        [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },
+        [this](const QString& title, const QString& folder) {
+            return QFileDialog::getExistingDirectory(this, title, folder);
+        });
     settingsPage_ = BuildSettingsPage();
     programsPage_ = BuildProgramsPage();
 
@@ -463,6 +470,7 @@ void MainWindow::BuildLanguageTargets() {
     languageTargets_[kStepFirstProgram] = programs(0);
     languageTargets_[kStepOtherPrograms] = programs(1);
     settingsPage_->AddLanguageTargets(languageTargets_);
+    tasksPage_->AddLanguageTargets(languageTargets_);
 }
 
 void MainWindow::SetProgramDescription(size_t index, const QString& description) {
@@ -626,7 +634,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || QApplication::activeWindow() != this)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+    // In a text field Home and End move the cursor.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing =
+        focus != nullptr && (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") ||
+                             focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"));
+    if (typing || (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier))
         return QMainWindow::eventFilter(watched, event);
     if (key->key() == Qt::Key_End) {
         if (env_.hooks.AbortAll) env_.hooks.AbortAll();
@@ -869,8 +882,27 @@ void MainWindow::PauseStateChanged(bool paused) {
     pausedLook_ = paused;
     trayPause_->setText(Text(paused ? kRowPausedAll : kRowRunningAll));
     trayPause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    // The hint names the state the runs are in, as the caption beside it does.
     progress_.SetPausedLook(
-        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowRunningAll : kRowPausedAll))));
+        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowPausedAll : kRowRunningAll))));
+    tasksPage_->ShowPauseState(paused);
+}
+
+void MainWindow::RunCommandsEnabledChanged(bool enabled) {
+    tasksPage_->SetRunCommandsEnabled(enabled);
+    trayRunAll_->setEnabled(enabled && env_.hooks.RunAll);
+}
+
+void MainWindow::HistoryAppended(bool selectNewRow) {
+    tasksPage_->HistoryAppended(selectNewRow);
+}
+
+void MainWindow::HistoryChanged() {
+    tasksPage_->HistoryChanged();
+}
+
+void MainWindow::TaskListChanged() {
+    tasksPage_->TaskListChanged();
 }
 
 // ---- the rest of the user interface ----------------------------------------------------------
@@ -912,6 +944,7 @@ void MainWindow::StatusTick() {
     }
     PopupQueued();  // reports queued without a word still come
     if (env_.hooks.SchedulerTick) env_.hooks.SchedulerTick();
+    tasksPage_->Tick();
 }
 
 void MainWindow::PopupQueued() {

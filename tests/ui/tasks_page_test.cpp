@@ -1,0 +1,411 @@
+// The page "Задания синхронизаций" on the offscreen platform: the editor's checks through its
+// real widgets, pausing, sorting, the once-a-second repaint, the keys and a run whose failures
+// reach the history.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "common/date_time.h"
+#include "engine/run_commands.h"
+#include "engine/run_driver.h"
+#include "engine/validation.h"
+#include "platform/clock.h"
+#include "store/data_file.h"
+#include "support/fault_injecting_file_system.h"
+#include "ui/history_view.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
+#include "ui/task_editor.h"
+#include "ui/task_list_view.h"
+#include "ui/tasks_page.h"
+
+using namespace twinfold;
+using namespace twinfold::ui;
+
+namespace {
+
+class FakeBoxes : public BoxPresenter {
+  public:
+    BoxAnswer Show(const BoxRequest& request) override {
+        shown.push_back(request);
+        return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+    }
+    void SetButtonTexts(const ButtonTexts&) override {}
+    std::vector<BoxRequest> shown;
+};
+
+class FakeSounds : public SoundPlayer {
+  public:
+    void Play(SoundKind) override {}
+};
+
+// 2024-03-05 12:00, a Tuesday.
+const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
+
+struct Harness {
+    QTemporaryDir dir;
+    ProgramState state;
+    std::shared_ptr<FakeBoxes> boxes = std::make_shared<FakeBoxes>();
+    TDateTime now = kNow;
+    int aborts = 0;
+    int pauses = 0;
+    std::unique_ptr<ProgressWindow> progress;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<testing::FaultInjectingFileSystem> fs;
+    std::optional<EngineContext> ctx;
+    std::unique_ptr<RunDriver> driver;
+
+    Harness() {
+        MainWindowEnvironment env;
+        env.programDir = dir.path().toStdString();
+        env.currentDir = dir.path();
+        env.trayAvailable = false;
+        env.localeName = "ru_RU.UTF-8";
+        env.boxes = boxes;
+        env.sounds = std::make_shared<FakeSounds>();
+        env.now = [this] { return now; };
+        env.terminate = [] {};
+        env.hooks.AbortAll = [this] { ++aborts; };
+        env.hooks.TogglePauseAll = [this] { ++pauses; };
+        env.hooks.tasks.RunSelected = [this](const std::vector<TaskPtr>& tasks) {
+            RunSelectedTasks(*ctx, *driver, tasks);
+        };
+        env.hooks.tasks.ComputeFolderSizes = [](AListZadan&, int64_t&, int64_t&) {};
+        progress = std::make_unique<ProgressWindow>(state);
+        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
+        fs = std::make_unique<testing::FaultInjectingFileSystem>(platform::RealFileSystem());
+        ctx.emplace(EngineContext{state, *fs, platform::SystemClock(), *window});
+        driver = std::make_unique<RunDriver>(*ctx);
+    }
+    ~Harness() {
+        driver.reset();
+        window.reset();
+    }
+
+    TasksPage& Page() { return window->TasksTab(); }
+    TaskEditor& Editor() { return Page().Editor(); }
+
+    // Types a task into the editor: weekdays as seven 0/1 characters from Monday.
+    void Type(const QString& source, const QString& destination, const QString& time,
+              const QString& weekdays, const QString& date, const QString& note = {}) {
+        Editor().Source().setText(source);
+        Editor().Destination().setText(destination);
+        Editor().Note().setText(note);
+        Editor().TimeField().setText(time);
+        Editor().DateField().setText(date);
+        for (int day = 0; day < 7; ++day)
+            Editor().Weekday(day).setChecked(weekdays.size() > day && weekdays[day] == '1');
+    }
+
+    QString TaskText(int row, int column) {
+        return Page().Tasks().index(row, column).data().toString();
+    }
+};
+
+QString BoxTexts(const std::vector<BoxRequest>& shown) {
+    QStringList texts;
+    for (const BoxRequest& box : shown) texts << box.text;
+    return texts.join(" | ");
+}
+
+}  // namespace
+
+class TasksPageTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The checks of the editor, pressed through its buttons; the first task is typed and added
+    // the same way before.
+    void editorChecks_data() {
+        QTest::addColumn<QString>("firstDays");
+        QTest::addColumn<QString>("firstDate");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("change");  // press "Редактировать" on the first row
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("box");  // part of the refusal; empty: none shown
+
+        QTest::newRow("duplicate, letter case ignored")
+            << "1000000"
+            << ""
+            << "/SRC"
+            << "10:00"
+            << "1000000"
+            << "" << false << 1 << "/src  ->  /dst уже существует в списке";
+        QTest::newRow("common Wednesday at another time")
+            << "1010000"
+            << ""
+            << "/src"
+            << "11:30"
+            << "0010100"
+            << "" << false << 1 << "/src  ->  /dst  -  Ср  -  уже существует в списке";
+        QTest::newRow("other weekdays accepted") << "1010000"
+                                                 << ""
+                                                 << "/src"
+                                                 << "10:00"
+                                                 << "0101000"
+                                                 << "" << false << 2 << "";
+        QTest::newRow("one-time tasks on one date at two times")
+            << "0000000"
+            << "07.03.2024"
+            << "/src"
+            << "11:00"
+            << "0000000"
+            << "07.03.2024" << false << 2 << "";
+        QTest::newRow("no weekday and no date refused silently") << "1000000"
+                                                                 << ""
+                                                                 << "/src"
+                                                                 << "11:00"
+                                                                 << "0000000"
+                                                                 << "" << false << 1 << "";
+        QTest::newRow("a change to itself") << "1000000"
+                                            << ""
+                                            << "/src"
+                                            << "10:00"
+                                            << "1000000"
+                                            << "" << true << 1 << "";
+        QTest::newRow("weekday task into a one-time task") << "1000000"
+                                                           << ""
+                                                           << "/src"
+                                                           << "10:00"
+                                                           << "0000000"
+                                                           << "07.03.2024" << true << 1 << "";
+    }
+    void editorChecks() {
+        QFETCH(QString, firstDays);
+        QFETCH(QString, firstDate);
+        QFETCH(QString, source);
+        QFETCH(QString, time);
+        QFETCH(QString, days);
+        QFETCH(QString, date);
+        QFETCH(bool, change);
+        QFETCH(int, tasks);
+        QFETCH(QString, box);
+        Harness h;
+        h.Type("/src", "/dst", "10:00", firstDays, firstDate);
+        h.Editor().AddButton().click();
+        QCOMPARE(h.state.TaskList.size(), size_t(1));
+        h.state.Modified = false;
+
+        if (change) h.Page().LoadTask(0);
+        h.Type(source, "/dst", time, days, date);
+        (change ? h.Editor().ChangeButton() : h.Editor().AddButton()).click();
+        QCOMPARE(int(h.state.TaskList.size()), tasks);
+        if (box.isEmpty()) {
+            QVERIFY2(h.boxes->shown.empty(), qPrintable(BoxTexts(h.boxes->shown)));
+        } else {
+            QCOMPARE(h.boxes->shown.size(), size_t(1));
+            QVERIFY2(h.boxes->shown[0].text.contains(box), qPrintable(h.boxes->shown[0].text));
+            QVERIFY(!h.state.Modified);
+        }
+        if (change) {
+            // The row shows what was stored: weekdays clear the date, a date alone is kept.
+            const AListZadan& task = *h.state.TaskList[0];
+            QCOMPARE(task.Date >= 10000, !date.isEmpty());
+            QCOMPARE(h.TaskText(0, 0).contains(", "), date.isEmpty());
+            QVERIFY(h.state.Modified);
+        }
+    }
+
+    void pausedTaskSurvivesSaveAndReload() {
+        Harness h;
+        h.Type("/src", "/dst", "10:00", "1111111", "");
+        h.Editor().AddButton().click();
+        h.state.Modified = false;
+        h.Page().TaskList().SelectListItem(0, true);
+        QAction* toggle = h.Page().TaskMenu().findChild<QAction*>("PML_PostSnytPause");
+        QVERIFY(toggle != nullptr);
+        toggle->trigger();
+        QVERIFY(h.state.TaskList[0]->NaPause);
+        // Paused rows are grey and show no remaining time.
+        QCOMPARE(h.Page().Tasks().index(0, 1).data().toString(), QString());
+        QCOMPARE(h.Page().Tasks().index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(201, 201, 201));
+        QVERIFY(h.state.Modified);
+        QVERIFY(h.window->SaveData());
+
+        ProgramState reloaded;
+        NullLoad(reloaded, DataFilePath(h.dir.path().toStdString()));
+        QCOMPARE(reloaded.TaskList.size(), size_t(1));
+        QVERIFY(reloaded.TaskList[0]->NaPause);
+    }
+
+    // Clicks on the column headers, then the notes in list order.
+    void sortOrders_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("first click on the time sorts descending") << QList<int>{0} << "c a b";
+        QTest::newRow("second click ascending") << QList<int>{0, 0} << "b a c";
+        QTest::newRow("note ignores letter case") << QList<int>{5} << "a b c";
+        QTest::newRow("note twice descending") << QList<int>{5, 5} << "c b a";
+        QTest::newRow("remaining") << QList<int>{1} << "b a c";
+        QTest::newRow("pair") << QList<int>{4} << "b c a";
+    }
+    void sortOrders() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, notes);
+        Harness h;
+        // Time, pair and note differ in their own orders; the remaining times follow the
+        // time of day from noon.
+        h.Type("/z", "/dst", "13:00", "1111111", "", "a");
+        h.Editor().AddButton().click();
+        h.Type("/a", "/dst", "12:30", "1111111", "", "B");
+        h.Editor().AddButton().click();
+        h.Type("/m", "/dst", "14:00", "1111111", "", "c");
+        h.Editor().AddButton().click();
+        h.state.Modified = false;
+        for (int column : clicks)
+            emit h.Page().TaskList().horizontalHeader()->sectionClicked(column);
+        QStringList shown;
+        for (int row = 0; row < 3; ++row) shown << h.TaskText(row, 5).toLower();
+        QCOMPARE(shown.join(' '), notes);
+        QVERIFY(!h.state.Modified);  // sorting is not a change of the data
+    }
+
+    // The once-a-second repaint announces only the cells whose text or colour changed.
+    void tickTouchesOnlyChangedCells() {
+        Harness h;
+        h.now += 30.0 / 86400;  // mid-minute, so a second later no hh:nn text changes
+        h.Type("/a", "/dst", "15:00", "1111111", "");  // three hours away: hh:nn
+        h.Editor().AddButton().click();
+        h.Type("/b", "/dst", "12:10", "1111111", "");  // ten minutes: nn:ss, green
+        h.Editor().AddButton().click();
+        h.Type("/c", "/dst", "12:20", "1111111", "");
+        h.Editor().AddButton().click();
+        h.state.TaskList[2]->NaPause = true;  // paused: no remaining text
+        h.window->StatusTick();
+        QSignalSpy changed(&h.Page().Tasks(), &QAbstractItemModel::dataChanged);
+        h.now += 1.0 / 86400;
+        h.window->StatusTick();
+        QCOMPARE(changed.size(), 1);
+        const QModelIndex from = changed[0][0].value<QModelIndex>();
+        const QModelIndex to = changed[0][1].value<QModelIndex>();
+        QCOMPARE(from.row(), 1);
+        QCOMPARE(to.row(), 1);
+        QCOMPARE(from.column(), TaskListModel::kRemainingColumn);
+        QCOMPARE(to.column(), TaskListModel::kRemainingColumn);
+        QCOMPARE(h.TaskText(1, 1), QString("09:29"));
+    }
+
+    void homeAndEndLeaveTextFieldsAlone() {
+        Harness h;
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QLineEdit& source = h.Editor().Source();
+        source.setText("/home/user");
+        source.setFocus();
+        source.setCursorPosition(0);
+        QTest::keyClick(&source, Qt::Key_End);
+        QTest::keyClick(&source, Qt::Key_Home);
+        QCOMPARE(h.aborts, 0);
+        QCOMPARE(h.pauses, 0);
+        QCOMPARE(source.cursorPosition(), 0);
+        h.Page().TaskList().setFocus();
+        QTest::keyClick(&h.Page().TaskList(), Qt::Key_End);
+        QTest::keyClick(&h.Page().TaskList(), Qt::Key_Home);
+        QCOMPARE(h.aborts, 1);
+        QCOMPARE(h.pauses, 1);
+    }
+
+    void everyControlHasAnAccessibleName() {
+        Harness h;
+        QStringList unnamed;
+        for (QWidget* w : h.Page().findChildren<QWidget*>()) {
+            if (!w->inherits("QAbstractButton") && !w->inherits("QLineEdit") &&
+                !w->inherits("QAbstractItemView"))
+                continue;
+            // The headers and corner of a view are its own parts, read with the view.
+            if (w->parentWidget() != nullptr && w->parentWidget()->inherits("QAbstractItemView"))
+                continue;
+            if (w->accessibleName().isEmpty())
+                unnamed << w->objectName() + "/" + w->metaObject()->className();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    }
+
+    // A source file that cannot be read: the run goes on, its history row counts the failure
+    // and "Показать ошибки" lists the path with the system's reason.
+    void failedEntriesReachTheHistory() {
+        Harness h;
+        QTemporaryDir source, destination;
+        for (const char* name : {"good.txt", "locked.txt"}) {
+            QFile file(source.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("contents");
+        }
+        const std::string locked = source.filePath("locked.txt").toStdString();
+        h.fs->Fail(testing::FsOp::Copy, locked, EACCES);
+        h.Type(source.path(), destination.path(), "10:00", "1111111", "");
+        h.Editor().AddButton().click();
+        h.Page().TaskList().SelectListItem(0, true);
+        h.Page().RunButton().click();
+        QTRY_COMPARE(h.state.HistoryList.size(), size_t(1));
+        QTRY_VERIFY(h.state.HistoryList[0]->outcome.Finished());
+        QVERIFY(
+            QFile::exists(destination.filePath(QFileInfo(source.path()).fileName() + "/good.txt")));
+
+        const HistoryModel& model = h.Page().History().Model();
+        QCOMPARE(model.rowCount(), 1);
+        const QString row = model.index(0, 3).data().toString();
+        QVERIFY2(row.contains(QString::fromUtf8("не удалось")), qPrintable(row));
+        QVERIFY2(row.contains("1"), qPrintable(row));
+
+        const std::vector<FailedEntry>& failures = HistoryFailures(*h.state.HistoryList[0]);
+        QCOMPARE(failures.size(), size_t(1));
+        const QString list = FailuresDialog::ListText(failures);
+        QVERIFY2(QString::fromStdString(failures[0].path).endsWith("/locked.txt"),
+                 qPrintable(list));
+        QCOMPARE(list, QString::fromStdString(failures[0].path) + "\t" +
+                           QString::fromStdString(failures[0].reason));
+        QVERIFY2(QString::fromStdString(failures[0].reason).contains(std::strerror(EACCES)),
+                 qPrintable(list));
+
+        h.Page().History().SelectListItem(0, true);
+        emit h.Page().HistoryMenu().aboutToShow();
+        QVERIFY(h.Page().ShowFailuresAction().isEnabled());
+        QCOMPARE(h.Page().ShowFailuresAction().text(), QString::fromUtf8("Показать ошибки"));
+    }
+
+  private:
+    static void NullLoad(ProgramState& into, const std::string& path);
+};
+
+namespace {
+class SilentUi : public UserInterface {
+  public:
+    void WarningBox(const std::string&, bool, BoxPicture) override {}
+    bool ConfirmBox(const std::string&, bool) override { return true; }
+    void AckBeep() override {}
+    bool ProgressShown() override { return false; }
+    void ShowCurrentEntry(const std::string&, const std::string&) override {}
+    void ShowProgress(int, int64_t, int64_t) override {}
+    void FolderCreated(const std::string&) override {}
+    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    void RunOnMainThread(std::function<void()> call) override { call(); }
+};
+}  // namespace
+
+void TasksPageTest::NullLoad(ProgramState& into, const std::string& path) {
+    SilentUi ui;
+    QCOMPARE(LoadDataFile(into, ui, path), DataFileResult::Loaded);
+}
+
+QTEST_MAIN(TasksPageTest)
+#include "tasks_page_test.moc"
