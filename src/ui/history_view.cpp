@@ -131,6 +131,17 @@ HistoryView::HistoryView(ProgramState& state, QWidget* parent)
     header->setStretchLastSection(true);
     for (int column = 0; column < HistoryModel::kColumnCount; ++column)
         header->resizeSection(column, kColumns[column].width);
+    // The design's widths were for a smaller font: the start and duration must fit.
+    const QFontMetrics metrics = list_->fontMetrics();
+    header->resizeSection(
+        0, std::max(kColumns[0].width, metrics.horizontalAdvance("00.00.0000   00:00:00") + 12));
+    header->resizeSection(1,
+                          std::max(kColumns[1].width, metrics.horizontalAdvance("00:00:00") + 12));
+    connect(&model_, &QAbstractItemModel::headerDataChanged, this, [header] {
+        for (int column = 1; column < 3; ++column)
+            header->resizeSection(
+                column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(list_);

@@ -185,6 +185,15 @@ TaskListView::TaskListView(TaskListModel& model, QWidget* parent) : QTableView(p
     header->setStretchLastSection(true);
     for (int column = 0; column < TaskListModel::kColumnCount; ++column)
         header->resizeSection(column, kColumns[column].width);
+    // The design's widths were for a smaller font: a full week and the captions must fit.
+    const int week =
+        fontMetrics().horizontalAdvance(QString::fromUtf8("00:00, Пн, Вт, Ср, Чт, Пт, Сб, Вс"));
+    header->resizeSection(0, std::max(kColumns[0].width, week + 12));
+    connect(&model, &QAbstractItemModel::headerDataChanged, this, [header] {
+        for (int column = 1; column < 4; ++column)
+            header->resizeSection(
+                column, std::max(kColumns[column].width, header->sectionSizeHint(column)));
+    });
 }
 
 std::vector<int> TaskListView::SelectedRows() const {
