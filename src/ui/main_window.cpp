@@ -221,6 +221,10 @@ void MainWindow::BuildPages() {
     tasks.RunAll = env_.hooks.RunAll;
     tasks.TogglePauseAll = env_.hooks.TogglePauseAll;
     tasks.AbortAll = env_.hooks.AbortAll;
+    tasks.ClearHistory = [this, clear = env_.hooks.tasks.ClearHistory] {
+        if (clear) clear();
+        alert_->CloseAlert();  // the messages waiting in the pop-up go with the history
+    };
     tasksPage_ = new TasksPage(
         state_, *this, std::move(tasks),
         [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },

@@ -404,6 +404,8 @@ void TasksPage::ColumnClick(int column) {
 void TasksPage::RepeatHistory() {
     const std::vector<HistoryPtr> records = history_->SelectedRecords();
     if (records.empty() || !hooks_.RepeatHistory) return;
+    // Several rows are queued without a question, each unselected as it goes.
+    if (records.size() > 1 && state_.RunCommandsEnabled) history_->List().clearSelection();
     hooks_.RepeatHistory(records);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "support/fault_injecting_file_system.h"
+#include "ui/alert_window.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -82,6 +83,10 @@ struct Harness {
         env.hooks.tasks.RunSelected = [this](const std::vector<TaskPtr>& tasks) {
             RunSelectedTasks(*ctx, *driver, tasks);
         };
+        env.hooks.tasks.RepeatHistory = [this](const std::vector<HistoryPtr>& records) {
+            twinfold::RepeatHistory(*ctx, *driver, records);
+        };
+        env.hooks.tasks.ClearHistory = [this] { twinfold::ClearHistory(*ctx); };
         env.hooks.tasks.ComputeFolderSizes = [](AListZadan&, int64_t&, int64_t&) {};
         progress = std::make_unique<ProgressWindow>(state);
         window = std::make_unique<MainWindow>(state, *progress, std::move(env));
@@ -107,6 +112,26 @@ struct Harness {
         Editor().DateField().setText(date);
         for (int day = 0; day < 7; ++day)
             Editor().Weekday(day).setChecked(weekdays.size() > day && weekdays[day] == '1');
+    }
+
+    // Five weekday tasks /s0../s4 with notes n0..n4, all at different times.
+    void AddFive() {
+        for (int i = 0; i < 5; ++i) {
+            Type(QString("/s%1").arg(i), "/dst", QString("1%1:00").arg(i),
+                 i == 4 ? "0000011" : "1000000", "", QString("n%1").arg(i));
+            Editor().AddButton().click();
+        }
+        state.Modified = false;
+        boxes->shown.clear();
+    }
+    void Select(const QList<int>& rows) {
+        Page().TaskList().clearSelection();
+        for (int row : rows) Page().TaskList().SelectListItem(row, false);
+    }
+    int BoxesContaining(const QString& text) const {
+        int count = 0;
+        for (const BoxRequest& box : boxes->shown) count += box.text.contains(text) ? 1 : 0;
+        return count;
     }
 
     QString TaskText(int row, int column) {
@@ -380,6 +405,105 @@ class TasksPageTest : public QObject {
         emit h.Page().HistoryMenu().aboutToShow();
         QVERIFY(h.Page().ShowFailuresAction().isEnabled());
         QCOMPARE(h.Page().ShowFailuresAction().text(), QString::fromUtf8("Показать ошибки"));
+    }
+
+    // Deleting asks once, naming one task or counting several, and removes exactly those.
+    void deleteAsksOnce_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("one") << QList<int>{2} << "удалить задание: /s2  ->  /dst ?"
+                             << "n0 n1 n3 n4";
+        QTest::newRow("three") << QList<int>{1, 2, 4} << "удалить задания: 3 шт ?"
+                               << "n0 n3";
+    }
+    void deleteAsksOnce() {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, question);
+        QFETCH(QString, left);
+        Harness h;
+        h.AddFive();
+        h.Select(rows);
+        h.Editor().DeleteButton().click();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+        QVERIFY2(h.boxes->shown[0].text.contains(question), qPrintable(h.boxes->shown[0].text));
+        QStringList notes;
+        for (const TaskPtr& task : h.state.TaskList) notes << QString::fromStdString(task->Prim);
+        QCOMPARE(notes.join(' '), left);
+        QCOMPARE(h.Page().Tasks().rowCount(), notes.size());
+        QVERIFY(h.state.Modified);
+    }
+
+    // "Редактировать задание как ..." on two rows, then a click on a third: the two take its
+    // schedule, note and pause, and keep their paths.
+    void editAsCopiesTheSchedule() {
+        Harness h;
+        h.AddFive();
+        h.state.TaskList[4]->NaPause = true;
+        h.Select({1, 2});
+        h.Page().TaskMenu().findChild<QAction*>("PML_RedaktTimeZadan")->trigger();
+        QVERIFY(h.Page().EditAsPending());
+        h.Page().LoadTask(4);
+        QVERIFY(!h.Page().EditAsPending());
+        const AListZadan& model = *h.state.TaskList[4];
+        for (int row : {1, 2}) {
+            const AListZadan& task = *h.state.TaskList[static_cast<size_t>(row)];
+            QCOMPARE(task.Time, model.Time);
+            QVERIFY(task.DnNedel == model.DnNedel);
+            QCOMPARE(task.Date, model.Date);
+            QCOMPARE(task.NaPause, true);
+            QCOMPARE(task.Prim, std::string("n4"));
+            QCOMPARE(task.Otkuda, "/s" + std::to_string(row));
+            QVERIFY(!task.RedTimZ);
+        }
+        QCOMPARE(h.state.TaskList[3]->Prim, std::string("n3"));
+    }
+
+    // Repeating one history row asks "Запустить задание"; three rows are queued without it.
+    void repeatingAsksForOneRowOnly_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("one") << QList<int>{1} << 1;
+        QTest::newRow("three") << QList<int>{0, 1, 2} << 0;
+    }
+    void repeatingAsksForOneRowOnly() {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, questions);
+        Harness h;
+        QTemporaryDir source, destination;
+        for (int i = 0; i < 3; ++i) {
+            auto record = std::make_shared<AListZadany>();
+            record->Otkuda = source.path().toStdString();
+            record->Kuda = destination.path().toStdString();
+            record->Puti = record->Otkuda + "  ->  " + record->Kuda;
+            record->outcome.result = RunResult::Done;
+            record->Size = 1;
+            h.state.HistoryList.push_back(record);
+        }
+        h.window->HistoryChanged();
+        h.Page().History().List().clearSelection();
+        for (int row : rows) h.Page().History().SelectListItem(row, false);
+        h.Page().HistoryMenu().findChild<QAction*>("PMLy_PovtorZadany")->trigger();
+        QCOMPARE(h.BoxesContaining(QString::fromUtf8("Запустить задание")), questions);
+        QTRY_COMPARE(h.state.HistoryList.size(), size_t(3 + rows.size()));
+        // Runs started from the history leave the user's selection where it was.
+        QCOMPARE(int(h.Page().History().SelectedRows().size()), questions == 1 ? 1 : 0);
+    }
+
+    // Clearing the history removes the messages waiting in the pop-up window; reports not
+    // yet shown stay queued and nothing is marked modified.
+    void clearingTheHistory() {
+        Harness h;
+        h.state.HistoryList.push_back(std::make_shared<AListZadany>());
+        h.window->HistoryChanged();
+        h.window->Alert().AddMessage("shown");
+        h.state.PopupQueue.push_back("waiting");
+        h.Page().HistoryMenu().findChild<QAction*>("PMLy_OchistLisZadany")->trigger();
+        QVERIFY(h.state.HistoryList.empty());
+        QCOMPARE(h.Page().History().Model().rowCount(), 0);
+        QTRY_COMPARE(h.window->Alert().MessageCount(), 0);
+        QCOMPARE(h.state.PopupQueue.size(), size_t(1));
+        QVERIFY(!h.state.Modified);
     }
 
   private:
