@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <algorithm>
 
@@ -51,7 +52,9 @@ int TaskListModel::columnCount(const QModelIndex& parent) const {
 }
 
 Qt::ItemFlags TaskListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    // Rows are dragged to a new place; a drop below the last row is taken by the view.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+                           : Qt::ItemIsDropEnabled;
 }
 
 QVariant TaskListModel::data(const QModelIndex& index, int role) const {
@@ -176,6 +179,10 @@ TaskListView::TaskListView(TaskListModel& model, QWidget* parent) : QTableView(p
     setWordWrap(false);
     setAlternatingRowColors(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDropIndicatorShown(true);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* header = horizontalHeader();
@@ -220,6 +227,35 @@ void TaskListView::SelectListItem(int row, bool clearOthers) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     setFocus();
     viewport()->update();
+}
+
+// Only rows of this list are accepted: other drops are someone else's files.
+void TaskListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TaskListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    QTableView::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TaskListView::dropEvent(QDropEvent* event) {
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    // The model is never asked to move rows: the page moves the task itself.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    emit TaskDropped(indexAt(event->position().toPoint()).row());
 }
 
 }  // namespace twinfold::ui

@@ -65,6 +65,15 @@ class TaskListView : public QTableView {
     int CurrentItem() const;
     // SelectListItem: clamps to the last row, optionally clears the selection, shows the row.
     void SelectListItem(int row, bool clearOthers);
+
+  signals:
+    // A row of this list dropped on `row`; -1 below the last row.
+    void TaskDropped(int row);
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 }  // namespace twinfold::ui

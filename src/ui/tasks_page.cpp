@@ -148,6 +148,7 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     connect(taskView_, &QTableView::doubleClicked, this, &TasksPage::RunSelected);
     connect(taskView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TasksPage::ColumnClick);
+    connect(taskView_, &TaskListView::TaskDropped, this, &TasksPage::MoveDraggedTask);
     connect(&history_->List(), &QTableView::doubleClicked, this, &TasksPage::RepeatHistory);
     connect(history_->List().horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TasksPage::HistoryColumnClick);
@@ -393,6 +394,20 @@ void TasksPage::RunSelected() {
     const std::vector<TaskPtr> tasks = SelectedTasks();
     if (tasks.empty() || !hooks_.RunSelected) return;
     hooks_.RunSelected(tasks);
+}
+
+void TasksPage::MoveDraggedTask(int row) {
+    const int from = taskView_->CurrentItem();
+    const int last = static_cast<int>(state_.TaskList.size()) - 1;
+    if (from < 0 || from > last) return;
+    const int to = row < 0 || row > last ? last : row;
+    auto& list = state_.TaskList;
+    const TaskPtr moved = list[static_cast<size_t>(from)];
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, moved);
+    taskModel_->Reload();
+    taskView_->SelectListItem(to, true);
+    state_.MarkModified();
 }
 
 void TasksPage::ColumnClick(int column) {

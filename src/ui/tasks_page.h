@@ -63,6 +63,8 @@ class TasksPage : public QWidget {
     void CountAllSizes();
     void RunSelected();
     void ColumnClick(int column);
+    // MoveDraggedTask: the first selected task moves to `row` (-1 or beyond: to the end).
+    void MoveDraggedTask(int row);
 
     // The history's menu.
     void RepeatHistory();

@@ -434,6 +434,29 @@ class TasksPageTest : public QObject {
         QVERIFY(h.state.Modified);
     }
 
+    // Only the first selected task moves; a drop below the last row moves it to the end.
+    void dragging_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("below the last row") << QList<int>{1} << -1 << "n0 n2 n3 n4 n1";
+        QTest::newRow("up") << QList<int>{3} << 0 << "n3 n0 n1 n2 n4";
+        QTest::newRow("two selected, one moves") << QList<int>{1, 2} << 4 << "n0 n2 n3 n4 n1";
+    }
+    void dragging() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, target);
+        QFETCH(QString, order);
+        Harness h;
+        h.AddFive();
+        h.Select(selected);
+        h.Page().MoveDraggedTask(target);
+        QStringList notes;
+        for (int row = 0; row < 5; ++row) notes << h.TaskText(row, 5);
+        QCOMPARE(notes.join(' '), order);
+        QVERIFY(h.state.Modified);
+    }
+
     // "Редактировать задание как ..." on two rows, then a click on a third: the two take its
     // schedule, note and pause, and keep their paths.
     void editAsCopiesTheSchedule() {
