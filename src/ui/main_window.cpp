@@ -844,7 +844,8 @@ void MainWindow::ShowProgress(int percent, int64_t, int64_t) {
 
 void MainWindow::ShowCurrentEntry(const std::string& folder, const std::string& name) {
     if (progress_.isVisible()) {
-        progress_.SetPairText(Q(folder));
+        // A replaced file comes without its folder: the label keeps the folder pair.
+        if (!folder.empty()) progress_.SetPairText(Q(folder));
         progress_.SetEntryText(Q(name));
     }
     if (gauge1_->isVisible()) statusPanel1_->setText(Q(name));

@@ -434,6 +434,27 @@ class TasksPageTest : public QObject {
         QVERIFY(h.state.Modified);
     }
 
+    // While paused the pause controls name the paused state; the progress window says so in its
+    // caption; an entry shown without its folder leaves the folder label alone.
+    void pauseLookAndProgressLabels() {
+        Harness h;
+        h.progress->show();
+        for (bool paused : {true, false}) {
+            h.window->PauseStateChanged(paused);
+            const QString text = QString::fromUtf8(paused ? "На паузе все" : "В работе все");
+            QCOMPARE(h.Page().PauseButton().toolTip(), " " + text + " ");
+            QCOMPARE(h.Page().PauseButton().accessibleName(), text);
+            QCOMPARE(h.Page().TaskMenu().findChild<QAction*>("PML_PauseZadanVse")->text(), text);
+            QCOMPARE(h.progress->windowTitle(),
+                     paused ? "Velmor Twinfold  -  " + text : QString("Velmor Twinfold"));
+        }
+        h.window->ShowCurrentEntry("/a  ->  /b", "one.txt");
+        h.window->ShowCurrentEntry("", "two.txt");
+        QCOMPARE(h.progress->PairText(), QString("/a  ->  /b"));
+        QCOMPARE(h.progress->EntryText(), QString("two.txt"));
+        h.progress->hide();
+    }
+
     // Only the first selected task moves; a drop below the last row moves it to the end.
     void dragging_data() {
         QTest::addColumn<QList<int>>("selected");
