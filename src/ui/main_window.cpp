@@ -231,6 +231,7 @@ void MainWindow::BuildPages() {
         [this](const QString& title, const QString& folder) {
             return QFileDialog::getExistingDirectory(this, title, folder);
         });
+    connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
     settingsPage_ = BuildSettingsPage();
     programsPage_ = BuildProgramsPage();
 

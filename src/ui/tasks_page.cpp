@@ -34,6 +34,9 @@ enum LanguageStep : size_t {
     kStepRun = 13,
     kStepRunningAll = 14,
     kStepAbortAll = 15,
+    kStepCopyOnlyFiles = 23,
+    kStepCopyRandomly = 24,
+    kStepNoDelete = 25,
     kStepTasksPage = 27,
     kStepEditorTitle = 28,
     kStepFrom = 29,
@@ -179,6 +182,23 @@ void TasksPage::BuildMenus() {
     pauseToggleAction_ = add(taskMenu_, "PML_PostSnytPause", MenuIcon(MenuPicture::Pause));
     editAsAction_ = add(taskMenu_, "PML_RedaktTimeZadan",
                         style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    taskMenu_->addSeparator();
+    auto setting = [&](const char* name, SettingsPage::MenuSetting which) {
+        QAction* action = add(taskMenu_, name, QIcon());
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this,
+                [this, which](bool on) { emit MenuSettingToggled(which, on); });
+        return action;
+    };
+    copyOnlyFilesAction_ = setting("PML_CopyOnlyFiles", SettingsPage::MenuSetting::CopyOnlyFiles);
+    copyRandomlyAction_ = setting("PML_CopyRandonFiles", SettingsPage::MenuSetting::CopyRandomly);
+    noDeleteAction_ = setting("PML_NeUdal", SettingsPage::MenuSetting::NoDelete);
+    // The check marks show the settings as they are when the menu opens.
+    connect(taskMenu_, &QMenu::aboutToShow, this, [this] {
+        copyOnlyFilesAction_->setChecked(state_.settings.CopyOnlyFiles);
+        copyRandomlyAction_->setChecked(state_.settings.CopyRandomly);
+        noDeleteAction_->setChecked(state_.settings.NoDelete);
+    });
     // The shortcuts work while the list has the focus.
     for (QAction* action : taskMenu_->actions()) {
         action->setShortcutContext(Qt::WidgetShortcut);
@@ -262,7 +282,7 @@ void TasksPage::AddTask() {
         CheckTaskFields(state_.TaskList, fields, -1, state_.Language, state_.Formats);
     if (!check.accepted) {
         if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Alarmed);
+            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
         return;
     }
     auto task = std::make_shared<AListZadan>();
@@ -284,7 +304,7 @@ void TasksPage::ChangeTask() {
         CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
     if (!check.accepted) {
         if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Alarmed);
+            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
         return;
     }
     AListZadan& task = *state_.TaskList[static_cast<size_t>(row)];
@@ -568,6 +588,9 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     });
     one(kStepPaths, both(taskColumn(4), historyColumn(3)));
     one(kStepFolderSizes, item(sizesAction_));
+    one(kStepCopyOnlyFiles, item(copyOnlyFilesAction_));
+    one(kStepCopyRandomly, item(copyRandomlyAction_));
+    one(kStepNoDelete, item(noDeleteAction_));
     one(kStepPauseToggle, item(pauseToggleAction_));
     one(kStepEditAs, item(editAsAction_));
     // The failures' row is newer than complete language files: the built-in row stands in.

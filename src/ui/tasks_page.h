@@ -10,6 +10,7 @@
 #include "common/language_table.h"
 #include "common/program_state.h"
 #include "common/user_interface.h"
+#include "ui/settings_page.h"
 
 class QAction;
 class QMenu;
@@ -94,6 +95,10 @@ class TasksPage : public QWidget {
     QAction& ShowFailuresAction() { return *showFailures_; }
     bool EditAsPending() const { return editAsPending_; }
 
+  signals:
+    // A check-mark item of the list's menu changed a setting at once.
+    void MenuSettingToggled(SettingsPage::MenuSetting which, bool on);
+
   private:
     void BuildMenus();
     QString Text(int row) const;
@@ -129,6 +134,9 @@ class TasksPage : public QWidget {
     QAction* sizesAction_ = nullptr;
     QAction* pauseToggleAction_ = nullptr;
     QAction* editAsAction_ = nullptr;
+    QAction* copyOnlyFilesAction_ = nullptr;
+    QAction* copyRandomlyAction_ = nullptr;
+    QAction* noDeleteAction_ = nullptr;
     QMenu* historyMenu_ = nullptr;
     QAction* repeatAction_ = nullptr;
     QAction* historyPauseAction_ = nullptr;

@@ -455,6 +455,21 @@ class TasksPageTest : public QObject {
         h.progress->hide();
     }
 
+    // The check-mark items of the list's menu show the settings and change them at once.
+    void menuSettings() {
+        Harness h;
+        h.state.settings.NoDelete = true;
+        emit h.Page().TaskMenu().aboutToShow();
+        QAction* noDelete = h.Page().TaskMenu().findChild<QAction*>("PML_NeUdal");
+        QAction* onlyFiles = h.Page().TaskMenu().findChild<QAction*>("PML_CopyOnlyFiles");
+        QVERIFY(noDelete->isChecked());
+        QVERIFY(!onlyFiles->isChecked());
+        QCOMPARE(noDelete->text(), QString::fromUtf8("Не удаляя"));
+        onlyFiles->trigger();
+        QVERIFY(h.state.settings.CopyOnlyFiles);
+        QVERIFY(h.state.Modified);
+    }
+
     // Only the first selected task moves; a drop below the last row moves it to the end.
     void dragging_data() {
         QTest::addColumn<QList<int>>("selected");
