@@ -87,7 +87,7 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
     timeLabel_->setObjectName("Label_TimeZadan");
     time_ = new QLineEdit(this);
     time_->setObjectName("Time_Zadan");
-    time_->setInputMask("99:99; ");
+    time_->setInputMask("09:99; ");  // the first hour digit may stay blank
     time_->setText("  :  ");
     time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:000") + 16);
     time_->installEventFilter(this);
@@ -210,12 +210,28 @@ bool TaskEditor::eventFilter(QObject* watched, QEvent* event) {
             date_->setText(Q(DateText(now, state_.Formats)));
             return true;
         }
-        // A double click on a weekday box sets all seven to the state the first click gave it.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        for (QCheckBox* box : weekdays_) {
-            if (watched != box || mouse->button() != Qt::LeftButton) continue;
-            const bool state = box->isChecked();
-            for (QCheckBox* other : weekdays_) other->setChecked(state);
+    }
+    // A double click on a weekday box sets all seven to the state the first click gave it.
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return QGroupBox::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    for (QCheckBox* box : weekdays_) {
+        if (watched != box || mouse->button() != Qt::LeftButton) continue;
+        if (type == QEvent::MouseButtonPress) {
+            pressedState_ = box->isChecked();
+        } else if (type == QEvent::MouseButtonDblClick) {
+            // Some platforms send the second press before the double click, some do not; a
+            // box held down is toggled again by its release, which is taken here instead.
+            if (!box->isDown()) pressedState_ = box->isChecked();
+            for (QCheckBox* other : weekdays_) other->setChecked(pressedState_);
+            doubleClicked_ = box->isDown() ? box : nullptr;
+            return true;
+        } else if (doubleClicked_ == box) {
+            doubleClicked_ = nullptr;
+            box->setDown(false);
+            for (QCheckBox* other : weekdays_) other->setChecked(pressedState_);
             return true;
         }
     }

@@ -82,6 +82,8 @@ class TaskEditor : public QGroupBox {
     QToolButton* destinationButton_ = nullptr;
     QToolButton* calendar_ = nullptr;
     std::array<QCheckBox*, 7> weekdays_{};
+    bool pressedState_ = false;           // the pressed weekday box's state at the press
+    QCheckBox* doubleClicked_ = nullptr;  // the box whose double click awaits its release
     QCheckBox* pause_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* change_ = nullptr;

@@ -455,6 +455,40 @@ class TasksPageTest : public QObject {
         h.progress->hide();
     }
 
+    // A double click on a weekday box sets all seven; double clicks on the time and date
+    // fields put in now; a blank hour digit reads as 0 and the untouched time as midnight.
+    void editorFields_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("blank first digit") << " 9:30" << 9 * 60 + 30;
+        QTest::newRow("untouched") << "  :  " << 0;
+        QTest::newRow("full") << "23:59" << 23 * 60 + 59;
+    }
+    void editorFields() {
+        QFETCH(QString, time);
+        QFETCH(int, minutes);
+        Harness h;
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QTest::mouseClick(&h.Editor().Weekday(2), Qt::LeftButton);
+        QTest::mouseDClick(&h.Editor().Weekday(2), Qt::LeftButton);
+        for (int day = 0; day < 7; ++day) QVERIFY(h.Editor().Weekday(day).isChecked());
+        QTest::mouseClick(&h.Editor().Weekday(5), Qt::LeftButton);
+        QTest::mouseDClick(&h.Editor().Weekday(5), Qt::LeftButton);
+        for (int day = 0; day < 7; ++day) QVERIFY(!h.Editor().Weekday(day).isChecked());
+        QTest::mouseDClick(&h.Editor().TimeField(), Qt::LeftButton);
+        QCOMPARE(h.Editor().TimeField().displayText(), QString("12:00"));
+        QTest::mouseDClick(&h.Editor().DateField(), Qt::LeftButton);
+        QCOMPARE(h.Editor().DateField().text(), QString("05.03.2024"));
+
+        h.Type("/src", "/dst", time, "0000000", h.Editor().DateField().text());
+        h.Editor().AddButton().click();
+        QCOMPARE(h.state.TaskList.size(), size_t(1));
+        QCOMPARE(qRound(h.state.TaskList[0]->Time * 1440), minutes);
+        QCOMPARE(h.state.TaskList[0]->Date, EncodeDate(2024, 3, 5));
+    }
+
     // The check-mark items of the list's menu show the settings and change them at once.
     void menuSettings() {
         Harness h;
