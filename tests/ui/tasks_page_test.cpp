@@ -489,6 +489,29 @@ class TasksPageTest : public QObject {
         QCOMPARE(h.state.TaskList[0]->Date, EncodeDate(2024, 3, 5));
     }
 
+    // "Посчитать все" counts every task and reports both sums; "Размер папок" on one row only
+    // beeps; while a main-thread run goes on the run commands are off.
+    void sizesAndRunCommands() {
+        Harness h;
+        h.AddFive();
+        h.window->TasksTab().findChild<QPushButton*>("Button_RazmerPapokVse")->click();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8("Размер папок")));
+        QVERIFY2(h.boxes->shown[0].text.contains("  ->  "), qPrintable(h.boxes->shown[0].text));
+        h.Select({2});
+        h.Page().TaskMenu().findChild<QAction*>("PML_RazmerPapok")->trigger();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+
+        h.window->RunCommandsEnabledChanged(false);
+        QVERIFY(!h.Page().RunButton().isEnabled());
+        QVERIFY(!h.Page().RunAllButton().isEnabled());
+        QVERIFY(!h.Page().HistoryMenu().findChild<QAction*>("PMLy_PovtorZadany")->isEnabled());
+        QVERIFY(h.Page().PauseButton().isEnabled());
+        QVERIFY(h.Page().AbortButton().isEnabled());
+        h.window->RunCommandsEnabledChanged(true);
+        QVERIFY(h.Page().RunButton().isEnabled());
+    }
+
     // The check-mark items of the list's menu show the settings and change them at once.
     void menuSettings() {
         Harness h;
