@@ -16,11 +16,13 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 171;
+constexpr int kBuiltInRowCount = 172;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
 constexpr int kFailedCountRow = 170;
+// "Показать ошибки": the history menu's list of the entries a run could not process.
+constexpr int kShowFailuresRow = 171;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

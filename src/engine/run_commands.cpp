@@ -122,8 +122,8 @@ bool RepeatHistory(const EngineContext& ctx, RunDriver& driver,
 }
 
 void ClearHistory(const EngineContext& ctx) {
+    // Reports not yet shown stay queued: they are news of runs the user has not seen yet.
     ctx.state.HistoryList.clear();
-    ctx.state.PopupQueue.clear();
     ctx.ui.HistoryChanged();
     ctx.ui.AckBeep();
 }

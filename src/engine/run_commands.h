@@ -31,8 +31,8 @@ bool RunAllTasks(const EngineContext& ctx, RunDriver& driver);
 // question of their own. The driver keeps the history's selection where the user left it.
 bool RepeatHistory(const EngineContext& ctx, RunDriver& driver,
                    const std::vector<HistoryPtr>& selected);
-// Empties the history and the pop-up reports still waiting. A run still going on keeps its
-// own record and completes it harmlessly.
+// Empties the history (the window also removes the messages its pop-up holds). A run still
+// going on keeps its own record and completes it harmlessly.
 void ClearHistory(const EngineContext& ctx);
 
 void TogglePauseAll(const EngineContext& ctx);

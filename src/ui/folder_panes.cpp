@@ -408,14 +408,19 @@ void FolderPanes::FolderCreated(const std::string& path) {
 
 void FolderPanes::AddLanguageTargets(
     std::vector<std::function<void(const std::vector<std::string>&)>>& targets) {
-    targets[kStepChooseFolderHint] = [this](const std::vector<std::string>& texts) {
-        chooseHint_ = Q(SpacePad(texts[0]));
-        for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-    };
-    targets[kStepSyncHint] = [this](const std::vector<std::string>& texts) {
-        syncHint_ = Q(SpacePad(texts[0]));
-        for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-    };
+    // These hints also name the task editor's buttons: their targets go on working.
+    targets[kStepChooseFolderHint] =
+        [this, before = targets[kStepChooseFolderHint]](const std::vector<std::string>& texts) {
+            if (before) before(texts);
+            chooseHint_ = Q(SpacePad(texts[0]));
+            for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
+        };
+    targets[kStepSyncHint] =
+        [this, before = targets[kStepSyncHint]](const std::vector<std::string>& texts) {
+            if (before) before(texts);
+            syncHint_ = Q(SpacePad(texts[0]));
+            for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
+        };
     // The menu's rows also label other controls: their targets go on working.
     for (size_t step = kStepPauseAll; step <= kStepRemember; ++step) {
         targets[step] = [this, step,

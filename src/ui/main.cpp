@@ -8,6 +8,7 @@
 #include "common/program_state.h"
 #include "engine/run_commands.h"
 #include "engine/run_driver.h"
+#include "engine/validation.h"
 #include "panes/pane_sync.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -77,6 +78,19 @@ int main(int argc, char** argv) {
     };
     environment.hooks.AbortAll = [&] {
         if (ctx) AbortAll(*ctx);
+    };
+    environment.hooks.tasks.RunSelected = [&](const std::vector<TaskPtr>& tasks) {
+        if (driver) RunSelectedTasks(*ctx, *driver, tasks);
+    };
+    environment.hooks.tasks.RepeatHistory = [&](const std::vector<HistoryPtr>& records) {
+        if (driver) RepeatHistory(*ctx, *driver, records);
+    };
+    environment.hooks.tasks.ClearHistory = [&] {
+        if (ctx) ClearHistory(*ctx);
+    };
+    environment.hooks.tasks.ComputeFolderSizes = [&](AListZadan& task, int64_t& source,
+                                                     int64_t& destination) {
+        if (ctx) ComputeFolderSizes(*ctx, task, source, destination);
     };
     ui::MainWindow window(state, progress, environment);
     QObject::connect(&single, &ui::SingleWindow::ComeForward, &window,

@@ -204,9 +204,21 @@ void MainWindow::BuildPages() {
     syncLayout->setContentsMargins(6, 6, 6, 6);
     syncLayout->addWidget(splitter_);
 
-    // The task editor, the task list and the history come with their own code.
-    tasksPage_ = new QWidget;
-    tasksPage_->setObjectName("TabSheet_Zadaniy");
+    TasksPageHooks tasks = env_.hooks.tasks;
+    tasks.RunAll = env_.hooks.RunAll;
+    tasks.TogglePauseAll = env_.hooks.TogglePauseAll;
+    tasks.AbortAll = env_.hooks.AbortAll;
+    tasks.ClearHistory = [this, clear = env_.hooks.tasks.ClearHistory] {
+        if (clear) clear();
+        alert_->CloseAlert();  // the messages waiting in the pop-up go with the history
+    };
+    tasksPage_ = new TasksPage(
+        state_, *this, std::move(tasks),
+        [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },
+        [this](const QString& title, const QString& folder) {
+            return QFileDialog::getExistingDirectory(this, title, folder);
+        });
+    connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
     settingsPage_ = BuildSettingsPage();
     programsPage_ = BuildProgramsPage();
 
@@ -448,6 +460,7 @@ void MainWindow::BuildLanguageTargets() {
     languageTargets_[kStepFirstProgram] = programs(0);
     languageTargets_[kStepOtherPrograms] = programs(1);
     settingsPage_->AddLanguageTargets(languageTargets_);
+    tasksPage_->AddLanguageTargets(languageTargets_);
     panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs
 }
 
@@ -612,7 +625,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || QApplication::activeWindow() != this)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+    // In a text field Home and End move the cursor.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing =
+        focus != nullptr && (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") ||
+                             focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"));
+    if (typing || (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier))
         return QMainWindow::eventFilter(watched, event);
     if (key->key() == Qt::Key_End) {
         if (env_.hooks.AbortAll) env_.hooks.AbortAll();
@@ -813,7 +831,8 @@ void MainWindow::ShowProgress(int percent, int64_t, int64_t) {
 
 void MainWindow::ShowCurrentEntry(const std::string& folder, const std::string& name) {
     if (progress_.isVisible()) {
-        progress_.SetPairText(Q(folder));
+        // A replaced file comes without its folder: the label keeps the folder pair.
+        if (!folder.empty()) progress_.SetPairText(Q(folder));
         progress_.SetEntryText(Q(name));
     }
     if (gauge1_->isVisible()) statusPanel1_->setText(Q(name));
@@ -855,8 +874,27 @@ void MainWindow::PauseStateChanged(bool paused) {
     pausedLook_ = paused;
     trayPause_->setText(Text(paused ? kRowPausedAll : kRowRunningAll));
     trayPause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    // The hint names the state the runs are in, as the caption beside it does.
     progress_.SetPausedLook(
-        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowRunningAll : kRowPausedAll))));
+        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowPausedAll : kRowRunningAll))));
+    tasksPage_->ShowPauseState(paused);
+}
+
+void MainWindow::RunCommandsEnabledChanged(bool enabled) {
+    tasksPage_->SetRunCommandsEnabled(enabled);
+    trayRunAll_->setEnabled(enabled && env_.hooks.RunAll);
+}
+
+void MainWindow::HistoryAppended(bool selectNewRow) {
+    tasksPage_->HistoryAppended(selectNewRow);
+}
+
+void MainWindow::HistoryChanged() {
+    tasksPage_->HistoryChanged();
+}
+
+void MainWindow::TaskListChanged() {
+    tasksPage_->TaskListChanged();
 }
 
 // ---- the rest of the user interface ----------------------------------------------------------
@@ -899,6 +937,7 @@ void MainWindow::StatusTick() {
     }
     PopupQueued();  // reports queued without a word still come
     if (env_.hooks.SchedulerTick) env_.hooks.SchedulerTick();
+    tasksPage_->Tick();
 }
 
 void MainWindow::PopupQueued() {

@@ -22,6 +22,7 @@
 #include "ui/settings_page.h"
 #include "ui/sounds.h"
 #include "ui/taskbar_progress.h"
+#include "ui/tasks_page.h"
 
 class QAction;
 class QLabel;
@@ -48,6 +49,8 @@ struct WindowHooks {
     std::function<void()> CreateMonitor;   // the directory-change monitor, at creation
     std::function<void()> FillPanes;       // both folder panes, last step of creation
     std::function<void(const std::string&)> FolderCreated;  // a folder the engine made
+    // The tasks page's commands (see TasksPageHooks); RunAll, pause and abort come from above.
+    TasksPageHooks tasks;
 };
 
 // What the window takes from outside; tests replace the parts that would reach the desktop.
@@ -105,6 +108,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     void OpenProgressDisplay() override;
     void CloseProgressDisplay() override;
     void PauseStateChanged(bool paused) override;
+    void RunCommandsEnabledChanged(bool enabled) override;
+    void HistoryAppended(bool selectNewRow) override;
+    void HistoryChanged() override;
+    void TaskListChanged() override;
 
     // Displays of the status bar.
     void HideStatusProgress();
@@ -150,6 +157,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSystemTrayIcon& Tray() { return tray_; }
     QTabWidget& Pages() { return *pages_; }
     SettingsPage& SettingsTab() { return *settingsPage_; }
+    TasksPage& TasksTab() { return *tasksPage_; }
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     FolderPanes& Panes() { return *panes_; }
@@ -219,7 +227,7 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     QTabWidget* pages_ = nullptr;
     QWidget* syncPage_ = nullptr;
-    QWidget* tasksPage_ = nullptr;
+    TasksPage* tasksPage_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
     QWidget* programsPage_ = nullptr;
     QSplitter* splitter_ = nullptr;

@@ -58,7 +58,7 @@ ProgressWindow::ProgressWindow(ProgramState& state, QWidget* parent)
     panelLayout->setSpacing(2);
     panelLayout->addWidget(labelOK_, 1);
     panelLayout->addWidget(pause_);
-    SetPausedLook(false, QString::fromUtf8(" На паузе все "));
+    SetPausedLook(false, QString::fromUtf8(" В работе все "));
 
     label1_ = new QLabel(this);
     label1_->setObjectName("Label1");
@@ -115,6 +115,8 @@ QString ProgressWindow::EntryText() const {
 void ProgressWindow::SetPausedLook(bool paused, const QString& hint) {
     pause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
     pause_->setToolTip(hint);
+    pause_->setAccessibleName(hint.trimmed());
+    setWindowTitle(paused ? "Velmor Twinfold  -  " + hint.trimmed() : QString("Velmor Twinfold"));
 }
 
 void ProgressWindow::CloseTimerTick() {

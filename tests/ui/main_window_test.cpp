@@ -500,14 +500,21 @@ class MainWindowTest : public QObject {
         edit->setCursorPosition(1);
         edit->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        // In a text field the keys move the cursor; elsewhere they abort and pause.
         QTest::keyClick(edit, Qt::Key_End);
-        QCOMPARE(h.aborts, 1);
-        QCOMPARE(edit->cursorPosition(), 1);  // the field never saw the key
+        QCOMPARE(edit->cursorPosition(), 3);
         QTest::keyClick(edit, Qt::Key_Home);
+        QCOMPARE(edit->cursorPosition(), 0);
+        QCOMPARE(h.aborts + h.pauses, 0);
+        auto* button = new QPushButton("b", w.Pages().widget(2));
+        button->show();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_End);
+        QCOMPARE(h.aborts, 1);
+        QTest::keyClick(button, Qt::Key_Home);
         QCOMPARE(h.pauses, 1);
-        QCOMPARE(edit->cursorPosition(), 1);
         QTest::keyClick(edit, Qt::Key_X);  // every other key passes
-        QCOMPARE(edit->text(), QString("axbc"));
+        QCOMPARE(edit->text(), QString("xabc"));
     }
 
     void queuedReportsBecomePopupMessages() {

@@ -1,0 +1,294 @@
+#include "ui/task_editor.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDate>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include "common/date_time.h"
+#include "common/text_helpers.h"
+
+namespace twinfold::ui {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void Caption(QLabel* label, QWidget* buddy, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+    if (buddy != nullptr) buddy->setAccessibleName(text);
+}
+
+void Hint(QAbstractButton* button, const QString& text) {
+    button->setToolTip(Q(SpacePad(text.toStdString())));
+    button->setAccessibleName(text);
+}
+
+}  // namespace
+
+TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
+                       std::function<QString(const QString&, const QString&)> chooseFolder,
+                       QWidget* parent)
+    : QGroupBox(parent),
+      state_(state),
+      now_(std::move(now)),
+      chooseFolder_(std::move(chooseFolder)) {
+    setObjectName("GroupBox_NastrZadan");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+
+    auto folderRow = [&](int row, const char* labelName, const char* editName,
+                         const char* buttonName, QLabel*& label, QLineEdit*& edit,
+                         QToolButton*& button) {
+        label = new QLabel(this);
+        label->setObjectName(labelName);
+        edit = new QLineEdit(this);
+        edit->setObjectName(editName);
+        label->setBuddy(edit);
+        button = new QToolButton(this);
+        button->setObjectName(buttonName);
+        button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1, 1, 9);
+        grid->addWidget(button, row, 10);
+        connect(button, &QToolButton::clicked, this, [this, edit] { ChooseFolderInto(edit); });
+    };
+    folderRow(0, "Label_Otkuda", "Edit_Otkuda", "Button_Otkuda", sourceLabel_, source_,
+              sourceButton_);
+    folderRow(1, "Label_Kuda", "Edit_Kuda", "Button_Kuda", destinationLabel_, destination_,
+              destinationButton_);
+    noteLabel_ = new QLabel(this);
+    noteLabel_->setObjectName("Label_Prim");
+    note_ = new QLineEdit(this);
+    note_->setObjectName("Edit_Prim");
+    noteLabel_->setBuddy(note_);
+    grid->addWidget(noteLabel_, 2, 0);
+    grid->addWidget(note_, 2, 1, 1, 10);
+
+    // The schedule: time, then a date or weekdays, then the pause box and the buttons.
+    auto* schedule = new QHBoxLayout;
+    schedule->setSpacing(6);
+    timeLabel_ = new QLabel(this);
+    timeLabel_->setObjectName("Label_TimeZadan");
+    time_ = new QLineEdit(this);
+    time_->setObjectName("Time_Zadan");
+    time_->setInputMask("09:99; ");  // the first hour digit may stay blank
+    time_->setText("  :  ");
+    time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:000") + 16);
+    time_->installEventFilter(this);
+    timeLabel_->setBuddy(time_);
+    dateLabel_ = new QLabel(this);
+    dateLabel_->setObjectName("Label_DateZadan");
+    date_ = new QLineEdit(this);
+    date_->setObjectName("Date_Zadan");
+    date_->setFixedWidth(date_->fontMetrics().horizontalAdvance("00.00.00000") + 16);
+    date_->installEventFilter(this);
+    dateLabel_->setBuddy(date_);
+    calendar_ = new QToolButton(this);
+    calendar_->setObjectName("Button_Calendar");
+    calendar_->setArrowType(Qt::DownArrow);
+    connect(calendar_, &QToolButton::clicked, this, &TaskEditor::ShowCalendar);
+    orLabel_ = new QLabel(this);
+    orLabel_->setObjectName("Label_ILI");
+    schedule->addWidget(timeLabel_);
+    schedule->addWidget(time_);
+    schedule->addSpacing(10);
+    schedule->addWidget(dateLabel_);
+    schedule->addWidget(date_);
+    schedule->addWidget(calendar_);
+    schedule->addSpacing(6);
+    schedule->addWidget(orLabel_);
+    schedule->addSpacing(6);
+    static const char* const kDayNames[7] = {"Check_Pn", "Check_Vt", "Check_Sr", "Check_Cht",
+                                             "Check_Pt", "Check_Sb", "Check_Vs"};
+    for (size_t day = 0; day < weekdays_.size(); ++day) {
+        weekdays_[day] = new QCheckBox(this);
+        weekdays_[day]->setObjectName(kDayNames[day]);
+        weekdays_[day]->installEventFilter(this);
+        schedule->addWidget(weekdays_[day]);
+    }
+    schedule->addSpacing(12);
+    pause_ = new QCheckBox(this);
+    pause_->setObjectName("Check_NaPause");
+    schedule->addWidget(pause_);
+    schedule->addStretch(1);
+    auto button = [&](const char* name, QStyle::StandardPixmap picture) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setIcon(style()->standardIcon(picture));
+        schedule->addWidget(b);
+        return b;
+    };
+    add_ = button("Button_DobavZadan", QStyle::SP_FileDialogNewFolder);
+    change_ = button("Button_RedaktZadan", QStyle::SP_DialogApplyButton);
+    delete_ = button("Button_UdalZadan", QStyle::SP_TrashIcon);
+    grid->addLayout(schedule, 3, 0, 1, 11);
+    grid->setColumnStretch(1, 1);
+}
+
+TaskFields TaskEditor::Fields() const {
+    TaskFields fields;
+    fields.Otkuda = source_->text().toStdString();
+    fields.Kuda = destination_->text().toStdString();
+    fields.Prim = note_->text().toStdString();
+    fields.TimeText = time_->displayText().toStdString();
+    fields.DateText = date_->text().toStdString();
+    for (size_t day = 0; day < weekdays_.size(); ++day)
+        fields.Weekdays[day] = weekdays_[day]->isChecked();
+    fields.NaPause = pause_->isChecked();
+    return fields;
+}
+
+void TaskEditor::ShowFields(const TaskFields& fields) {
+    source_->setText(Q(fields.Otkuda));
+    destination_->setText(Q(fields.Kuda));
+    note_->setText(Q(fields.Prim));
+    time_->setText(Q(NormaliseTimeField(fields.TimeText)));
+    date_->setText(Q(fields.DateText));
+    for (size_t day = 0; day < weekdays_.size(); ++day)
+        weekdays_[day]->setChecked(fields.Weekdays[day]);
+    pause_->setChecked(fields.NaPause);
+}
+
+void TaskEditor::ClearPauseBox() {
+    pause_->setChecked(false);
+}
+
+void TaskEditor::ChooseFolderInto(QLineEdit* field) {
+    const QString start = lastFolder_.isEmpty() ? field->text() : lastFolder_;
+    const QString picked = chooseFolder_ ? chooseFolder_(folderTitle_, start) : QString();
+    if (picked.isEmpty()) return;
+    lastFolder_ = picked;
+    field->setText(picked);
+}
+
+void TaskEditor::ShowCalendar() {
+    QMenu popup(this);
+    auto* calendar = new QCalendarWidget(&popup);
+    calendar->setObjectName("Calendar_Zadan");
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(true);
+    const std::optional<int32_t> shown =
+        ParseDateField(date_->text().toStdString(), state_.Formats);
+    const TDateTime base = shown && *shown >= 10000 ? *shown : (now_ ? now_() : 0.0);
+    const DateParts parts = DecodeDate(base);
+    calendar->setSelectedDate(QDate(parts.year, parts.month, parts.day));
+    auto* action = new QWidgetAction(&popup);
+    action->setDefaultWidget(calendar);
+    popup.addAction(action);
+    connect(calendar, &QCalendarWidget::clicked, &popup, [&](const QDate& date) {
+        const TDateTime value = EncodeDate(date.year(), date.month(), date.day());
+        date_->setText(Q(DateText(value, state_.Formats)));
+        popup.close();
+    });
+    popup.exec(calendar_->mapToGlobal(QPoint(0, calendar_->height())));
+}
+
+bool TaskEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const TDateTime now = now_ ? now_() : 0.0;
+        if (watched == time_) {
+            time_->setText(Q(ShortTimeText(now, state_.Formats)));
+            return true;
+        }
+        if (watched == date_) {
+            date_->setText(Q(DateText(now, state_.Formats)));
+            return true;
+        }
+    }
+    // A double click on a weekday box sets all seven to the state the first click gave it.
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return QGroupBox::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    for (QCheckBox* box : weekdays_) {
+        if (watched != box || mouse->button() != Qt::LeftButton) continue;
+        if (type == QEvent::MouseButtonPress) {
+            pressedState_ = box->isChecked();
+        } else if (type == QEvent::MouseButtonDblClick) {
+            // Some platforms send the second press before the double click, some do not; a
+            // box held down is toggled again by its release, which is taken here instead.
+            if (!box->isDown()) pressedState_ = box->isChecked();
+            for (QCheckBox* other : weekdays_) other->setChecked(pressedState_);
+            doubleClicked_ = box->isDown() ? box : nullptr;
+            return true;
+        } else if (doubleClicked_ == box) {
+            doubleClicked_ = nullptr;
+            box->setDown(false);
+            for (QCheckBox* other : weekdays_) other->setChecked(pressedState_);
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TaskEditor::SetTitle(const QString& text) {
+    setTitle(text);
+    setAccessibleName(text);
+}
+
+void TaskEditor::SetFolderHint(const QString& text) {
+    folderTitle_ = text;
+    Hint(sourceButton_, text);
+    Hint(destinationButton_, text);
+}
+
+void TaskEditor::SetLabels(const QString& from, const QString& to, const QString& note) {
+    if (!from.isNull()) Caption(sourceLabel_, source_, from);
+    if (!to.isNull()) Caption(destinationLabel_, destination_, to);
+    if (!note.isNull()) Caption(noteLabel_, note_, note);
+}
+
+void TaskEditor::SetWeekdayNames(const std::vector<std::string>& names) {
+    for (size_t day = 0; day < weekdays_.size() && day < names.size(); ++day) {
+        weekdays_[day]->setText(Q(names[day]));
+        weekdays_[day]->setAccessibleName(Q(names[day]));
+    }
+}
+
+void TaskEditor::SetOrText(const QString& text) {
+    Caption(orLabel_, nullptr, text);
+}
+
+void TaskEditor::SetDateLabel(const QString& text) {
+    Caption(dateLabel_, date_, text);
+    Hint(calendar_, text);
+}
+
+void TaskEditor::SetTimeLabel(const QString& text) {
+    Caption(timeLabel_, time_, text);
+}
+
+void TaskEditor::SetButtonHints(const QString& add, const QString& change, const QString& remove) {
+    auto put = [](QPushButton* button, const QString& text) {
+        if (text.isNull()) return;
+        button->setText(text);
+        Hint(button, text);
+    };
+    put(add_, add);
+    put(change_, change);
+    put(delete_, remove);
+}
+
+void TaskEditor::SetPauseCaption(const QString& text) {
+    pause_->setText(text);
+    pause_->setAccessibleName(text);
+}
+
+}  // namespace twinfold::ui

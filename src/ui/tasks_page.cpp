@@ -1,0 +1,606 @@
+#include "ui/tasks_page.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/run_queue.h"
+#include "notify/history.h"
+#include "tasks/task_fields.h"
+#include "ui/history_view.h"
+#include "ui/pictures.h"
+#include "ui/task_editor.h"
+#include "ui/task_list_view.h"
+
+namespace twinfold::ui {
+
+namespace {
+
+constexpr int kRowShort = 25;
+constexpr int kRowDeleteOne = 49;
+constexpr int kRowSizes = 87;
+constexpr int kRowMegabytes = 115;
+constexpr int kRowDeleteMany = 132;
+
+// Steps of kLanguageApplySteps that put texts on this page, by their place in it.
+enum LanguageStep : size_t {
+    kStepChooseFolder = 12,
+    kStepRun = 13,
+    kStepRunningAll = 14,
+    kStepAbortAll = 15,
+    kStepCopyOnlyFiles = 23,
+    kStepCopyRandomly = 24,
+    kStepNoDelete = 25,
+    kStepTasksPage = 27,
+    kStepEditorTitle = 28,
+    kStepFrom = 29,
+    kStepTo = 30,
+    kStepNote = 31,
+    kStepRunAll = 32,
+    kStepCountAll = 33,
+    kStepWeekdays = 34,
+    kStepOr = 35,
+    kStepDate = 36,
+    kStepTime = 37,
+    kStepAdd = 38,
+    kStepChange = 39,
+    kStepDelete = 40,
+    kStepPauseBox = 41,
+    kStepWhen = 43,
+    kStepRemaining = 44,
+    kStepSize = 45,
+    kStepPaths = 46,
+    kStepFolderSizes = 47,
+    kStepPauseToggle = 48,
+    kStepEditAs = 49,
+    kStepHistory = 50,
+    kStepClear = 51,
+    kStepRepeat = 52,
+};
+
+constexpr int kRowPausedAll = 159;
+constexpr int kRowRunningAll = 160;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void Hint(QPushButton* button, const QString& text) {
+    button->setToolTip(Q(SpacePad(text.toStdString())));
+    button->setAccessibleName(text);
+}
+
+QPushButton* PictureButton(const char* name, const QIcon& icon, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(34, 30);
+    return button;
+}
+
+}  // namespace
+
+TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hooks,
+                     std::function<TDateTime()> now,
+                     std::function<QString(const QString&, const QString&)> chooseFolder,
+                     QWidget* parent)
+    : QWidget(parent), state_(state), ui_(ui), hooks_(std::move(hooks)), now_(std::move(now)) {
+    setObjectName("TabSheet_Zadaniy");
+    editor_ = new TaskEditor(state_, now_, std::move(chooseFolder), this);
+    taskModel_ = new TaskListModel(state_, this);
+    taskView_ = new TaskListView(*taskModel_, this);
+    history_ = new HistoryView(state_, this);
+
+    runButton_ =
+        PictureButton("Button_ZapuskZadan", style()->standardIcon(QStyle::SP_MediaPlay), this);
+    runAllButton_ = PictureButton("Button_ZapuskZadanVse", MenuIcon(MenuPicture::RunAll), this);
+    pauseButton_ = PictureButton("Button_PauseZadan", MenuIcon(MenuPicture::Pause), this);
+    abortButton_ = PictureButton("Button_PrervZadanVse", MenuIcon(MenuPicture::Abort), this);
+    countAllButton_ =
+        PictureButton("Button_RazmerPapokVse", style()->standardIcon(QStyle::SP_DriveHDIcon), this);
+    auto* commands = new QVBoxLayout;
+    commands->setSpacing(4);
+    for (QPushButton* b : {runButton_, runAllButton_, pauseButton_, abortButton_, countAllButton_})
+        commands->addWidget(b);
+    commands->addStretch(1);
+
+    auto* listRow = new QWidget(this);
+    auto* listLayout = new QHBoxLayout(listRow);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(6);
+    listLayout->addLayout(commands);
+    listLayout->addWidget(taskView_, 1);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName("Splitter_Zadany");
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(listRow);
+    splitter_->addWidget(history_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addWidget(editor_);
+    layout->addWidget(splitter_, 1);
+
+    BuildMenus();
+    auto call = [](const std::function<void()>& hook) {
+        return [hook] {
+            if (hook) hook();
+        };
+    };
+    connect(runButton_, &QPushButton::clicked, this, &TasksPage::RunSelected);
+    connect(runAllButton_, &QPushButton::clicked, this, call(hooks_.RunAll));
+    connect(pauseButton_, &QPushButton::clicked, this, call(hooks_.TogglePauseAll));
+    connect(abortButton_, &QPushButton::clicked, this, call(hooks_.AbortAll));
+    connect(countAllButton_, &QPushButton::clicked, this, &TasksPage::CountAllSizes);
+    connect(&editor_->AddButton(), &QPushButton::clicked, this, &TasksPage::AddTask);
+    connect(&editor_->ChangeButton(), &QPushButton::clicked, this, &TasksPage::ChangeTask);
+    connect(&editor_->DeleteButton(), &QPushButton::clicked, this, &TasksPage::DeleteTasks);
+    connect(taskView_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { LoadTask(index.row()); });
+    connect(taskView_, &QTableView::doubleClicked, this, &TasksPage::RunSelected);
+    connect(taskView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TasksPage::ColumnClick);
+    connect(taskView_, &TaskListView::TaskDropped, this, &TasksPage::MoveDraggedTask);
+    connect(&history_->List(), &QTableView::doubleClicked, this, &TasksPage::RepeatHistory);
+    connect(history_->List().horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TasksPage::HistoryColumnClick);
+    ShowPauseState(false);
+}
+
+TasksPage::~TasksPage() = default;
+
+void TasksPage::BuildMenus() {
+    taskMenu_ = new QMenu(this);
+    taskMenu_->setObjectName("PopupMenu_LisZadan");
+    auto add = [](QMenu* menu, const char* name, const QIcon& icon, const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(icon, QString());
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        return action;
+    };
+    runAction_ = add(taskMenu_, "PML_ZapuskZadan", style()->standardIcon(QStyle::SP_MediaPlay));
+    pauseAllAction_ = add(taskMenu_, "PML_PauseZadanVse", MenuIcon(MenuPicture::Pause));
+    abortAllAction_ = add(taskMenu_, "PML_PrervZadanVse", MenuIcon(MenuPicture::Abort));
+    taskMenu_->addSeparator();
+    changeAction_ =
+        add(taskMenu_, "PML_RedaktZadan", style()->standardIcon(QStyle::SP_DialogApplyButton));
+    deleteAction_ = add(taskMenu_, "PML_UdalZadan", style()->standardIcon(QStyle::SP_TrashIcon),
+                        QKeySequence::Delete);
+    taskMenu_->addSeparator();
+    sizesAction_ = add(taskMenu_, "PML_RazmerPapok", style()->standardIcon(QStyle::SP_DriveHDIcon));
+    pauseToggleAction_ = add(taskMenu_, "PML_PostSnytPause", MenuIcon(MenuPicture::Pause));
+    editAsAction_ = add(taskMenu_, "PML_RedaktTimeZadan",
+                        style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    taskMenu_->addSeparator();
+    auto setting = [&](const char* name, SettingsPage::MenuSetting which) {
+        QAction* action = add(taskMenu_, name, QIcon());
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this,
+                [this, which](bool on) { emit MenuSettingToggled(which, on); });
+        return action;
+    };
+    copyOnlyFilesAction_ = setting("PML_CopyOnlyFiles", SettingsPage::MenuSetting::CopyOnlyFiles);
+    copyRandomlyAction_ = setting("PML_CopyRandonFiles", SettingsPage::MenuSetting::CopyRandomly);
+    noDeleteAction_ = setting("PML_NeUdal", SettingsPage::MenuSetting::NoDelete);
+    // The check marks show the settings as they are when the menu opens.
+    connect(taskMenu_, &QMenu::aboutToShow, this, [this] {
+        copyOnlyFilesAction_->setChecked(state_.settings.CopyOnlyFiles);
+        copyRandomlyAction_->setChecked(state_.settings.CopyRandomly);
+        noDeleteAction_->setChecked(state_.settings.NoDelete);
+    });
+    // The shortcuts work while the list has the focus.
+    for (QAction* action : taskMenu_->actions()) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        taskView_->addAction(action);
+    }
+    auto call = [](const std::function<void()>& hook) {
+        return [hook] {
+            if (hook) hook();
+        };
+    };
+    connect(runAction_, &QAction::triggered, this, &TasksPage::RunSelected);
+    connect(pauseAllAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
+    connect(abortAllAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(changeAction_, &QAction::triggered, this, &TasksPage::ChangeTask);
+    connect(deleteAction_, &QAction::triggered, this, &TasksPage::DeleteTasks);
+    connect(sizesAction_, &QAction::triggered, this, &TasksPage::CountSelectedSizes);
+    connect(pauseToggleAction_, &QAction::triggered, this, &TasksPage::TogglePauseSelected);
+    connect(editAsAction_, &QAction::triggered, this, &TasksPage::EditScheduleAs);
+    connect(taskView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { taskMenu_->popup(taskView_->viewport()->mapToGlobal(at)); });
+
+    historyMenu_ = new QMenu(this);
+    historyMenu_->setObjectName("PopupMenu_LisZadany");
+    repeatAction_ = add(historyMenu_, "PMLy_PovtorZadany", MenuIcon(MenuPicture::RunAll));
+    showFailures_ =
+        add(historyMenu_, "PMLy_PokazOshibki", style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    historyMenu_->addSeparator();
+    historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause));
+    historyAbortAction_ = add(historyMenu_, "PMLy_PrervZadanVse", MenuIcon(MenuPicture::Abort));
+    historyMenu_->addSeparator();
+    clearAction_ = add(historyMenu_, "PMLy_OchistLisZadany",
+                       style()->standardIcon(QStyle::SP_DialogResetButton));
+    connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
+    connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
+    connect(historyPauseAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
+    connect(historyAbortAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
+    connect(historyMenu_, &QMenu::aboutToShow, this, [this] {
+        const std::vector<HistoryPtr> records = history_->SelectedRecords();
+        showFailures_->setEnabled(!records.empty() && !HistoryFailures(*records.front()).empty());
+    });
+    connect(&history_->List(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                historyMenu_->popup(history_->List().viewport()->mapToGlobal(at));
+            });
+}
+
+QString TasksPage::Text(int row) const {
+    return Q(state_.Language.LangText(row));
+}
+
+TDateTime TasksPage::Now() const {
+    return now_ ? now_() : 0.0;
+}
+
+std::vector<TaskPtr> TasksPage::SelectedTasks() const {
+    std::vector<TaskPtr> tasks;
+    for (int row : taskView_->SelectedRows())
+        if (static_cast<size_t>(row) < state_.TaskList.size())
+            tasks.push_back(state_.TaskList[static_cast<size_t>(row)]);
+    return tasks;
+}
+
+void TasksPage::RefreshTasks() {
+    const std::vector<int> rows = taskView_->SelectedRows();
+    taskModel_->Reload();
+    for (int row : rows) taskView_->SelectListItem(row, false);
+}
+
+void TasksPage::Changed() {
+    RecalcAllRemaining(state_, Now());
+    state_.MarkModified();
+    ui_.AckBeep();
+}
+
+// ---- the editor's commands -------------------------------------------------------------------
+
+void TasksPage::AddTask() {
+    const TaskFields fields = editor_->Fields();
+    const FieldCheck check =
+        CheckTaskFields(state_.TaskList, fields, -1, state_.Language, state_.Formats);
+    if (!check.accepted) {
+        if (!check.duplicateMessage.empty())
+            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
+        return;
+    }
+    auto task = std::make_shared<AListZadan>();
+    FillTaskFromFields(*task, fields, state_.Formats);
+    editor_->ClearPauseBox();
+    int64_t sourceSum = 0, destinationSum = 0;
+    if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
+    state_.TaskList.push_back(task);
+    taskModel_->Reload();
+    taskView_->SelectListItem(static_cast<int>(state_.TaskList.size()) - 1, true);
+    Changed();
+}
+
+void TasksPage::ChangeTask() {
+    const int row = taskView_->CurrentItem();
+    if (row < 0 || static_cast<size_t>(row) >= state_.TaskList.size()) return;
+    const TaskFields fields = editor_->Fields();
+    const FieldCheck check =
+        CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
+    if (!check.accepted) {
+        if (!check.duplicateMessage.empty())
+            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
+        return;
+    }
+    AListZadan& task = *state_.TaskList[static_cast<size_t>(row)];
+    FillTaskFromFields(task, fields, state_.Formats);
+    editor_->ClearPauseBox();
+    task.BilZadan = false;
+    int64_t sourceSum = 0, destinationSum = 0;
+    if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(task, sourceSum, destinationSum);
+    taskModel_->Reload();
+    taskView_->SelectListItem(row, true);
+    Changed();
+}
+
+void TasksPage::DeleteTasks() {
+    const std::vector<int> rows = taskView_->SelectedRows();
+    if (rows.empty() || static_cast<size_t>(rows.front()) >= state_.TaskList.size()) return;
+    const std::vector<TaskPtr> doomed = SelectedTasks();
+    std::string question;
+    if (doomed.size() == 1) {
+        question = state_.Language.LangText(kRowDeleteOne) + ": " + doomed.front()->Otkuda +
+                   "  ->  " + doomed.front()->Kuda + " ?";
+    } else {
+        question = state_.Language.LangText(kRowDeleteMany) + ": " + std::to_string(doomed.size()) +
+                   " " + state_.Language.LangText(kRowShort) + " ?";
+    }
+    if (!ui_.ConfirmBox(question, true)) return;
+    std::erase_if(state_.TaskList, [&](const TaskPtr& task) {
+        return std::find(doomed.begin(), doomed.end(), task) != doomed.end();
+    });
+    taskModel_->Reload();
+    // The row where the walk over the selection ended: the first one after the removed rows.
+    taskView_->SelectListItem(rows.back() - static_cast<int>(rows.size()) + 1, true);
+    state_.MarkModified();
+    ui_.AckBeep();
+}
+
+void TasksPage::LoadTask(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= state_.TaskList.size()) return;
+    const TaskPtr clicked = state_.TaskList[static_cast<size_t>(row)];
+    editor_->ShowFields(FieldsFromTask(*clicked, state_.Formats));
+    if (!editAsPending_) return;
+    editAsPending_ = false;
+    for (const TaskPtr& task : state_.TaskList) {
+        if (!task->RedTimZ) continue;
+        task->RedTimZ = false;
+        if (task == clicked) continue;
+        task->Prim = clicked->Prim;
+        task->DnNedel = clicked->DnNedel;
+        task->Time = clicked->Time;
+        task->Date = clicked->Date;
+        task->NaPause = clicked->NaPause;
+    }
+    RefreshTasks();
+    ui_.AckBeep();
+}
+
+void TasksPage::TogglePauseSelected() {
+    const std::vector<TaskPtr> tasks = SelectedTasks();
+    if (tasks.empty()) return;
+    for (const TaskPtr& task : tasks) task->NaPause = !task->NaPause;
+    RefreshTasks();
+    // A pause the user set must outlive a restart, like every other change of a task.
+    state_.MarkModified();
+    ui_.AckBeep();
+}
+
+void TasksPage::EditScheduleAs() {
+    const std::vector<TaskPtr> tasks = SelectedTasks();
+    if (tasks.empty()) return;
+    for (const TaskPtr& task : tasks) task->RedTimZ = true;
+    editAsPending_ = true;
+    state_.MarkModified();
+    ui_.AckBeep();
+}
+
+void TasksPage::CountSelectedSizes() {
+    const std::vector<TaskPtr> tasks = SelectedTasks();
+    if (tasks.empty()) return;
+    int64_t sourceSum = 0, destinationSum = 0;
+    taskView_->setEnabled(false);
+    for (const TaskPtr& task : tasks)
+        if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
+    taskView_->setEnabled(true);
+    RefreshTasks();
+    if (tasks.size() < 2) {
+        ui_.AckBeep();
+        return;
+    }
+    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
+                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
+                       SizeText(destinationSum, state_.Language, state_.Formats),
+                   false, BoxPicture::Neutral);
+}
+
+void TasksPage::CountAllSizes() {
+    int64_t sourceSum = 0, destinationSum = 0;
+    for (const TaskPtr& task : state_.TaskList)
+        if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
+    RefreshTasks();
+    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
+                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
+                       SizeText(destinationSum, state_.Language, state_.Formats),
+                   false, BoxPicture::Neutral);
+}
+
+void TasksPage::RunSelected() {
+    const std::vector<TaskPtr> tasks = SelectedTasks();
+    if (tasks.empty() || !hooks_.RunSelected) return;
+    hooks_.RunSelected(tasks);
+}
+
+void TasksPage::MoveDraggedTask(int row) {
+    const int from = taskView_->CurrentItem();
+    const int last = static_cast<int>(state_.TaskList.size()) - 1;
+    if (from < 0 || from > last) return;
+    const int to = row < 0 || row > last ? last : row;
+    auto& list = state_.TaskList;
+    const TaskPtr moved = list[static_cast<size_t>(from)];
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, moved);
+    taskModel_->Reload();
+    taskView_->SelectListItem(to, true);
+    state_.MarkModified();
+}
+
+void TasksPage::ColumnClick(int column) {
+    if (taskModel_->ColumnClick(column)) ui_.AckBeep();
+}
+
+// ---- the history -----------------------------------------------------------------------------
+
+void TasksPage::RepeatHistory() {
+    const std::vector<HistoryPtr> records = history_->SelectedRecords();
+    if (records.empty() || !hooks_.RepeatHistory) return;
+    // Several rows are queued without a question, each unselected as it goes.
+    if (records.size() > 1 && state_.RunCommandsEnabled) history_->List().clearSelection();
+    hooks_.RepeatHistory(records);
+}
+
+void TasksPage::ClearHistory() {
+    if (hooks_.ClearHistory) hooks_.ClearHistory();
+    HistoryChanged();
+}
+
+void TasksPage::ShowFailures() {
+    const std::vector<HistoryPtr> records = history_->SelectedRecords();
+    if (records.empty()) return;
+    ui_.AckBeep();
+    FailuresDialog dialog(Text(kShowFailuresRow) + "  -  " + Q(records.front()->Puti),
+                          HistoryFailures(*records.front()), this);
+    dialog.exec();
+}
+
+void TasksPage::HistoryColumnClick(int column) {
+    if (history_->Model().ColumnClick(column)) ui_.AckBeep();
+}
+
+// ---- what the logic reports ------------------------------------------------------------------
+
+void TasksPage::Tick() {
+    taskModel_->Tick();
+}
+
+void TasksPage::TaskListChanged() {
+    RefreshTasks();
+}
+
+void TasksPage::HistoryAppended(bool selectNewRow) {
+    history_->Model().Reload();
+    if (selectNewRow) history_->SelectListItem(history_->Model().rowCount() - 1, true);
+}
+
+void TasksPage::HistoryChanged() {
+    const std::vector<int> rows = history_->SelectedRows();
+    history_->Model().Reload();
+    for (int row : rows) history_->SelectListItem(row, false);
+}
+
+void TasksPage::SetRunCommandsEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(runButton_), static_cast<QWidget*>(runAllButton_),
+                       static_cast<QWidget*>(countAllButton_)})
+        w->setEnabled(enabled);
+    for (QAction* a : {runAction_, repeatAction_, sizesAction_}) a->setEnabled(enabled);
+    editor_->AddButton().setEnabled(enabled);
+    editor_->ChangeButton().setEnabled(enabled);
+    editor_->DeleteButton().setEnabled(enabled);
+    deleteAction_->setEnabled(enabled);
+    changeAction_->setEnabled(enabled);
+}
+
+void TasksPage::ShowPauseState(bool paused) {
+    paused_ = paused;
+    const QString text = Text(paused ? kRowPausedAll : kRowRunningAll);
+    const QIcon icon = MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause);
+    pauseButton_->setIcon(icon);
+    Hint(pauseButton_, text);
+    for (QAction* action : {pauseAllAction_, historyPauseAction_}) {
+        action->setText(text);
+        action->setIcon(icon);
+    }
+}
+
+// ---- language --------------------------------------------------------------------------------
+
+void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
+    auto chain = [&](size_t step, const std::function<void(const std::vector<std::string>&)>& put) {
+        LanguageTarget before = targets[step];
+        targets[step] = [before, put](const std::vector<std::string>& texts) {
+            if (before) before(texts);
+            put(texts);
+        };
+    };
+    auto one = [&](size_t step, const std::function<void(const QString&)>& put) {
+        chain(step, [put](const std::vector<std::string>& texts) { put(Q(texts[0])); });
+    };
+    auto item = [](QAction* action) {
+        return [action](const QString& text) { action->setText(text); };
+    };
+    auto both = [](auto first, auto second) {
+        return [first, second](const QString& text) {
+            first(text);
+            second(text);
+        };
+    };
+    auto hint = [](QPushButton* button) {
+        return [button](const QString& text) { Hint(button, text); };
+    };
+    auto taskColumn = [this](int column) {
+        return [this, column](const QString& text) {
+            QStringList captions;
+            for (int i = 0; i < TaskListModel::kColumnCount; ++i)
+                captions << (i == column ? text : QString());
+            taskModel_->SetCaptions(captions);
+        };
+    };
+    auto historyColumn = [this](int column) {
+        return [this, column](const QString& text) {
+            QStringList captions;
+            for (int i = 0; i < HistoryModel::kColumnCount; ++i)
+                captions << (i == column ? text : QString());
+            history_->Model().SetCaptions(captions);
+        };
+    };
+    one(kStepChooseFolder, [this](const QString& text) { editor_->SetFolderHint(text); });
+    one(kStepRun, both(hint(runButton_), item(runAction_)));
+    one(kStepAbortAll, [this](const QString& text) {
+        Hint(abortButton_, text);
+        abortAllAction_->setText(text);
+        historyAbortAction_->setText(text);
+    });
+    one(kStepTasksPage, [this](const QString& text) {
+        setAccessibleName(text);
+        taskView_->setAccessibleName(text);
+    });
+    one(kStepEditorTitle, [this](const QString& text) { editor_->SetTitle(text); });
+    one(kStepFrom, [this](const QString& text) { editor_->SetLabels(text, {}, {}); });
+    one(kStepTo, [this](const QString& text) { editor_->SetLabels({}, text, {}); });
+    one(kStepNote,
+        both([this](const QString& text) { editor_->SetLabels({}, {}, text); }, taskColumn(5)));
+    one(kStepRunAll, hint(runAllButton_));
+    one(kStepCountAll, hint(countAllButton_));
+    chain(kStepWeekdays,
+          [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
+    one(kStepOr, [this](const QString& text) { editor_->SetOrText(text); });
+    one(kStepDate, [this](const QString& text) { editor_->SetDateLabel(text); });
+    one(kStepTime,
+        both([this](const QString& text) { editor_->SetTimeLabel(text); }, historyColumn(1)));
+    one(kStepAdd, [this](const QString& text) { editor_->SetButtonHints(text, {}, {}); });
+    one(kStepChange, both([this](const QString& text) { editor_->SetButtonHints({}, text, {}); },
+                          item(changeAction_)));
+    one(kStepDelete, both([this](const QString& text) { editor_->SetButtonHints({}, {}, text); },
+                          item(deleteAction_)));
+    one(kStepPauseBox, [this](const QString& text) { editor_->SetPauseCaption(text); });
+    one(kStepWhen, both(taskColumn(0), historyColumn(0)));
+    one(kStepRemaining, taskColumn(1));
+    one(kStepSize, [this, taskColumn, historyColumn](const QString& text) {
+        const QString caption = text + " (" + Text(kRowMegabytes) + ")";
+        taskColumn(2)(caption);
+        taskColumn(3)(caption);
+        historyColumn(2)(caption);
+    });
+    one(kStepPaths, both(taskColumn(4), historyColumn(3)));
+    one(kStepFolderSizes, item(sizesAction_));
+    one(kStepCopyOnlyFiles, item(copyOnlyFilesAction_));
+    one(kStepCopyRandomly, item(copyRandomlyAction_));
+    one(kStepNoDelete, item(noDeleteAction_));
+    one(kStepPauseToggle, item(pauseToggleAction_));
+    one(kStepEditAs, item(editAsAction_));
+    // The failures' row is newer than complete language files: the built-in row stands in.
+    one(kStepHistory, [this](const QString& text) {
+        history_->SetTitle(text);
+        showFailures_->setText(Text(kShowFailuresRow));
+    });
+    one(kStepClear, item(clearAction_));
+    one(kStepRepeat, item(repeatAction_));
+    chain(kStepRunningAll, [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
+}
+
+}  // namespace twinfold::ui

@@ -1,0 +1,148 @@
+#pragma once
+// The page "Задания синхронизаций": the task editor, the run commands, the task list and the
+// history list, and what their buttons and menus do to TaskList and HistoryList.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/language_table.h"
+#include "common/program_state.h"
+#include "common/user_interface.h"
+#include "ui/settings_page.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSplitter;
+
+namespace twinfold::ui {
+
+class HistoryView;
+class TaskEditor;
+class TaskListModel;
+class TaskListView;
+
+// The engine's side of the page's commands; an empty hook leaves its command doing nothing.
+struct TasksPageHooks {
+    std::function<void(const std::vector<TaskPtr>&)> RunSelected;
+    std::function<void()> RunAll;
+    std::function<void()> TogglePauseAll;
+    std::function<void()> AbortAll;
+    std::function<void(const std::vector<HistoryPtr>&)> RepeatHistory;
+    std::function<void()> ClearHistory;
+    // Recounts the task's SizeO and SizeK and adds them to the two sums.
+    std::function<void(AListZadan&, int64_t&, int64_t&)> ComputeFolderSizes;
+};
+
+class TasksPage : public QWidget {
+    Q_OBJECT
+  public:
+    using LanguageTarget = std::function<void(const std::vector<std::string>&)>;
+    // The row of "Показать ошибки" in the language table.
+    static constexpr int kShowFailuresRow = twinfold::kShowFailuresRow;
+
+    TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hooks,
+              std::function<TDateTime()> now,
+              std::function<QString(const QString&, const QString&)> chooseFolder,
+              QWidget* parent = nullptr);
+    ~TasksPage() override;
+
+    // Puts this page's texts on the steps of applying a language, after the steps' other
+    // targets.
+    void AddLanguageTargets(std::vector<LanguageTarget>& targets);
+
+    // The editor's buttons and the list's menu.
+    void AddTask();
+    void ChangeTask();
+    void DeleteTasks();
+    void LoadTask(int row);
+    void TogglePauseSelected();
+    void EditScheduleAs();
+    void CountSelectedSizes();
+    void CountAllSizes();
+    void RunSelected();
+    void ColumnClick(int column);
+    // MoveDraggedTask: the first selected task moves to `row` (-1 or beyond: to the end).
+    void MoveDraggedTask(int row);
+
+    // The history's menu.
+    void RepeatHistory();
+    void ClearHistory();
+    void ShowFailures();
+    void HistoryColumnClick(int column);
+
+    // What the logic reports.
+    void Tick();
+    void TaskListChanged();
+    void HistoryAppended(bool selectNewRow);
+    void HistoryChanged();
+    void SetRunCommandsEnabled(bool enabled);
+    void ShowPauseState(bool paused);
+
+    TaskEditor& Editor() { return *editor_; }
+    TaskListModel& Tasks() { return *taskModel_; }
+    TaskListView& TaskList() { return *taskView_; }
+    HistoryView& History() { return *history_; }
+    QMenu& TaskMenu() { return *taskMenu_; }
+    QMenu& HistoryMenu() { return *historyMenu_; }
+    QPushButton& RunButton() { return *runButton_; }
+    QPushButton& RunAllButton() { return *runAllButton_; }
+    QPushButton& PauseButton() { return *pauseButton_; }
+    QPushButton& AbortButton() { return *abortButton_; }
+    QPushButton& CountAllButton() { return *countAllButton_; }
+    QAction& ShowFailuresAction() { return *showFailures_; }
+    bool EditAsPending() const { return editAsPending_; }
+
+  signals:
+    // A check-mark item of the list's menu changed a setting at once.
+    void MenuSettingToggled(SettingsPage::MenuSetting which, bool on);
+
+  private:
+    void BuildMenus();
+    QString Text(int row) const;
+    std::vector<TaskPtr> SelectedTasks() const;
+    TDateTime Now() const;
+    void Changed();
+    void RefreshTasks();
+
+    ProgramState& state_;
+    UserInterface& ui_;
+    TasksPageHooks hooks_;
+    std::function<TDateTime()> now_;
+    bool editAsPending_ = false;
+    bool paused_ = false;
+
+    TaskEditor* editor_ = nullptr;
+    TaskListModel* taskModel_ = nullptr;
+    TaskListView* taskView_ = nullptr;
+    HistoryView* history_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* runAllButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QPushButton* countAllButton_ = nullptr;
+
+    QMenu* taskMenu_ = nullptr;
+    QAction* runAction_ = nullptr;
+    QAction* pauseAllAction_ = nullptr;
+    QAction* abortAllAction_ = nullptr;
+    QAction* changeAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* sizesAction_ = nullptr;
+    QAction* pauseToggleAction_ = nullptr;
+    QAction* editAsAction_ = nullptr;
+    QAction* copyOnlyFilesAction_ = nullptr;
+    QAction* copyRandomlyAction_ = nullptr;
+    QAction* noDeleteAction_ = nullptr;
+    QMenu* historyMenu_ = nullptr;
+    QAction* repeatAction_ = nullptr;
+    QAction* historyPauseAction_ = nullptr;
+    QAction* historyAbortAction_ = nullptr;
+    QAction* clearAction_ = nullptr;
+    QAction* showFailures_ = nullptr;
+};
+
+}  // namespace twinfold::ui

@@ -1,0 +1,651 @@
+// The page "Задания синхронизаций" on the offscreen platform: the editor's checks through its
+// real widgets, pausing, sorting, the once-a-second repaint, the keys and a run whose failures
+// reach the history.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "common/date_time.h"
+#include "engine/run_commands.h"
+#include "engine/run_driver.h"
+#include "engine/validation.h"
+#include "platform/clock.h"
+#include "store/data_file.h"
+#include "support/fault_injecting_file_system.h"
+#include "ui/alert_window.h"
+#include "ui/history_view.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
+#include "ui/task_editor.h"
+#include "ui/task_list_view.h"
+#include "ui/tasks_page.h"
+
+using namespace twinfold;
+using namespace twinfold::ui;
+
+namespace {
+
+class FakeBoxes : public BoxPresenter {
+  public:
+    BoxAnswer Show(const BoxRequest& request) override {
+        shown.push_back(request);
+        return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+    }
+    void SetButtonTexts(const ButtonTexts&) override {}
+    std::vector<BoxRequest> shown;
+};
+
+class FakeSounds : public SoundPlayer {
+  public:
+    void Play(SoundKind) override {}
+};
+
+// 2024-03-05 12:00, a Tuesday.
+const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
+
+struct Harness {
+    QTemporaryDir dir;
+    ProgramState state;
+    std::shared_ptr<FakeBoxes> boxes = std::make_shared<FakeBoxes>();
+    TDateTime now = kNow;
+    int aborts = 0;
+    int pauses = 0;
+    std::unique_ptr<ProgressWindow> progress;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<testing::FaultInjectingFileSystem> fs;
+    std::optional<EngineContext> ctx;
+    std::unique_ptr<RunDriver> driver;
+
+    Harness() {
+        MainWindowEnvironment env;
+        env.programDir = dir.path().toStdString();
+        env.currentDir = dir.path();
+        env.trayAvailable = false;
+        env.localeName = "ru_RU.UTF-8";
+        env.boxes = boxes;
+        env.sounds = std::make_shared<FakeSounds>();
+        env.now = [this] { return now; };
+        env.terminate = [] {};
+        env.hooks.AbortAll = [this] { ++aborts; };
+        env.hooks.TogglePauseAll = [this] { ++pauses; };
+        env.hooks.tasks.RunSelected = [this](const std::vector<TaskPtr>& tasks) {
+            RunSelectedTasks(*ctx, *driver, tasks);
+        };
+        env.hooks.tasks.RepeatHistory = [this](const std::vector<HistoryPtr>& records) {
+            twinfold::RepeatHistory(*ctx, *driver, records);
+        };
+        env.hooks.tasks.ClearHistory = [this] { twinfold::ClearHistory(*ctx); };
+        env.hooks.tasks.ComputeFolderSizes = [](AListZadan&, int64_t&, int64_t&) {};
+        progress = std::make_unique<ProgressWindow>(state);
+        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
+        fs = std::make_unique<testing::FaultInjectingFileSystem>(platform::RealFileSystem());
+        ctx.emplace(EngineContext{state, *fs, platform::SystemClock(), *window});
+        driver = std::make_unique<RunDriver>(*ctx);
+    }
+    ~Harness() {
+        driver.reset();
+        window.reset();
+    }
+
+    TasksPage& Page() { return window->TasksTab(); }
+    TaskEditor& Editor() { return Page().Editor(); }
+
+    // Types a task into the editor: weekdays as seven 0/1 characters from Monday.
+    void Type(const QString& source, const QString& destination, const QString& time,
+              const QString& weekdays, const QString& date, const QString& note = {}) {
+        Editor().Source().setText(source);
+        Editor().Destination().setText(destination);
+        Editor().Note().setText(note);
+        Editor().TimeField().setText(time);
+        Editor().DateField().setText(date);
+        for (int day = 0; day < 7; ++day)
+            Editor().Weekday(day).setChecked(weekdays.size() > day && weekdays[day] == '1');
+    }
+
+    // Five weekday tasks /s0../s4 with notes n0..n4, all at different times.
+    void AddFive() {
+        for (int i = 0; i < 5; ++i) {
+            Type(QString("/s%1").arg(i), "/dst", QString("1%1:00").arg(i),
+                 i == 4 ? "0000011" : "1000000", "", QString("n%1").arg(i));
+            Editor().AddButton().click();
+        }
+        state.Modified = false;
+        boxes->shown.clear();
+    }
+    void Select(const QList<int>& rows) {
+        Page().TaskList().clearSelection();
+        for (int row : rows) Page().TaskList().SelectListItem(row, false);
+    }
+    int BoxesContaining(const QString& text) const {
+        int count = 0;
+        for (const BoxRequest& box : boxes->shown) count += box.text.contains(text) ? 1 : 0;
+        return count;
+    }
+
+    QString TaskText(int row, int column) {
+        return Page().Tasks().index(row, column).data().toString();
+    }
+};
+
+QString BoxTexts(const std::vector<BoxRequest>& shown) {
+    QStringList texts;
+    for (const BoxRequest& box : shown) texts << box.text;
+    return texts.join(" | ");
+}
+
+}  // namespace
+
+class TasksPageTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The checks of the editor, pressed through its buttons; the first task is typed and added
+    // the same way before.
+    void editorChecks_data() {
+        QTest::addColumn<QString>("firstDays");
+        QTest::addColumn<QString>("firstDate");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("change");  // press "Редактировать" on the first row
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("box");  // part of the refusal; empty: none shown
+
+        QTest::newRow("duplicate, letter case ignored")
+            << "1000000"
+            << ""
+            << "/SRC"
+            << "10:00"
+            << "1000000"
+            << "" << false << 1 << "/src  ->  /dst уже существует в списке";
+        QTest::newRow("common Wednesday at another time")
+            << "1010000"
+            << ""
+            << "/src"
+            << "11:30"
+            << "0010100"
+            << "" << false << 1 << "/src  ->  /dst  -  Ср  -  уже существует в списке";
+        QTest::newRow("other weekdays accepted") << "1010000"
+                                                 << ""
+                                                 << "/src"
+                                                 << "10:00"
+                                                 << "0101000"
+                                                 << "" << false << 2 << "";
+        QTest::newRow("one-time tasks on one date at two times")
+            << "0000000"
+            << "07.03.2024"
+            << "/src"
+            << "11:00"
+            << "0000000"
+            << "07.03.2024" << false << 2 << "";
+        QTest::newRow("no weekday and no date refused silently") << "1000000"
+                                                                 << ""
+                                                                 << "/src"
+                                                                 << "11:00"
+                                                                 << "0000000"
+                                                                 << "" << false << 1 << "";
+        QTest::newRow("a change to itself") << "1000000"
+                                            << ""
+                                            << "/src"
+                                            << "10:00"
+                                            << "1000000"
+                                            << "" << true << 1 << "";
+        QTest::newRow("weekday task into a one-time task") << "1000000"
+                                                           << ""
+                                                           << "/src"
+                                                           << "10:00"
+                                                           << "0000000"
+                                                           << "07.03.2024" << true << 1 << "";
+    }
+    void editorChecks() {
+        QFETCH(QString, firstDays);
+        QFETCH(QString, firstDate);
+        QFETCH(QString, source);
+        QFETCH(QString, time);
+        QFETCH(QString, days);
+        QFETCH(QString, date);
+        QFETCH(bool, change);
+        QFETCH(int, tasks);
+        QFETCH(QString, box);
+        Harness h;
+        h.Type("/src", "/dst", "10:00", firstDays, firstDate);
+        h.Editor().AddButton().click();
+        QCOMPARE(h.state.TaskList.size(), size_t(1));
+        h.state.Modified = false;
+
+        if (change) h.Page().LoadTask(0);
+        h.Type(source, "/dst", time, days, date);
+        (change ? h.Editor().ChangeButton() : h.Editor().AddButton()).click();
+        QCOMPARE(int(h.state.TaskList.size()), tasks);
+        if (box.isEmpty()) {
+            QVERIFY2(h.boxes->shown.empty(), qPrintable(BoxTexts(h.boxes->shown)));
+        } else {
+            QCOMPARE(h.boxes->shown.size(), size_t(1));
+            QVERIFY2(h.boxes->shown[0].text.contains(box), qPrintable(h.boxes->shown[0].text));
+            QVERIFY(!h.state.Modified);
+        }
+        if (change) {
+            // The row shows what was stored: weekdays clear the date, a date alone is kept.
+            const AListZadan& task = *h.state.TaskList[0];
+            QCOMPARE(task.Date >= 10000, !date.isEmpty());
+            QCOMPARE(h.TaskText(0, 0).contains(", "), date.isEmpty());
+            QVERIFY(h.state.Modified);
+        }
+    }
+
+    void pausedTaskSurvivesSaveAndReload() {
+        Harness h;
+        h.Type("/src", "/dst", "10:00", "1111111", "");
+        h.Editor().AddButton().click();
+        h.state.Modified = false;
+        h.Page().TaskList().SelectListItem(0, true);
+        QAction* toggle = h.Page().TaskMenu().findChild<QAction*>("PML_PostSnytPause");
+        QVERIFY(toggle != nullptr);
+        toggle->trigger();
+        QVERIFY(h.state.TaskList[0]->NaPause);
+        // Paused rows are grey and show no remaining time.
+        QCOMPARE(h.Page().Tasks().index(0, 1).data().toString(), QString());
+        QCOMPARE(h.Page().Tasks().index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(201, 201, 201));
+        QVERIFY(h.state.Modified);
+        QVERIFY(h.window->SaveData());
+
+        ProgramState reloaded;
+        NullLoad(reloaded, DataFilePath(h.dir.path().toStdString()));
+        QCOMPARE(reloaded.TaskList.size(), size_t(1));
+        QVERIFY(reloaded.TaskList[0]->NaPause);
+    }
+
+    // Clicks on the column headers, then the notes in list order.
+    void sortOrders_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("first click on the time sorts descending") << QList<int>{0} << "c a b";
+        QTest::newRow("second click ascending") << QList<int>{0, 0} << "b a c";
+        QTest::newRow("note ignores letter case") << QList<int>{5} << "a b c";
+        QTest::newRow("note twice descending") << QList<int>{5, 5} << "c b a";
+        QTest::newRow("remaining") << QList<int>{1} << "b a c";
+        QTest::newRow("pair") << QList<int>{4} << "b c a";
+    }
+    void sortOrders() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, notes);
+        Harness h;
+        // Time, pair and note differ in their own orders; the remaining times follow the
+        // time of day from noon.
+        h.Type("/z", "/dst", "13:00", "1111111", "", "a");
+        h.Editor().AddButton().click();
+        h.Type("/a", "/dst", "12:30", "1111111", "", "B");
+        h.Editor().AddButton().click();
+        h.Type("/m", "/dst", "14:00", "1111111", "", "c");
+        h.Editor().AddButton().click();
+        h.state.Modified = false;
+        for (int column : clicks)
+            emit h.Page().TaskList().horizontalHeader()->sectionClicked(column);
+        QStringList shown;
+        for (int row = 0; row < 3; ++row) shown << h.TaskText(row, 5).toLower();
+        QCOMPARE(shown.join(' '), notes);
+        QVERIFY(!h.state.Modified);  // sorting is not a change of the data
+    }
+
+    // The once-a-second repaint announces only the cells whose text or colour changed.
+    void tickTouchesOnlyChangedCells() {
+        Harness h;
+        h.now += 30.0 / 86400;  // mid-minute, so a second later no hh:nn text changes
+        h.Type("/a", "/dst", "15:00", "1111111", "");  // three hours away: hh:nn
+        h.Editor().AddButton().click();
+        h.Type("/b", "/dst", "12:10", "1111111", "");  // ten minutes: nn:ss, green
+        h.Editor().AddButton().click();
+        h.Type("/c", "/dst", "12:20", "1111111", "");
+        h.Editor().AddButton().click();
+        h.state.TaskList[2]->NaPause = true;  // paused: no remaining text
+        h.window->StatusTick();
+        QSignalSpy changed(&h.Page().Tasks(), &QAbstractItemModel::dataChanged);
+        h.now += 1.0 / 86400;
+        h.window->StatusTick();
+        QCOMPARE(changed.size(), 1);
+        const QModelIndex from = changed[0][0].value<QModelIndex>();
+        const QModelIndex to = changed[0][1].value<QModelIndex>();
+        QCOMPARE(from.row(), 1);
+        QCOMPARE(to.row(), 1);
+        QCOMPARE(from.column(), TaskListModel::kRemainingColumn);
+        QCOMPARE(to.column(), TaskListModel::kRemainingColumn);
+        QCOMPARE(h.TaskText(1, 1), QString("09:29"));
+    }
+
+    void homeAndEndLeaveTextFieldsAlone() {
+        Harness h;
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QLineEdit& source = h.Editor().Source();
+        source.setText("/home/user");
+        source.setFocus();
+        source.setCursorPosition(0);
+        QTest::keyClick(&source, Qt::Key_End);
+        QTest::keyClick(&source, Qt::Key_Home);
+        QCOMPARE(h.aborts, 0);
+        QCOMPARE(h.pauses, 0);
+        QCOMPARE(source.cursorPosition(), 0);
+        h.Page().TaskList().setFocus();
+        QTest::keyClick(&h.Page().TaskList(), Qt::Key_End);
+        QTest::keyClick(&h.Page().TaskList(), Qt::Key_Home);
+        QCOMPARE(h.aborts, 1);
+        QCOMPARE(h.pauses, 1);
+    }
+
+    void everyControlHasAnAccessibleName() {
+        Harness h;
+        QStringList unnamed;
+        for (QWidget* w : h.Page().findChildren<QWidget*>()) {
+            if (!w->inherits("QAbstractButton") && !w->inherits("QLineEdit") &&
+                !w->inherits("QAbstractItemView"))
+                continue;
+            // The headers and corner of a view are its own parts, read with the view.
+            if (w->parentWidget() != nullptr && w->parentWidget()->inherits("QAbstractItemView"))
+                continue;
+            if (w->accessibleName().isEmpty())
+                unnamed << w->objectName() + "/" + w->metaObject()->className();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    }
+
+    // A source file that cannot be read: the run goes on, its history row counts the failure
+    // and "Показать ошибки" lists the path with the system's reason.
+    void failedEntriesReachTheHistory() {
+        Harness h;
+        QTemporaryDir source, destination;
+        for (const char* name : {"good.txt", "locked.txt"}) {
+            QFile file(source.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("contents");
+        }
+        const std::string locked = source.filePath("locked.txt").toStdString();
+        h.fs->Fail(testing::FsOp::Copy, locked, EACCES);
+        h.Type(source.path(), destination.path(), "10:00", "1111111", "");
+        h.Editor().AddButton().click();
+        h.Page().TaskList().SelectListItem(0, true);
+        h.Page().RunButton().click();
+        QTRY_COMPARE(h.state.HistoryList.size(), size_t(1));
+        QTRY_VERIFY(h.state.HistoryList[0]->outcome.Finished());
+        QVERIFY(
+            QFile::exists(destination.filePath(QFileInfo(source.path()).fileName() + "/good.txt")));
+
+        const HistoryModel& model = h.Page().History().Model();
+        QCOMPARE(model.rowCount(), 1);
+        const QString row = model.index(0, 3).data().toString();
+        QVERIFY2(row.contains(QString::fromUtf8("не удалось")), qPrintable(row));
+        QVERIFY2(row.contains("1"), qPrintable(row));
+
+        const std::vector<FailedEntry>& failures = HistoryFailures(*h.state.HistoryList[0]);
+        QCOMPARE(failures.size(), size_t(1));
+        const QString list = FailuresDialog::ListText(failures);
+        QVERIFY2(QString::fromStdString(failures[0].path).endsWith("/locked.txt"),
+                 qPrintable(list));
+        QCOMPARE(list, QString::fromStdString(failures[0].path) + "\t" +
+                           QString::fromStdString(failures[0].reason));
+        QVERIFY2(QString::fromStdString(failures[0].reason).contains(std::strerror(EACCES)),
+                 qPrintable(list));
+
+        h.Page().History().SelectListItem(0, true);
+        emit h.Page().HistoryMenu().aboutToShow();
+        QVERIFY(h.Page().ShowFailuresAction().isEnabled());
+        QCOMPARE(h.Page().ShowFailuresAction().text(), QString::fromUtf8("Показать ошибки"));
+    }
+
+    // Deleting asks once, naming one task or counting several, and removes exactly those.
+    void deleteAsksOnce_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("one") << QList<int>{2} << "удалить задание: /s2  ->  /dst ?"
+                             << "n0 n1 n3 n4";
+        QTest::newRow("three") << QList<int>{1, 2, 4} << "удалить задания: 3 шт ?"
+                               << "n0 n3";
+    }
+    void deleteAsksOnce() {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, question);
+        QFETCH(QString, left);
+        Harness h;
+        h.AddFive();
+        h.Select(rows);
+        h.Editor().DeleteButton().click();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+        QVERIFY2(h.boxes->shown[0].text.contains(question), qPrintable(h.boxes->shown[0].text));
+        QStringList notes;
+        for (const TaskPtr& task : h.state.TaskList) notes << QString::fromStdString(task->Prim);
+        QCOMPARE(notes.join(' '), left);
+        QCOMPARE(h.Page().Tasks().rowCount(), notes.size());
+        QVERIFY(h.state.Modified);
+    }
+
+    // While paused the pause controls name the paused state; the progress window says so in its
+    // caption; an entry shown without its folder leaves the folder label alone.
+    void pauseLookAndProgressLabels() {
+        Harness h;
+        h.progress->show();
+        for (bool paused : {true, false}) {
+            h.window->PauseStateChanged(paused);
+            const QString text = QString::fromUtf8(paused ? "На паузе все" : "В работе все");
+            QCOMPARE(h.Page().PauseButton().toolTip(), " " + text + " ");
+            QCOMPARE(h.Page().PauseButton().accessibleName(), text);
+            QCOMPARE(h.Page().TaskMenu().findChild<QAction*>("PML_PauseZadanVse")->text(), text);
+            QCOMPARE(h.progress->windowTitle(),
+                     paused ? "Velmor Twinfold  -  " + text : QString("Velmor Twinfold"));
+        }
+        h.window->ShowCurrentEntry("/a  ->  /b", "one.txt");
+        h.window->ShowCurrentEntry("", "two.txt");
+        QCOMPARE(h.progress->PairText(), QString("/a  ->  /b"));
+        QCOMPARE(h.progress->EntryText(), QString("two.txt"));
+        h.progress->hide();
+    }
+
+    // A double click on a weekday box sets all seven; double clicks on the time and date
+    // fields put in now; a blank hour digit reads as 0 and the untouched time as midnight.
+    void editorFields_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("blank first digit") << " 9:30" << 9 * 60 + 30;
+        QTest::newRow("untouched") << "  :  " << 0;
+        QTest::newRow("full") << "23:59" << 23 * 60 + 59;
+    }
+    void editorFields() {
+        QFETCH(QString, time);
+        QFETCH(int, minutes);
+        Harness h;
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QTest::mouseClick(&h.Editor().Weekday(2), Qt::LeftButton);
+        QTest::mouseDClick(&h.Editor().Weekday(2), Qt::LeftButton);
+        for (int day = 0; day < 7; ++day) QVERIFY(h.Editor().Weekday(day).isChecked());
+        QTest::mouseClick(&h.Editor().Weekday(5), Qt::LeftButton);
+        QTest::mouseDClick(&h.Editor().Weekday(5), Qt::LeftButton);
+        for (int day = 0; day < 7; ++day) QVERIFY(!h.Editor().Weekday(day).isChecked());
+        QTest::mouseDClick(&h.Editor().TimeField(), Qt::LeftButton);
+        QCOMPARE(h.Editor().TimeField().displayText(), QString("12:00"));
+        QTest::mouseDClick(&h.Editor().DateField(), Qt::LeftButton);
+        QCOMPARE(h.Editor().DateField().text(), QString("05.03.2024"));
+
+        h.Type("/src", "/dst", time, "0000000", h.Editor().DateField().text());
+        h.Editor().AddButton().click();
+        QCOMPARE(h.state.TaskList.size(), size_t(1));
+        QCOMPARE(qRound(h.state.TaskList[0]->Time * 1440), minutes);
+        QCOMPARE(h.state.TaskList[0]->Date, EncodeDate(2024, 3, 5));
+    }
+
+    // "Посчитать все" counts every task and reports both sums; "Размер папок" on one row only
+    // beeps; while a main-thread run goes on the run commands are off.
+    void sizesAndRunCommands() {
+        Harness h;
+        h.AddFive();
+        h.window->TasksTab().findChild<QPushButton*>("Button_RazmerPapokVse")->click();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8("Размер папок")));
+        QVERIFY2(h.boxes->shown[0].text.contains("  ->  "), qPrintable(h.boxes->shown[0].text));
+        h.Select({2});
+        h.Page().TaskMenu().findChild<QAction*>("PML_RazmerPapok")->trigger();
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+
+        h.window->RunCommandsEnabledChanged(false);
+        QVERIFY(!h.Page().RunButton().isEnabled());
+        QVERIFY(!h.Page().RunAllButton().isEnabled());
+        QVERIFY(!h.Page().HistoryMenu().findChild<QAction*>("PMLy_PovtorZadany")->isEnabled());
+        QVERIFY(h.Page().PauseButton().isEnabled());
+        QVERIFY(h.Page().AbortButton().isEnabled());
+        h.window->RunCommandsEnabledChanged(true);
+        QVERIFY(h.Page().RunButton().isEnabled());
+    }
+
+    // The check-mark items of the list's menu show the settings and change them at once.
+    void menuSettings() {
+        Harness h;
+        h.state.settings.NoDelete = true;
+        emit h.Page().TaskMenu().aboutToShow();
+        QAction* noDelete = h.Page().TaskMenu().findChild<QAction*>("PML_NeUdal");
+        QAction* onlyFiles = h.Page().TaskMenu().findChild<QAction*>("PML_CopyOnlyFiles");
+        QVERIFY(noDelete->isChecked());
+        QVERIFY(!onlyFiles->isChecked());
+        QCOMPARE(noDelete->text(), QString::fromUtf8("Не удаляя"));
+        onlyFiles->trigger();
+        QVERIFY(h.state.settings.CopyOnlyFiles);
+        QVERIFY(h.state.Modified);
+    }
+
+    // Only the first selected task moves; a drop below the last row moves it to the end.
+    void dragging_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("below the last row") << QList<int>{1} << -1 << "n0 n2 n3 n4 n1";
+        QTest::newRow("up") << QList<int>{3} << 0 << "n3 n0 n1 n2 n4";
+        QTest::newRow("two selected, one moves") << QList<int>{1, 2} << 4 << "n0 n2 n3 n4 n1";
+    }
+    void dragging() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, target);
+        QFETCH(QString, order);
+        Harness h;
+        h.AddFive();
+        h.Select(selected);
+        h.Page().MoveDraggedTask(target);
+        QStringList notes;
+        for (int row = 0; row < 5; ++row) notes << h.TaskText(row, 5);
+        QCOMPARE(notes.join(' '), order);
+        QVERIFY(h.state.Modified);
+    }
+
+    // "Редактировать задание как ..." on two rows, then a click on a third: the two take its
+    // schedule, note and pause, and keep their paths.
+    void editAsCopiesTheSchedule() {
+        Harness h;
+        h.AddFive();
+        h.state.TaskList[4]->NaPause = true;
+        h.Select({1, 2});
+        h.Page().TaskMenu().findChild<QAction*>("PML_RedaktTimeZadan")->trigger();
+        QVERIFY(h.Page().EditAsPending());
+        h.Page().LoadTask(4);
+        QVERIFY(!h.Page().EditAsPending());
+        const AListZadan& model = *h.state.TaskList[4];
+        for (int row : {1, 2}) {
+            const AListZadan& task = *h.state.TaskList[static_cast<size_t>(row)];
+            QCOMPARE(task.Time, model.Time);
+            QVERIFY(task.DnNedel == model.DnNedel);
+            QCOMPARE(task.Date, model.Date);
+            QCOMPARE(task.NaPause, true);
+            QCOMPARE(task.Prim, std::string("n4"));
+            QCOMPARE(task.Otkuda, "/s" + std::to_string(row));
+            QVERIFY(!task.RedTimZ);
+        }
+        QCOMPARE(h.state.TaskList[3]->Prim, std::string("n3"));
+    }
+
+    // Repeating one history row asks "Запустить задание"; three rows are queued without it.
+    void repeatingAsksForOneRowOnly_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("one") << QList<int>{1} << 1;
+        QTest::newRow("three") << QList<int>{0, 1, 2} << 0;
+    }
+    void repeatingAsksForOneRowOnly() {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, questions);
+        Harness h;
+        QTemporaryDir source, destination;
+        for (int i = 0; i < 3; ++i) {
+            auto record = std::make_shared<AListZadany>();
+            record->Otkuda = source.path().toStdString();
+            record->Kuda = destination.path().toStdString();
+            record->Puti = record->Otkuda + "  ->  " + record->Kuda;
+            record->outcome.result = RunResult::Done;
+            record->Size = 1;
+            h.state.HistoryList.push_back(record);
+        }
+        h.window->HistoryChanged();
+        h.Page().History().List().clearSelection();
+        for (int row : rows) h.Page().History().SelectListItem(row, false);
+        h.Page().HistoryMenu().findChild<QAction*>("PMLy_PovtorZadany")->trigger();
+        QCOMPARE(h.BoxesContaining(QString::fromUtf8("Запустить задание")), questions);
+        QTRY_COMPARE(h.state.HistoryList.size(), size_t(3 + rows.size()));
+        // Runs started from the history leave the user's selection where it was.
+        QCOMPARE(int(h.Page().History().SelectedRows().size()), questions == 1 ? 1 : 0);
+    }
+
+    // Clearing the history removes the messages waiting in the pop-up window; reports not
+    // yet shown stay queued and nothing is marked modified.
+    void clearingTheHistory() {
+        Harness h;
+        h.state.HistoryList.push_back(std::make_shared<AListZadany>());
+        h.window->HistoryChanged();
+        h.window->Alert().AddMessage("shown");
+        h.state.PopupQueue.push_back("waiting");
+        h.Page().HistoryMenu().findChild<QAction*>("PMLy_OchistLisZadany")->trigger();
+        QVERIFY(h.state.HistoryList.empty());
+        QCOMPARE(h.Page().History().Model().rowCount(), 0);
+        QTRY_COMPARE(h.window->Alert().MessageCount(), 0);
+        QCOMPARE(h.state.PopupQueue.size(), size_t(1));
+        QVERIFY(!h.state.Modified);
+    }
+
+  private:
+    static void NullLoad(ProgramState& into, const std::string& path);
+};
+
+namespace {
+class SilentUi : public UserInterface {
+  public:
+    void WarningBox(const std::string&, bool, BoxPicture) override {}
+    bool ConfirmBox(const std::string&, bool) override { return true; }
+    void AckBeep() override {}
+    bool ProgressShown() override { return false; }
+    void ShowCurrentEntry(const std::string&, const std::string&) override {}
+    void ShowProgress(int, int64_t, int64_t) override {}
+    void FolderCreated(const std::string&) override {}
+    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    void RunOnMainThread(std::function<void()> call) override { call(); }
+};
+}  // namespace
+
+void TasksPageTest::NullLoad(ProgramState& into, const std::string& path) {
+    SilentUi ui;
+    QCOMPARE(LoadDataFile(into, ui, path), DataFileResult::Loaded);
+}
+
+QTEST_MAIN(TasksPageTest)
+#include "tasks_page_test.moc"
