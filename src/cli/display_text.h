@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/display_name.h"
+
 namespace twinfold::cli {
 
-// Valid UTF-8 passes unchanged; every byte that is not part of valid UTF-8, every control
-// character and the backslash are written as \xNN (backslash as \\), so a name that is not
-// valid UTF-8 or holds a line break still prints as one unambiguous line.
-std::string EscapeForDisplay(std::string_view text);
+using twinfold::EscapeForDisplay;
 
 // Message-box text for a terminal: carriage returns become line breaks, each line loses its
 // padding.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/display_name.h"
 #include "common/paths.h"
 
 namespace twinfold::panes {
@@ -210,67 +211,8 @@ void CollapseFolderNode(const PaneContext& pc, FolderNode& node) {
     pc.monitor.RemoveDirectory(AddBackslash(NodePath(node)));
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `i`, 0 when there is none.
-size_t Utf8Length(const std::string& s, size_t i) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    size_t length = 0;
-    uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<uint8_t>(s[i + k]);
-        if ((byte & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte & 0x3Fu);
-    }
-    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-void AppendEscaped(std::string& out, uint8_t byte) {
-    char buffer[5];
-    std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
-    out += buffer;
-}
-
-}  // namespace
-
 std::string DisplayName(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte == '\\') {
-            out += "\\\\";
-            ++i;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            AppendEscaped(out, byte);
-            ++i;
-        } else if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++i;
-        } else if (const size_t length = Utf8Length(bytes, i); length != 0) {
-            out.append(bytes, i, length);
-            i += length;
-        } else {
-            AppendEscaped(out, byte);
-            ++i;
-        }
-    }
-    return out;
+    return EscapeForDisplay(bytes);
 }
 
 }  // namespace twinfold::panes
