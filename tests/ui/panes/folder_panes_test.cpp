@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -384,6 +385,22 @@ class FolderPanesTest : public QObject {
         f.panes.busyDelayMs = 60000;
         f.panes.RunOffMain("Посчитать", [] {});
         QCOMPARE(watcher.shows, 1);
+    }
+
+    // A question naming two paths keeps each line whole while it fits a fair part of the
+    // screen; a longer line still wraps within the box.
+    void questionLinesStayWhole() {
+        const QString pair = "/home/someone/Photos/2026 summer  ->  /media/stick/backup ?";
+        auto lines = [](const QString& text) {
+            MessageBoxDialog box(
+                BoxRequest{"", PaddedBoxText(text), BoxPicture::Neutral, BoxButtons::YesNo},
+                ButtonTextsFor(true));
+            box.show();
+            auto* label = box.findChild<QLabel*>("BoxText");
+            return label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        };
+        QCOMPARE(lines(QString::fromUtf8("Запустить задание:\n\n") + pair), 3);
+        QVERIFY(lines(pair.repeated(6)) > 1);
     }
 
     // Pictures of the panes, the menu and a drop question for a person to look at; written only
