@@ -74,6 +74,7 @@ class BusyBox final : public QWidget {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->addWidget(bar);
+        layout->setSizeConstraint(QLayout::SetFixedSize);  // nothing to gain from resizing it
     }
 
   protected:
