@@ -1,6 +1,7 @@
 #include "ui/folder_panes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -54,6 +56,30 @@ QString Q(const std::string& text) {
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
+
+// Shown while long disk work runs: the operation's caption over a running bar. It cannot be
+// closed; it goes when the work is done.
+class BusyBox final : public QWidget {
+  public:
+    BusyBox(QWidget* parent, const QString& caption)
+        : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setObjectName("FolderOpsBusy");
+        setWindowModality(Qt::WindowModal);
+        setWindowTitle(caption);
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 0);  // no measure of the whole: a running bar
+        bar->setTextVisible(false);
+        bar->setAccessibleName(caption);
+        bar->setMinimumWidth(280);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(bar);
+        layout->setSizeConstraint(QLayout::SetFixedSize);  // nothing to gain from resizing it
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 bool Removable(const std::string& mountPoint) {
     return mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0 ||
@@ -548,11 +574,16 @@ void FolderPanes::PrepareMenu(FolderPane& pane) {
     }
 }
 
-void FolderPanes::OffMain(const std::function<void()>& work) {
+void FolderPanes::RunOffMain(const QString& caption, const std::function<void()>& work) {
     // The window keeps turning; the trees wait, so nothing changes them meanwhile.
     QPointer<QWidget> focus = QApplication::focusWidget();
     left_->setEnabled(false);
     right_->setEnabled(false);
+    BusyBox busy(left_->window(), caption);
+    QTimer reveal;
+    reveal.setSingleShot(true);
+    connect(&reveal, &QTimer::timeout, &busy, [&busy] { busy.show(); });
+    reveal.start(busyDelayMs);
     QEventLoop loop;
     std::thread worker([&] {
         work();
@@ -560,6 +591,8 @@ void FolderPanes::OffMain(const std::function<void()>& work) {
     });
     loop.exec();
     worker.join();
+    reveal.stop();
+    busy.hide();
     left_->setEnabled(true);
     right_->setEnabled(true);
     if (focus) focus->setFocus();
@@ -580,7 +613,9 @@ void FolderPanes::RunOp(FolderPane& pane, Op op) {
                                                              QLineEdit::Normal, fallback, &ok);
                                    return (ok ? text : fallback).toStdString();
                                },
-                               [this](const std::function<void()>& work) { OffMain(work); }};
+                               [this, op](const std::function<void()>& work) {
+                                   RunOffMain(opActions_[static_cast<int>(op)]->text(), work);
+                               }};
     const panes::OpTrees trees{pane.Nodes(), other.Nodes(), selected};
     QApplication::setOverrideCursor(Qt::BusyCursor);
     switch (op) {

@@ -161,12 +161,16 @@ class FolderPanes final : public QObject {
     void ChooseFolder(QLineEdit& field);
     void Drop(FolderPane& onto, panes::FolderNode* target);
 
+    // Runs long disk work on a thread of its own while the window keeps turning; past
+    // busyDelayMs a small box with a running bar and the caption shows until the work is done.
+    void RunOffMain(const QString& caption, const std::function<void()>& work);
+    int busyDelayMs = 300;
+
   private:
     panes::PaneContext Context();
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
     void BuildMenu();
-    void OffMain(const std::function<void()>& work);
     // The folder the user picked in the shared dialog, empty when cancelled.
     QString PickFolder(QWidget* parent);
     void SetMenuText(size_t step, const std::string& text);

@@ -1,10 +1,14 @@
 #include "ui/message_box.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/pictures.h"
 
@@ -59,8 +63,16 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
     text->setObjectName("BoxText");
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMinimumWidth(280);
-    text->setMaximumWidth(560);
+    // Lines as wide as a fair part of the screen stay whole (paths broken at a slash are hard
+    // to read); only longer ones wrap.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int widest =
+        std::max(560, screen != nullptr ? screen->availableGeometry().width() * 5 / 8 : 0);
+    int natural = 0;
+    for (const QString& line : text->text().split(QLatin1Char('\n')))
+        natural = std::max(natural, text->fontMetrics().horizontalAdvance(line) + 4);
+    text->setMinimumWidth(std::clamp(natural, 280, widest));
+    text->setMaximumWidth(widest);
     text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
 
     auto* body = new QHBoxLayout;

@@ -2,11 +2,17 @@
 // buttons and drops started into a real run.
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <thread>
 
 #include "common/language_table.h"
 #include "engine/run_driver.h"
@@ -15,6 +21,7 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "ui/folder_panes.h"
+#include "ui/message_box.h"
 
 using namespace twinfold;
 using namespace twinfold::ui;
@@ -29,6 +36,36 @@ void Click(FolderPane& pane, const QModelIndex& index, Qt::MouseButton button) {
     FolderTreeView& view = pane.Tree();
     view.scrollTo(index);
     QTest::mouseClick(view.viewport(), button, {}, view.visualRect(index).center());
+}
+
+// Counts how often a widget of the name shows, and whether one is showing.
+class ShowWatcher : public QObject {
+  public:
+    explicit ShowWatcher(const char* name) : name_(name) { qApp->installEventFilter(this); }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+    int shows = 0;
+    bool Showing() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name_ && w->isVisible()) return true;
+        return false;
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->objectName() == name_) ++shows;
+        return false;
+    }
+
+  private:
+    QString name_;
+};
+
+// With TWINFOLD_SCREENSHOTS=dir the widget is written there as name.png.
+void Shot(QWidget& widget, const char* name) {
+    const QString dir = qEnvironmentVariable("TWINFOLD_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QVERIFY(widget.grab().save(dir + "/" + name + ".png"));
 }
 
 }  // namespace
@@ -314,6 +351,106 @@ class FolderPanesTest : public QObject {
         QTest::keyClick(&right.Tree(), Qt::Key_F7);
         QVERIFY(testing::TempDir::Exists(f.dir.Path("R/safe/made")));
         QVERIFY(panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/safe/made")));
+    }
+    // Long work shows a running bar under the operation's caption until it is done; short work
+    // finishes before the box would show.
+    void longWorkShowsABusyBoxUntilDone() {
+        Fixture f;
+        ShowWatcher watcher("FolderOpsBusy");
+        f.panes.busyDelayMs = 0;
+        std::atomic<bool> release{false};
+        bool seenWhileWorking = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!watcher.Showing()) return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "FolderOpsBusy" && w->isVisible()) {
+                    seenWhileWorking = w->windowTitle() == "Удалить" &&
+                                       w->findChild<QProgressBar*>()->maximum() == 0 &&
+                                       !f.panes.Left().isEnabled();
+                    Shot(*w, "busy_box");
+                }
+            release = true;
+        });
+        poll.start(0);
+        f.panes.RunOffMain("Удалить", [&] {
+            while (!release) std::this_thread::yield();
+        });
+        poll.stop();
+        QVERIFY(seenWhileWorking);
+        QVERIFY(!watcher.Showing());
+        QVERIFY(f.panes.Left().isEnabled());
+        QCOMPARE(watcher.shows, 1);
+
+        f.panes.busyDelayMs = 60000;
+        f.panes.RunOffMain("Посчитать", [] {});
+        QCOMPARE(watcher.shows, 1);
+    }
+
+    // A question naming two paths keeps each line whole while it fits a fair part of the
+    // screen; a longer line still wraps within the box.
+    void questionLinesStayWhole() {
+        const QString pair = "/home/someone/Photos/2026 summer  ->  /media/stick/backup ?";
+        auto lines = [](const QString& text) {
+            MessageBoxDialog box(
+                BoxRequest{"", PaddedBoxText(text), BoxPicture::Neutral, BoxButtons::YesNo},
+                ButtonTextsFor(true));
+            box.show();
+            auto* label = box.findChild<QLabel*>("BoxText");
+            return label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        };
+        QCOMPARE(lines(QString::fromUtf8("Запустить задание:\n\n") + pair), 3);
+        QVERIFY(lines(pair.repeated(6)) > 1);
+    }
+
+    // Pictures of the panes, the menu and a drop question for a person to look at; written only
+    // when TWINFOLD_SCREENSHOTS names a folder.
+    void screenshots() {
+        if (qEnvironmentVariableIsEmpty("TWINFOLD_SCREENSHOTS")) QSKIP("no folder for pictures");
+        Fixture f;
+        f.dir.MakeFolder("L/Documents/Letters");
+        f.dir.MakeFolder("L/Photos/2026 summer");
+        f.dir.MakeFolder("L/" + std::string("odd\xfe name"));
+        f.dir.MakeFolder("R/backup/old");
+        f.dir.MakeFolder("R/Backup");
+        std::vector<panes::DriveRoot> roots{{"/", panes::NodeKind::Root},
+                                            {f.dir.Path("L"), panes::NodeKind::Home},
+                                            {f.dir.Path("R"), panes::NodeKind::Volume},
+                                            {"/media/usb-stick", panes::NodeKind::Volume}};
+        f.panes.FillDrives(roots);
+        FolderPane& left = f.panes.Left();
+        FolderPane& right = f.panes.Right();
+        left.Tree().expand(Find(left, f.dir.Path("L")));
+        left.Tree().expand(Find(left, f.dir.Path("L/Photos")));
+        right.Tree().expand(Find(right, f.dir.Path("R")));
+        right.Tree().expand(Find(right, f.dir.Path("R/backup")));
+        Click(left, Find(left, f.dir.Path("L/Photos/2026 summer")), Qt::LeftButton);
+        Click(right, Find(right, f.dir.Path("R/backup")), Qt::LeftButton);
+        QTest::qWait(50);
+        Shot(f.window, "panes");
+
+        f.panes.PrepareMenu(left);
+        f.panes.Menu().popup(left.Tree().viewport()->mapToGlobal(QPoint(40, 40)));
+        QTest::qWait(50);
+        Shot(f.panes.Menu(), "context_menu");
+        f.panes.Menu().hide();
+
+        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
+        RunDriver driver(ctx);
+        panes::EnginePaneRuns runs(ctx, driver);
+        f.panes.SetRuns(&runs);
+        f.ui.confirmAnswer = false;
+        f.panes.Drop(right, panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup")));
+        QTRY_COMPARE(f.ui.confirmations.size(), size_t(1));
+        MessageBoxDialog box(
+            BoxRequest{QString::fromStdString(f.state.Language.AttentionCaption),
+                       PaddedBoxText(QString::fromStdString(f.ui.confirmations[0])),
+                       BoxPicture::Neutral, BoxButtons::YesNo},
+            ButtonTextsFor(true));
+        box.show();
+        QTest::qWait(50);
+        Shot(box, "drop_question");
+        f.panes.SetRuns(nullptr);
     }
 };
 
