@@ -9,14 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -39,17 +37,18 @@
 #include "ui/alert_window.h"
 #include "ui/folder_panes.h"
 #include "ui/pictures.h"
+#include "ui/programs_page.h"
 #include "ui/progress_window.h"
+#include "ui/run_keys.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
+#include "ui/tray_popup_menu.h"
 
 namespace twinfold::ui {
 
 namespace {
 
 // Rows of the language table used by the frame.
-constexpr int kRowFirstProgram = 3;
-constexpr int kRowLastProgram = 13;
 constexpr int kRowChooseSkin = 21;
 constexpr int kRowOpenLanguageFile = 26;
 constexpr int kRowSavePrompt = 117;
@@ -125,7 +124,16 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     firstPaintPending_ = true;
     pages_->setCurrentIndex(1);
     state_.ProgramDir = env_.programDir.empty() ? platform::ProgramDir() : env_.programDir;
-    qApp->installEventFilter(this);  // End and Home, whichever control has the focus
+    runKeys_ = new RunKeys(
+        *this,
+        [this] {
+            if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
+        },
+        [this] {
+            if (env_.hooks.AbortAll) env_.hooks.AbortAll();
+        },
+        this);
+    qApp->installEventFilter(runKeys_);
     if (env_.hooks.CreateMonitor) env_.hooks.CreateMonitor();
     ReadLanguageByte();
     try {
@@ -167,7 +175,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
 }
 
 MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(runKeys_);
     tray_.hide();
 }
 
@@ -220,7 +228,8 @@ void MainWindow::BuildPages() {
         });
     connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
     settingsPage_ = BuildSettingsPage();
-    programsPage_ = BuildProgramsPage();
+    programsPage_ = new ProgramsPage([this](int number) { OpenWebPage(OtherProgramPage(number)); },
+                                     [this] { return siteButton_->text(); });
 
     pages_->addTab(syncPage_, QString());
     pages_->addTab(tasksPage_, QString());
@@ -251,45 +260,6 @@ SettingsPage* MainWindow::BuildSettingsPage() {
     connect(page->ApplyButton(), &QPushButton::clicked, this, &MainWindow::ApplySettings);
     connect(page->LanguageFileButton(), &QPushButton::clicked, this,
             &MainWindow::ChooseLanguageFile);
-    return page;
-}
-
-QWidget* MainWindow::BuildProgramsPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabSheet_NNP");
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(18, 14, 18, 14);
-    list->setSpacing(8);
-    programsHeading_ = new QLabel(content);
-    QFont heading = programsHeading_->font();
-    heading.setBold(true);
-    heading.setPointSizeF(heading.pointSizeF() * 1.3);
-    programsHeading_->setFont(heading);
-    list->addWidget(programsHeading_);
-    for (int row = kRowFirstProgram; row <= kRowLastProgram; ++row) {
-        auto* card = new QLabel(content);
-        card->setObjectName(QString("Label_Program%1").arg(row - kRowFirstProgram + 1));
-        card->setTextFormat(Qt::RichText);
-        card->setWordWrap(true);
-        card->setFrameShape(QFrame::StyledPanel);
-        card->setAutoFillBackground(true);
-        card->setBackgroundRole(QPalette::Base);
-        card->setContentsMargins(10, 6, 10, 6);
-        const int number = row - kRowFirstProgram + 1;
-        connect(card, &QLabel::linkActivated, this,
-                [this, number] { OpenWebPage(OtherProgramPage(number)); });
-        programLabels_.push_back(card);
-        list->addWidget(card);
-    }
-    list->addStretch(1);
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
     return page;
 }
 
@@ -330,33 +300,10 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::BuildTray() {
-    trayMenu_ = new QMenu(this);
-    trayMenu_->setObjectName("PopupMenu_Tray");
-    trayOpen_ = trayMenu_->addAction(MenuIcon(MenuPicture::Open), QString());
-    trayOpen_->setObjectName("Tray_OtkrProg");
-    trayMenu_->addSeparator();
-    trayRunAll_ = trayMenu_->addAction(MenuIcon(MenuPicture::RunAll), QString());
-    trayRunAll_->setObjectName("Tray_ZapuskZadanVse");
-    trayPause_ = trayMenu_->addAction(MenuIcon(MenuPicture::Pause), QString());
-    trayPause_->setObjectName("Tray_PauseZadanVse");
-    trayAbort_ = trayMenu_->addAction(MenuIcon(MenuPicture::Abort), QString());
-    trayAbort_->setObjectName("Tray_PrervZadanVse");
-    trayMenu_->addSeparator();
-    trayExit_ = trayMenu_->addAction(MenuIcon(MenuPicture::Exit), QString());
-    trayExit_->setObjectName("Tray_Vihod");
-
-    auto wire = [](QAction* action, const std::function<void()>& hook) {
-        action->setEnabled(static_cast<bool>(hook));
-        QObject::connect(action, &QAction::triggered, action, [hook] {
-            if (hook) hook();
-        });
-    };
-    connect(trayOpen_, &QAction::triggered, this, &MainWindow::RestoreFromTray);
-    wire(trayRunAll_, env_.hooks.RunAll);
-    wire(trayPause_, env_.hooks.TogglePauseAll);
-    wire(trayAbort_, env_.hooks.AbortAll);
-    connect(trayExit_, &QAction::triggered, this, &QWidget::close);
-
+    trayMenu_ =
+        new TrayPopupMenu({[this] { RestoreFromTray(); }, env_.hooks.RunAll,
+                           env_.hooks.TogglePauseAll, env_.hooks.AbortAll, [this] { close(); }},
+                          this);
     tray_.setIcon(ProgramIcon());
     tray_.setToolTip("Velmor Twinfold");
     tray_.setContextMenu(trayMenu_);
@@ -436,41 +383,23 @@ void MainWindow::BuildLanguageTargets() {
     target(kStepDelete, hint(3));
     target(kStepPopupOf,
            [this](const QString& text) { alert_->SetPositionFormat("%d " + text + " %d"); });
-    target(kStepTrayOpen, caption(trayOpen_));
-    target(kStepTrayExit, caption(trayExit_));
     target(kStepSyncPage, tab(0));
     target(kStepTasksPage, tab(1));
     target(kStepSettingsPage, tab(2));
     target(kStepProgramsPage, [this, tabText = tab(3)](const QString& text) {
         tabText(text);
-        programsHeading_->setText(text);
+        programsPage_->SetHeading(text);
     });
     target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
-    target(kStepAbortAll, caption(trayAbort_));
-    target(kStepRunAll, caption(trayRunAll_));
     target(kStepHelp, caption(helpButton_));
     target(kStepThanks, caption(thanksButton_));
     target(kStepSite, caption(siteButton_));
-    auto programs = [this](size_t first) {
-        return [this, first](const std::vector<std::string>& texts) {
-            for (size_t i = 0; i < texts.size() && first + i < programLabels_.size(); ++i)
-                SetProgramDescription(first + i, Q(texts[i]));
-        };
-    };
-    languageTargets_[kStepFirstProgram] = programs(0);
-    languageTargets_[kStepOtherPrograms] = programs(1);
+    trayMenu_->AddLanguageTargets(languageTargets_,
+                                  {kStepTrayOpen, kStepTrayExit, kStepRunAll, kStepAbortAll});
+    programsPage_->AddLanguageTargets(languageTargets_, kStepFirstProgram, kStepOtherPrograms);
     settingsPage_->AddLanguageTargets(languageTargets_);
     tasksPage_->AddLanguageTargets(languageTargets_);
     panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs
-}
-
-void MainWindow::SetProgramDescription(size_t index, const QString& description) {
-    const int dash = description.indexOf(QString::fromUtf8(" — "));
-    const QString name = dash > 0 ? description.left(dash) : description;
-    const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
-    programLabels_[index]->setText(
-        QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
-            .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), siteButton_->text().toHtmlEscaped()));
 }
 
 std::string MainWindow::ResolveLanguageFile(const std::string& name) const {
@@ -622,24 +551,6 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched == pages_ && firstPaintPending_) FirstPaint();
-    if (event->type() != QEvent::KeyPress || QApplication::activeWindow() != this)
-        return QMainWindow::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // In a text field Home and End move the cursor.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool typing =
-        focus != nullptr && (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") ||
-                             focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"));
-    if (typing || (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier))
-        return QMainWindow::eventFilter(watched, event);
-    if (key->key() == Qt::Key_End) {
-        if (env_.hooks.AbortAll) env_.hooks.AbortAll();
-        return true;
-    }
-    if (key->key() == Qt::Key_Home) {
-        if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
-        return true;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -872,8 +783,7 @@ void MainWindow::UpdateStatusClock() {
 
 void MainWindow::PauseStateChanged(bool paused) {
     pausedLook_ = paused;
-    trayPause_->setText(Text(paused ? kRowPausedAll : kRowRunningAll));
-    trayPause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    trayMenu_->ShowPauseState(paused, Text(paused ? kRowPausedAll : kRowRunningAll));
     // The hint names the state the runs are in, as the caption beside it does.
     progress_.SetPausedLook(
         paused, Q(SpacePad(state_.Language.LangText(paused ? kRowPausedAll : kRowRunningAll))));
@@ -882,7 +792,7 @@ void MainWindow::PauseStateChanged(bool paused) {
 
 void MainWindow::RunCommandsEnabledChanged(bool enabled) {
     tasksPage_->SetRunCommandsEnabled(enabled);
-    trayRunAll_->setEnabled(enabled && env_.hooks.RunAll);
+    trayMenu_->SetRunCommandsEnabled(enabled);
 }
 
 void MainWindow::HistoryAppended(bool selectNewRow) {

@@ -23,6 +23,7 @@
 #include "ui/sounds.h"
 #include "ui/taskbar_progress.h"
 #include "ui/tasks_page.h"
+#include "ui/tray_popup_menu.h"
 
 class QAction;
 class QLabel;
@@ -37,7 +38,9 @@ namespace twinfold::ui {
 
 class AlertWindow;
 class FolderPanes;
+class ProgramsPage;
 class ProgressWindow;
+class RunKeys;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
 // hook leaves its command disabled.
@@ -186,9 +189,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildStatusBar();
     void BuildTray();
     SettingsPage* BuildSettingsPage();
-    QWidget* BuildProgramsPage();
     void BuildLanguageTargets();
-    void SetProgramDescription(size_t index, const QString& description);
     std::string ResolveLanguageFile(const std::string& name) const;
     void ReadLanguageByte();
     void SetLeftPaneWidth(int width);
@@ -229,7 +230,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QWidget* syncPage_ = nullptr;
     TasksPage* tasksPage_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
-    QWidget* programsPage_ = nullptr;
+    ProgramsPage* programsPage_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
@@ -243,16 +244,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     QPushButton* helpButton_ = nullptr;
     QPushButton* thanksButton_ = nullptr;
     QPushButton* siteButton_ = nullptr;
-    QLabel* programsHeading_ = nullptr;
-    std::vector<QLabel*> programLabels_;
 
     QSystemTrayIcon tray_;
-    QMenu* trayMenu_ = nullptr;
-    QAction* trayOpen_ = nullptr;
-    QAction* trayRunAll_ = nullptr;
-    QAction* trayPause_ = nullptr;
-    QAction* trayAbort_ = nullptr;
-    QAction* trayExit_ = nullptr;
+    TrayPopupMenu* trayMenu_ = nullptr;
+    RunKeys* runKeys_ = nullptr;
     bool pausedLook_ = false;
     ButtonTexts buttonTexts_;
 };
