@@ -8,26 +8,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTime>
 #include <QVBoxLayout>
 
 #include "common/language_choice.h"
 #include "common/language_file.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
-#include "notify/status_clock.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
@@ -42,6 +36,7 @@
 #include "ui/run_keys.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
+#include "ui/status_panels.h"
 #include "ui/tray_popup_menu.h"
 
 namespace twinfold::ui {
@@ -65,13 +60,6 @@ constexpr int kLeftPaneSnapEdge = 250;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString CreditLine(int languageIndex) {
-    const char* made = languageIndex == 1 ? "Праграма распрацавана і створана"
-                       : languageIndex == 2 ? "Програма розроблена і створена"
-                                            : "Программа разработана и создана";
-    return QString::fromUtf8(made) + " " + kMakerName + " ( " + kMakerSite + " )";
 }
 
 }  // namespace
@@ -264,39 +252,7 @@ SettingsPage* MainWindow::BuildSettingsPage() {
 }
 
 void MainWindow::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("StatusBar");
-    QFont small = bar->font();
-    small.setPixelSize(11);  // the design's status bar font, so the credit line and clock fit
-    bar->setSizeGripEnabled(true);
-    statusPanel1_ = new QLabel(bar);
-    statusPanel1_->setObjectName("StatusPanel1");
-    statusPanel1_->setAlignment(Qt::AlignCenter);
-    statusPanel1_->setFixedWidth(161);
-    statusMiddle_ = new QStackedWidget(bar);
-    statusPanel2_ = new QLabel(statusMiddle_);
-    statusPanel2_->setObjectName("StatusPanel2");
-    statusPanel2_->setAlignment(Qt::AlignCenter);
-    gauge1_ = new QProgressBar(statusMiddle_);
-    gauge1_->setObjectName("Gauge1");
-    gauge1_->setRange(0, 100);
-    gauge1_->setValue(0);
-    gauge1_->setAlignment(Qt::AlignCenter);
-    gauge1_->setMaximumHeight(16);
-    gauge1_->hide();
-    statusMiddle_->addWidget(statusPanel2_);
-    statusMiddle_->addWidget(gauge1_);
-    statusPanel3_ = new QLabel(bar);
-    statusPanel3_->setObjectName("StatusPanel3");
-    statusPanel3_->setMinimumWidth(kStatusPanel3Width);
-    statusPanel3_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    for (QWidget* part :
-         {static_cast<QWidget*>(statusPanel1_), static_cast<QWidget*>(statusPanel2_),
-          static_cast<QWidget*>(gauge1_), static_cast<QWidget*>(statusPanel3_)})
-        part->setFont(small);
-    bar->addWidget(statusPanel1_);
-    bar->addWidget(statusMiddle_, 1);
-    bar->addPermanentWidget(statusPanel3_);
+    status_ = std::make_unique<StatusPanels>(*statusBar());
 }
 
 void MainWindow::BuildTray() {
@@ -418,7 +374,7 @@ void MainWindow::ApplyLanguage() {
     buttonTexts_ = ButtonTextsFor(!load.fromFile);
     boxes_->SetButtonTexts(buttonTexts_);
     if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
-    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
+    status_->SetCredit(state_.settings.LanguageIndex);
     const int failedLine = ApplyLanguageSteps(
         state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
             if (languageTargets_[step]) languageTargets_[step](texts);
@@ -623,7 +579,7 @@ void MainWindow::SetLeftPaneWidth(int width) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     SetLeftPaneWidth(width() / 2);
-    statusPanel1_->setFixedWidth(std::max(0, (width() - kStatusPanel3Width) / 3));
+    status_->panel1->setFixedWidth(std::max(0, (width() - kStatusPanel3Width) / 3));
 }
 
 void MainWindow::SplitterMoved() {
@@ -709,7 +665,7 @@ bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
 
 void MainWindow::OpenProgressDisplay() {
     state_.SyncInterrupted = false;
-    if (!gauge1_->isVisible() && !progress_.isVisible())
+    if (!status_->gauge->isVisible() && !progress_.isVisible())
         state_.progress.Reset(state_.progress.Total());
     progressShown_ = true;
     if (state_.settings.ShowWarnings) {
@@ -721,10 +677,9 @@ void MainWindow::OpenProgressDisplay() {
         return;
     }
     const int percent = state_.progress.Percent();
-    gauge1_->setValue(percent);
+    status_->gauge->setValue(percent);
     taskbar_.SetValue(percent);
-    statusMiddle_->setCurrentWidget(gauge1_);
-    gauge1_->show();
+    status_->ShowGauge();
 }
 
 void MainWindow::CloseProgressDisplay() {
@@ -733,9 +688,9 @@ void MainWindow::CloseProgressDisplay() {
 
 void MainWindow::ShowProgress(int percent, int64_t, int64_t) {
     const bool window = progress_.isVisible();
-    const bool gauge = gauge1_->isVisible();
+    const bool gauge = status_->gauge->isVisible();
     if (window) progress_.SetGauge(percent);
-    if (gauge) gauge1_->setValue(std::clamp(percent, 0, 100));
+    if (gauge) status_->gauge->setValue(std::clamp(percent, 0, 100));
     if (window || gauge) taskbar_.SetValue(percent);
     ProcessPendingEvents();
 }
@@ -746,39 +701,28 @@ void MainWindow::ShowCurrentEntry(const std::string& folder, const std::string& 
         if (!folder.empty()) progress_.SetPairText(Q(folder));
         progress_.SetEntryText(Q(name));
     }
-    if (gauge1_->isVisible()) statusPanel1_->setText(Q(name));
+    if (status_->gauge->isVisible()) status_->panel1->setText(Q(name));
 }
 
 void MainWindow::OnProgressHidden() {
     taskbar_.SetValue(100);
-    gauge1_->setValue(100);
+    status_->gauge->setValue(100);
     ProcessPendingEvents();
     HideStatusProgress();
     taskbar_.SetValue(0);
-    gauge1_->setValue(0);
+    status_->gauge->setValue(0);
     ProcessPendingEvents();
 }
 
 void MainWindow::HideStatusProgress() {
-    statusPanel1_->clear();
-    gauge1_->hide();
+    status_->HideGauge();
     taskbar_.SetValue(0);
-    statusMiddle_->setCurrentWidget(statusPanel2_);
     progressShown_ = progress_.isVisible();
     ProcessPendingEvents();
 }
 
 void MainWindow::UpdateStatusClock() {
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-    const TimeParts time = DecodeTime(now);
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-    const QString timeText = QTime(time.hour, time.minute, time.second).toString(format.trimmed());
-    statusPanel3_->setText(Q(StatusClockText(now, state_.Language, timeText.toStdString())));
-    // The clock keeps its 304 pixels unless a longer weekday or month name needs more.
-    statusPanel3_->setMinimumWidth(
-        std::max(kStatusPanel3Width,
-                 statusPanel3_->fontMetrics().horizontalAdvance(statusPanel3_->text()) + 12));
+    status_->SetClock(env_.now ? env_.now() : platform::SystemClock().Now(), state_.Language);
 }
 
 void MainWindow::PauseStateChanged(bool paused) {
@@ -817,8 +761,8 @@ void MainWindow::FolderCreated(const std::string& path) {
 void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::string& reason) {
     // The run's own report lists the failures; the status bar shows the latest one meanwhile.
     const QString text = Q(path) + " — " + Q(reason);
-    statusPanel1_->setText(Q(reason));
-    statusPanel1_->setToolTip(text);
+    status_->panel1->setText(Q(reason));
+    status_->panel1->setToolTip(text);
 }
 
 void MainWindow::ProcessPendingEvents() {
@@ -839,7 +783,7 @@ void MainWindow::StatusTick() {
         const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
         for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
     }
-    if (gauge1_->isVisible() && (gauge1_->value() > 98 || state_.SyncInterrupted))
+    if (status_->gauge->isVisible() && (status_->gauge->value() > 98 || state_.SyncInterrupted))
         HideStatusProgress();
     if (isVisible() && progress_.isVisible() && isActiveWindow()) {
         progress_.raise();

@@ -21,6 +21,7 @@
 #include "ui/message_box.h"
 #include "ui/settings_page.h"
 #include "ui/sounds.h"
+#include "ui/status_panels.h"
 #include "ui/taskbar_progress.h"
 #include "ui/tasks_page.h"
 #include "ui/tray_popup_menu.h"
@@ -31,7 +32,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QStackedWidget;
 class QTabWidget;
 
 namespace twinfold::ui {
@@ -77,7 +77,7 @@ struct MainWindowEnvironment {
 class MainWindow : public QMainWindow, public UserInterface {
     Q_OBJECT
   public:
-    static constexpr int kStatusPanel3Width = 304;
+    static constexpr int kStatusPanel3Width = StatusPanels::kClockWidth;
     static constexpr int kStatusTickMs = 1000;
     static constexpr int kCloseProgramMs = 60 * 1000;
 
@@ -164,10 +164,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     FolderPanes& Panes() { return *panes_; }
-    QLabel& StatusPanel1() { return *statusPanel1_; }
-    QLabel& StatusPanel2() { return *statusPanel2_; }
-    QLabel& StatusPanel3() { return *statusPanel3_; }
-    QProgressBar& Gauge1() { return *gauge1_; }
+    QLabel& StatusPanel1() { return *status_->panel1; }
+    QLabel& StatusPanel2() { return *status_->panel2; }
+    QLabel& StatusPanel3() { return *status_->panel3; }
+    QProgressBar& Gauge1() { return *status_->gauge; }
     QMenu& TrayMenu() { return *trayMenu_; }
     const QTimer& StatusTimer() const { return statusTimer_; }
     const QTimer& PopupTimer() const { return popupTimer_; }
@@ -235,11 +235,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
     FolderPanes* panes_ = nullptr;
-    QLabel* statusPanel1_ = nullptr;
-    QLabel* statusPanel2_ = nullptr;
-    QLabel* statusPanel3_ = nullptr;
-    QStackedWidget* statusMiddle_ = nullptr;
-    QProgressBar* gauge1_ = nullptr;
+    std::unique_ptr<StatusPanels> status_;
     QPushButton* skinButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* thanksButton_ = nullptr;
