@@ -8,28 +8,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSplitter>
-#include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTime>
 #include <QVBoxLayout>
 
 #include "common/language_choice.h"
 #include "common/language_file.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
-#include "notify/status_clock.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
@@ -39,17 +31,19 @@
 #include "ui/alert_window.h"
 #include "ui/folder_panes.h"
 #include "ui/pictures.h"
+#include "ui/programs_page.h"
 #include "ui/progress_window.h"
+#include "ui/run_keys.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
+#include "ui/status_panels.h"
+#include "ui/tray_popup_menu.h"
 
 namespace twinfold::ui {
 
 namespace {
 
 // Rows of the language table used by the frame.
-constexpr int kRowFirstProgram = 3;
-constexpr int kRowLastProgram = 13;
 constexpr int kRowChooseSkin = 21;
 constexpr int kRowOpenLanguageFile = 26;
 constexpr int kRowSavePrompt = 117;
@@ -66,13 +60,6 @@ constexpr int kLeftPaneSnapEdge = 250;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString CreditLine(int languageIndex) {
-    const char* made = languageIndex == 1 ? "Праграма распрацавана і створана"
-                       : languageIndex == 2 ? "Програма розроблена і створена"
-                                            : "Программа разработана и создана";
-    return QString::fromUtf8(made) + " " + kMakerName + " ( " + kMakerSite + " )";
 }
 
 }  // namespace
@@ -125,7 +112,16 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     firstPaintPending_ = true;
     pages_->setCurrentIndex(1);
     state_.ProgramDir = env_.programDir.empty() ? platform::ProgramDir() : env_.programDir;
-    qApp->installEventFilter(this);  // End and Home, whichever control has the focus
+    runKeys_ = new RunKeys(
+        *this,
+        [this] {
+            if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
+        },
+        [this] {
+            if (env_.hooks.AbortAll) env_.hooks.AbortAll();
+        },
+        this);
+    qApp->installEventFilter(runKeys_);
     if (env_.hooks.CreateMonitor) env_.hooks.CreateMonitor();
     ReadLanguageByte();
     try {
@@ -167,7 +163,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
 }
 
 MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(runKeys_);
     tray_.hide();
 }
 
@@ -220,7 +216,8 @@ void MainWindow::BuildPages() {
         });
     connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
     settingsPage_ = BuildSettingsPage();
-    programsPage_ = BuildProgramsPage();
+    programsPage_ = new ProgramsPage([this](int number) { OpenWebPage(OtherProgramPage(number)); },
+                                     [this] { return siteButton_->text(); });
 
     pages_->addTab(syncPage_, QString());
     pages_->addTab(tasksPage_, QString());
@@ -254,109 +251,15 @@ SettingsPage* MainWindow::BuildSettingsPage() {
     return page;
 }
 
-QWidget* MainWindow::BuildProgramsPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabSheet_NNP");
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(18, 14, 18, 14);
-    list->setSpacing(8);
-    programsHeading_ = new QLabel(content);
-    QFont heading = programsHeading_->font();
-    heading.setBold(true);
-    heading.setPointSizeF(heading.pointSizeF() * 1.3);
-    programsHeading_->setFont(heading);
-    list->addWidget(programsHeading_);
-    for (int row = kRowFirstProgram; row <= kRowLastProgram; ++row) {
-        auto* card = new QLabel(content);
-        card->setObjectName(QString("Label_Program%1").arg(row - kRowFirstProgram + 1));
-        card->setTextFormat(Qt::RichText);
-        card->setWordWrap(true);
-        card->setFrameShape(QFrame::StyledPanel);
-        card->setAutoFillBackground(true);
-        card->setBackgroundRole(QPalette::Base);
-        card->setContentsMargins(10, 6, 10, 6);
-        const int number = row - kRowFirstProgram + 1;
-        connect(card, &QLabel::linkActivated, this,
-                [this, number] { OpenWebPage(OtherProgramPage(number)); });
-        programLabels_.push_back(card);
-        list->addWidget(card);
-    }
-    list->addStretch(1);
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-    return page;
-}
-
 void MainWindow::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("StatusBar");
-    QFont small = bar->font();
-    small.setPixelSize(11);  // the design's status bar font, so the credit line and clock fit
-    bar->setSizeGripEnabled(true);
-    statusPanel1_ = new QLabel(bar);
-    statusPanel1_->setObjectName("StatusPanel1");
-    statusPanel1_->setAlignment(Qt::AlignCenter);
-    statusPanel1_->setFixedWidth(161);
-    statusMiddle_ = new QStackedWidget(bar);
-    statusPanel2_ = new QLabel(statusMiddle_);
-    statusPanel2_->setObjectName("StatusPanel2");
-    statusPanel2_->setAlignment(Qt::AlignCenter);
-    gauge1_ = new QProgressBar(statusMiddle_);
-    gauge1_->setObjectName("Gauge1");
-    gauge1_->setRange(0, 100);
-    gauge1_->setValue(0);
-    gauge1_->setAlignment(Qt::AlignCenter);
-    gauge1_->setMaximumHeight(16);
-    gauge1_->hide();
-    statusMiddle_->addWidget(statusPanel2_);
-    statusMiddle_->addWidget(gauge1_);
-    statusPanel3_ = new QLabel(bar);
-    statusPanel3_->setObjectName("StatusPanel3");
-    statusPanel3_->setMinimumWidth(kStatusPanel3Width);
-    statusPanel3_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    for (QWidget* part :
-         {static_cast<QWidget*>(statusPanel1_), static_cast<QWidget*>(statusPanel2_),
-          static_cast<QWidget*>(gauge1_), static_cast<QWidget*>(statusPanel3_)})
-        part->setFont(small);
-    bar->addWidget(statusPanel1_);
-    bar->addWidget(statusMiddle_, 1);
-    bar->addPermanentWidget(statusPanel3_);
+    status_ = std::make_unique<StatusPanels>(*statusBar());
 }
 
 void MainWindow::BuildTray() {
-    trayMenu_ = new QMenu(this);
-    trayMenu_->setObjectName("PopupMenu_Tray");
-    trayOpen_ = trayMenu_->addAction(MenuIcon(MenuPicture::Open), QString());
-    trayOpen_->setObjectName("Tray_OtkrProg");
-    trayMenu_->addSeparator();
-    trayRunAll_ = trayMenu_->addAction(MenuIcon(MenuPicture::RunAll), QString());
-    trayRunAll_->setObjectName("Tray_ZapuskZadanVse");
-    trayPause_ = trayMenu_->addAction(MenuIcon(MenuPicture::Pause), QString());
-    trayPause_->setObjectName("Tray_PauseZadanVse");
-    trayAbort_ = trayMenu_->addAction(MenuIcon(MenuPicture::Abort), QString());
-    trayAbort_->setObjectName("Tray_PrervZadanVse");
-    trayMenu_->addSeparator();
-    trayExit_ = trayMenu_->addAction(MenuIcon(MenuPicture::Exit), QString());
-    trayExit_->setObjectName("Tray_Vihod");
-
-    auto wire = [](QAction* action, const std::function<void()>& hook) {
-        action->setEnabled(static_cast<bool>(hook));
-        QObject::connect(action, &QAction::triggered, action, [hook] {
-            if (hook) hook();
-        });
-    };
-    connect(trayOpen_, &QAction::triggered, this, &MainWindow::RestoreFromTray);
-    wire(trayRunAll_, env_.hooks.RunAll);
-    wire(trayPause_, env_.hooks.TogglePauseAll);
-    wire(trayAbort_, env_.hooks.AbortAll);
-    connect(trayExit_, &QAction::triggered, this, &QWidget::close);
-
+    trayMenu_ =
+        new TrayPopupMenu({[this] { RestoreFromTray(); }, env_.hooks.RunAll,
+                           env_.hooks.TogglePauseAll, env_.hooks.AbortAll, [this] { close(); }},
+                          this);
     tray_.setIcon(ProgramIcon());
     tray_.setToolTip("Velmor Twinfold");
     tray_.setContextMenu(trayMenu_);
@@ -436,41 +339,23 @@ void MainWindow::BuildLanguageTargets() {
     target(kStepDelete, hint(3));
     target(kStepPopupOf,
            [this](const QString& text) { alert_->SetPositionFormat("%d " + text + " %d"); });
-    target(kStepTrayOpen, caption(trayOpen_));
-    target(kStepTrayExit, caption(trayExit_));
     target(kStepSyncPage, tab(0));
     target(kStepTasksPage, tab(1));
     target(kStepSettingsPage, tab(2));
     target(kStepProgramsPage, [this, tabText = tab(3)](const QString& text) {
         tabText(text);
-        programsHeading_->setText(text);
+        programsPage_->SetHeading(text);
     });
     target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
-    target(kStepAbortAll, caption(trayAbort_));
-    target(kStepRunAll, caption(trayRunAll_));
     target(kStepHelp, caption(helpButton_));
     target(kStepThanks, caption(thanksButton_));
     target(kStepSite, caption(siteButton_));
-    auto programs = [this](size_t first) {
-        return [this, first](const std::vector<std::string>& texts) {
-            for (size_t i = 0; i < texts.size() && first + i < programLabels_.size(); ++i)
-                SetProgramDescription(first + i, Q(texts[i]));
-        };
-    };
-    languageTargets_[kStepFirstProgram] = programs(0);
-    languageTargets_[kStepOtherPrograms] = programs(1);
+    trayMenu_->AddLanguageTargets(languageTargets_,
+                                  {kStepTrayOpen, kStepTrayExit, kStepRunAll, kStepAbortAll});
+    programsPage_->AddLanguageTargets(languageTargets_, kStepFirstProgram, kStepOtherPrograms);
     settingsPage_->AddLanguageTargets(languageTargets_);
     tasksPage_->AddLanguageTargets(languageTargets_);
     panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs
-}
-
-void MainWindow::SetProgramDescription(size_t index, const QString& description) {
-    const int dash = description.indexOf(QString::fromUtf8(" — "));
-    const QString name = dash > 0 ? description.left(dash) : description;
-    const QString rest = dash > 0 ? description.mid(dash + 3) : QString();
-    programLabels_[index]->setText(
-        QString("<b>%1</b><br>%2 &nbsp;<a href=\"#\">%3</a>")
-            .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), siteButton_->text().toHtmlEscaped()));
 }
 
 std::string MainWindow::ResolveLanguageFile(const std::string& name) const {
@@ -489,7 +374,7 @@ void MainWindow::ApplyLanguage() {
     buttonTexts_ = ButtonTextsFor(!load.fromFile);
     boxes_->SetButtonTexts(buttonTexts_);
     if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
-    statusPanel2_->setText(CreditLine(state_.settings.LanguageIndex));
+    status_->SetCredit(state_.settings.LanguageIndex);
     const int failedLine = ApplyLanguageSteps(
         state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
             if (languageTargets_[step]) languageTargets_[step](texts);
@@ -622,24 +507,6 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched == pages_ && firstPaintPending_) FirstPaint();
-    if (event->type() != QEvent::KeyPress || QApplication::activeWindow() != this)
-        return QMainWindow::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // In a text field Home and End move the cursor.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool typing =
-        focus != nullptr && (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") ||
-                             focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"));
-    if (typing || (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier))
-        return QMainWindow::eventFilter(watched, event);
-    if (key->key() == Qt::Key_End) {
-        if (env_.hooks.AbortAll) env_.hooks.AbortAll();
-        return true;
-    }
-    if (key->key() == Qt::Key_Home) {
-        if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
-        return true;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -712,7 +579,7 @@ void MainWindow::SetLeftPaneWidth(int width) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     SetLeftPaneWidth(width() / 2);
-    statusPanel1_->setFixedWidth(std::max(0, (width() - kStatusPanel3Width) / 3));
+    status_->panel1->setFixedWidth(std::max(0, (width() - kStatusPanel3Width) / 3));
 }
 
 void MainWindow::SplitterMoved() {
@@ -798,7 +665,7 @@ bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
 
 void MainWindow::OpenProgressDisplay() {
     state_.SyncInterrupted = false;
-    if (!gauge1_->isVisible() && !progress_.isVisible())
+    if (!status_->gauge->isVisible() && !progress_.isVisible())
         state_.progress.Reset(state_.progress.Total());
     progressShown_ = true;
     if (state_.settings.ShowWarnings) {
@@ -810,10 +677,9 @@ void MainWindow::OpenProgressDisplay() {
         return;
     }
     const int percent = state_.progress.Percent();
-    gauge1_->setValue(percent);
+    status_->gauge->setValue(percent);
     taskbar_.SetValue(percent);
-    statusMiddle_->setCurrentWidget(gauge1_);
-    gauge1_->show();
+    status_->ShowGauge();
 }
 
 void MainWindow::CloseProgressDisplay() {
@@ -822,9 +688,9 @@ void MainWindow::CloseProgressDisplay() {
 
 void MainWindow::ShowProgress(int percent, int64_t, int64_t) {
     const bool window = progress_.isVisible();
-    const bool gauge = gauge1_->isVisible();
+    const bool gauge = status_->gauge->isVisible();
     if (window) progress_.SetGauge(percent);
-    if (gauge) gauge1_->setValue(std::clamp(percent, 0, 100));
+    if (gauge) status_->gauge->setValue(std::clamp(percent, 0, 100));
     if (window || gauge) taskbar_.SetValue(percent);
     ProcessPendingEvents();
 }
@@ -835,45 +701,33 @@ void MainWindow::ShowCurrentEntry(const std::string& folder, const std::string& 
         if (!folder.empty()) progress_.SetPairText(Q(folder));
         progress_.SetEntryText(Q(name));
     }
-    if (gauge1_->isVisible()) statusPanel1_->setText(Q(name));
+    if (status_->gauge->isVisible()) status_->panel1->setText(Q(name));
 }
 
 void MainWindow::OnProgressHidden() {
     taskbar_.SetValue(100);
-    gauge1_->setValue(100);
+    status_->gauge->setValue(100);
     ProcessPendingEvents();
     HideStatusProgress();
     taskbar_.SetValue(0);
-    gauge1_->setValue(0);
+    status_->gauge->setValue(0);
     ProcessPendingEvents();
 }
 
 void MainWindow::HideStatusProgress() {
-    statusPanel1_->clear();
-    gauge1_->hide();
+    status_->HideGauge();
     taskbar_.SetValue(0);
-    statusMiddle_->setCurrentWidget(statusPanel2_);
     progressShown_ = progress_.isVisible();
     ProcessPendingEvents();
 }
 
 void MainWindow::UpdateStatusClock() {
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-    const TimeParts time = DecodeTime(now);
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-    const QString timeText = QTime(time.hour, time.minute, time.second).toString(format.trimmed());
-    statusPanel3_->setText(Q(StatusClockText(now, state_.Language, timeText.toStdString())));
-    // The clock keeps its 304 pixels unless a longer weekday or month name needs more.
-    statusPanel3_->setMinimumWidth(
-        std::max(kStatusPanel3Width,
-                 statusPanel3_->fontMetrics().horizontalAdvance(statusPanel3_->text()) + 12));
+    status_->SetClock(env_.now ? env_.now() : platform::SystemClock().Now(), state_.Language);
 }
 
 void MainWindow::PauseStateChanged(bool paused) {
     pausedLook_ = paused;
-    trayPause_->setText(Text(paused ? kRowPausedAll : kRowRunningAll));
-    trayPause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+    trayMenu_->ShowPauseState(paused, Text(paused ? kRowPausedAll : kRowRunningAll));
     // The hint names the state the runs are in, as the caption beside it does.
     progress_.SetPausedLook(
         paused, Q(SpacePad(state_.Language.LangText(paused ? kRowPausedAll : kRowRunningAll))));
@@ -882,7 +736,7 @@ void MainWindow::PauseStateChanged(bool paused) {
 
 void MainWindow::RunCommandsEnabledChanged(bool enabled) {
     tasksPage_->SetRunCommandsEnabled(enabled);
-    trayRunAll_->setEnabled(enabled && env_.hooks.RunAll);
+    trayMenu_->SetRunCommandsEnabled(enabled);
 }
 
 void MainWindow::HistoryAppended(bool selectNewRow) {
@@ -907,8 +761,8 @@ void MainWindow::FolderCreated(const std::string& path) {
 void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::string& reason) {
     // The run's own report lists the failures; the status bar shows the latest one meanwhile.
     const QString text = Q(path) + " — " + Q(reason);
-    statusPanel1_->setText(Q(reason));
-    statusPanel1_->setToolTip(text);
+    status_->panel1->setText(Q(reason));
+    status_->panel1->setToolTip(text);
 }
 
 void MainWindow::ProcessPendingEvents() {
@@ -929,7 +783,7 @@ void MainWindow::StatusTick() {
         const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
         for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
     }
-    if (gauge1_->isVisible() && (gauge1_->value() > 98 || state_.SyncInterrupted))
+    if (status_->gauge->isVisible() && (status_->gauge->value() > 98 || state_.SyncInterrupted))
         HideStatusProgress();
     if (isVisible() && progress_.isVisible() && isActiveWindow()) {
         progress_.raise();

@@ -21,8 +21,10 @@
 #include "ui/message_box.h"
 #include "ui/settings_page.h"
 #include "ui/sounds.h"
+#include "ui/status_panels.h"
 #include "ui/taskbar_progress.h"
 #include "ui/tasks_page.h"
+#include "ui/tray_popup_menu.h"
 
 class QAction;
 class QLabel;
@@ -30,14 +32,15 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QStackedWidget;
 class QTabWidget;
 
 namespace twinfold::ui {
 
 class AlertWindow;
 class FolderPanes;
+class ProgramsPage;
 class ProgressWindow;
+class RunKeys;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
 // hook leaves its command disabled.
@@ -74,7 +77,7 @@ struct MainWindowEnvironment {
 class MainWindow : public QMainWindow, public UserInterface {
     Q_OBJECT
   public:
-    static constexpr int kStatusPanel3Width = 304;
+    static constexpr int kStatusPanel3Width = StatusPanels::kClockWidth;
     static constexpr int kStatusTickMs = 1000;
     static constexpr int kCloseProgramMs = 60 * 1000;
 
@@ -161,10 +164,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     FolderPanes& Panes() { return *panes_; }
-    QLabel& StatusPanel1() { return *statusPanel1_; }
-    QLabel& StatusPanel2() { return *statusPanel2_; }
-    QLabel& StatusPanel3() { return *statusPanel3_; }
-    QProgressBar& Gauge1() { return *gauge1_; }
+    QLabel& StatusPanel1() { return *status_->panel1; }
+    QLabel& StatusPanel2() { return *status_->panel2; }
+    QLabel& StatusPanel3() { return *status_->panel3; }
+    QProgressBar& Gauge1() { return *status_->gauge; }
     QMenu& TrayMenu() { return *trayMenu_; }
     const QTimer& StatusTimer() const { return statusTimer_; }
     const QTimer& PopupTimer() const { return popupTimer_; }
@@ -186,9 +189,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildStatusBar();
     void BuildTray();
     SettingsPage* BuildSettingsPage();
-    QWidget* BuildProgramsPage();
     void BuildLanguageTargets();
-    void SetProgramDescription(size_t index, const QString& description);
     std::string ResolveLanguageFile(const std::string& name) const;
     void ReadLanguageByte();
     void SetLeftPaneWidth(int width);
@@ -229,30 +230,20 @@ class MainWindow : public QMainWindow, public UserInterface {
     QWidget* syncPage_ = nullptr;
     TasksPage* tasksPage_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
-    QWidget* programsPage_ = nullptr;
+    ProgramsPage* programsPage_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
     FolderPanes* panes_ = nullptr;
-    QLabel* statusPanel1_ = nullptr;
-    QLabel* statusPanel2_ = nullptr;
-    QLabel* statusPanel3_ = nullptr;
-    QStackedWidget* statusMiddle_ = nullptr;
-    QProgressBar* gauge1_ = nullptr;
+    std::unique_ptr<StatusPanels> status_;
     QPushButton* skinButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* thanksButton_ = nullptr;
     QPushButton* siteButton_ = nullptr;
-    QLabel* programsHeading_ = nullptr;
-    std::vector<QLabel*> programLabels_;
 
     QSystemTrayIcon tray_;
-    QMenu* trayMenu_ = nullptr;
-    QAction* trayOpen_ = nullptr;
-    QAction* trayRunAll_ = nullptr;
-    QAction* trayPause_ = nullptr;
-    QAction* trayAbort_ = nullptr;
-    QAction* trayExit_ = nullptr;
+    TrayPopupMenu* trayMenu_ = nullptr;
+    RunKeys* runKeys_ = nullptr;
     bool pausedLook_ = false;
     ButtonTexts buttonTexts_;
 };

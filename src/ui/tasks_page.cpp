@@ -167,16 +167,19 @@ void TasksPage::BuildMenus() {
         QAction* action = menu->addAction(icon, QString());
         action->setObjectName(name);
         action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(!keys.isEmpty());
         return action;
     };
     runAction_ = add(taskMenu_, "PML_ZapuskZadan", style()->standardIcon(QStyle::SP_MediaPlay));
-    pauseAllAction_ = add(taskMenu_, "PML_PauseZadanVse", MenuIcon(MenuPicture::Pause));
-    abortAllAction_ = add(taskMenu_, "PML_PrervZadanVse", MenuIcon(MenuPicture::Abort));
+    pauseAllAction_ = add(taskMenu_, "PML_PauseZadanVse", MenuIcon(MenuPicture::Pause),
+                          QKeySequence(Qt::Key_Home));
+    abortAllAction_ = add(taskMenu_, "PML_PrervZadanVse", MenuIcon(MenuPicture::Abort),
+                          QKeySequence(Qt::Key_End));
     taskMenu_->addSeparator();
     changeAction_ =
         add(taskMenu_, "PML_RedaktZadan", style()->standardIcon(QStyle::SP_DialogApplyButton));
     deleteAction_ = add(taskMenu_, "PML_UdalZadan", style()->standardIcon(QStyle::SP_TrashIcon),
-                        QKeySequence::Delete);
+                        QKeySequence(Qt::Key_Delete));
     taskMenu_->addSeparator();
     sizesAction_ = add(taskMenu_, "PML_RazmerPapok", style()->standardIcon(QStyle::SP_DriveHDIcon));
     pauseToggleAction_ = add(taskMenu_, "PML_PostSnytPause", MenuIcon(MenuPicture::Pause));
@@ -226,11 +229,17 @@ void TasksPage::BuildMenus() {
     showFailures_ =
         add(historyMenu_, "PMLy_PokazOshibki", style()->standardIcon(QStyle::SP_MessageBoxWarning));
     historyMenu_->addSeparator();
-    historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause));
-    historyAbortAction_ = add(historyMenu_, "PMLy_PrervZadanVse", MenuIcon(MenuPicture::Abort));
+    historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause),
+                              QKeySequence(Qt::Key_Home));
+    historyAbortAction_ = add(historyMenu_, "PMLy_PrervZadanVse", MenuIcon(MenuPicture::Abort),
+                              QKeySequence(Qt::Key_End));
     historyMenu_->addSeparator();
     clearAction_ = add(historyMenu_, "PMLy_OchistLisZadany",
                        style()->standardIcon(QStyle::SP_DialogResetButton));
+    for (QAction* action : historyMenu_->actions()) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        history_->List().addAction(action);
+    }
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
     connect(historyPauseAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
@@ -422,11 +431,19 @@ void TasksPage::MoveDraggedTask(int row) {
     if (from < 0 || from > last) return;
     const int to = row < 0 || row > last ? last : row;
     auto& list = state_.TaskList;
+    const std::vector<TaskPtr> selected = SelectedTasks();
     const TaskPtr moved = list[static_cast<size_t>(from)];
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, moved);
     taskModel_->Reload();
-    taskView_->SelectListItem(to, true);
+    // The other selected tasks stay selected where they now are; the moved one becomes current.
+    for (size_t row = 0; row < list.size(); ++row)
+        if (list[row] != moved &&
+            std::find(selected.begin(), selected.end(), list[row]) != selected.end())
+            taskView_->selectionModel()->select(
+                taskModel_->index(static_cast<int>(row), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    taskView_->SelectListItem(to, false);
     state_.MarkModified();
 }
 

@@ -348,6 +348,66 @@ class TasksPageTest : public QObject {
         QCOMPARE(h.pauses, 1);
     }
 
+    // The menus show the keys of their entries; a key acts on the list that has the focus and
+    // leaves a text field's editing alone.
+    void menuShortcuts_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("fires");
+        const QString tasks = "PopupMenu_LisZadan";
+        const QString history = "PopupMenu_LisZadany";
+        QTest::newRow("task list, pause")
+            << tasks << "PML_PauseZadanVse" << int(Qt::Key_Home) << "tasks" << true;
+        QTest::newRow("task list, abort")
+            << tasks << "PML_PrervZadanVse" << int(Qt::Key_End) << "tasks" << true;
+        QTest::newRow("task list, delete")
+            << tasks << "PML_UdalZadan" << int(Qt::Key_Delete) << "tasks" << true;
+        QTest::newRow("history, pause")
+            << history << "PMLy_PauseZadanVse" << int(Qt::Key_Home) << "history" << true;
+        QTest::newRow("history, abort")
+            << history << "PMLy_PrervZadanVse" << int(Qt::Key_End) << "history" << true;
+        QTest::newRow("delete in the note edits it")
+            << tasks << "PML_UdalZadan" << int(Qt::Key_Delete) << "note" << false;
+        QTest::newRow("delete in the history list")
+            << tasks << "PML_UdalZadan" << int(Qt::Key_Delete) << "history" << false;
+    }
+    void menuShortcuts() {
+        QFETCH(QString, menu);
+        QFETCH(QString, entry);
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        QFETCH(bool, fires);
+        Harness h;
+        h.AddFive();
+        h.Select({0});
+        QMenu* owner =
+            menu == "PopupMenu_LisZadan" ? &h.Page().TaskMenu() : &h.Page().HistoryMenu();
+        QCOMPARE(owner->objectName(), menu);
+        QAction* action = owner->findChild<QAction*>(entry);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->shortcut(), QKeySequence(key));
+        QVERIFY(action->isShortcutVisibleInContextMenu());
+
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QLineEdit& note = h.Editor().Note();
+        note.setText("note");
+        note.setCursorPosition(0);
+        QWidget* target = focus == "tasks"     ? static_cast<QWidget*>(&h.Page().TaskList())
+                          : focus == "history" ? static_cast<QWidget*>(&h.Page().History().List())
+                                               : static_cast<QWidget*>(&note);
+        target->setFocus();
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(triggered.count(), fires ? 1 : 0);
+        if (focus == "note") QCOMPARE(note.text(), QString("ote"));
+        if (!fires) QCOMPARE(h.state.TaskList.size(), size_t{5});
+    }
+
     void everyControlHasAnAccessibleName() {
         Harness h;
         QStringList unnamed;
@@ -527,19 +587,26 @@ class TasksPageTest : public QObject {
         QVERIFY(h.state.Modified);
     }
 
-    // Only the first selected task moves; a drop below the last row moves it to the end.
+    // Only the first selected task moves; a drop below the last row moves it to the end. The
+    // moved task ends selected and current; the other selected tasks stay selected.
     void dragging_data() {
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("order");
-        QTest::newRow("below the last row") << QList<int>{1} << -1 << "n0 n2 n3 n4 n1";
-        QTest::newRow("up") << QList<int>{3} << 0 << "n3 n0 n1 n2 n4";
-        QTest::newRow("two selected, one moves") << QList<int>{1, 2} << 4 << "n0 n2 n3 n4 n1";
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("below the last row")
+            << QList<int>{1} << -1 << "n0 n2 n3 n4 n1" << QList<int>{4};
+        QTest::newRow("up") << QList<int>{3} << 0 << "n3 n0 n1 n2 n4" << QList<int>{0};
+        QTest::newRow("two selected, one moves")
+            << QList<int>{1, 2} << 4 << "n0 n2 n3 n4 n1" << QList<int>{1, 4};
+        QTest::newRow("another selected task shifts up with its row")
+            << QList<int>{1, 3} << 4 << "n0 n2 n3 n4 n1" << QList<int>{2, 4};
     }
     void dragging() {
         QFETCH(QList<int>, selected);
         QFETCH(int, target);
         QFETCH(QString, order);
+        QFETCH(QList<int>, selectedAfter);
         Harness h;
         h.AddFive();
         h.Select(selected);
@@ -547,6 +614,10 @@ class TasksPageTest : public QObject {
         QStringList notes;
         for (int row = 0; row < 5; ++row) notes << h.TaskText(row, 5);
         QCOMPARE(notes.join(' '), order);
+        const std::vector<int> rows = h.Page().TaskList().SelectedRows();
+        QCOMPARE(QList<int>(rows.begin(), rows.end()), selectedAfter);
+        const int to = target < 0 ? 4 : target;
+        QCOMPARE(h.Page().TaskList().currentIndex().row(), to);
         QVERIFY(h.state.Modified);
     }
 

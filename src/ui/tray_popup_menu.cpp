@@ -1,0 +1,49 @@
+#include "ui/tray_popup_menu.h"
+
+#include "ui/pictures.h"
+
+namespace twinfold::ui {
+
+TrayPopupMenu::TrayPopupMenu(Hooks hooks, QWidget* parent) : QMenu(parent) {
+    setObjectName("PopupMenu_Tray");
+    auto add = [this](MenuPicture picture, const char* name, const std::function<void()>& hook) {
+        QAction* action = addAction(MenuIcon(picture), QString());
+        action->setObjectName(name);
+        action->setEnabled(static_cast<bool>(hook));
+        connect(action, &QAction::triggered, this, [hook] {
+            if (hook) hook();
+        });
+        return action;
+    };
+    canRunAll_ = static_cast<bool>(hooks.runAll);
+    open_ = add(MenuPicture::Open, "Tray_OtkrProg", hooks.open);
+    addSeparator();
+    runAll_ = add(MenuPicture::RunAll, "Tray_ZapuskZadanVse", hooks.runAll);
+    pause_ = add(MenuPicture::Pause, "Tray_PauseZadanVse", hooks.togglePauseAll);
+    abort_ = add(MenuPicture::Abort, "Tray_PrervZadanVse", hooks.abortAll);
+    addSeparator();
+    exit_ = add(MenuPicture::Exit, "Tray_Vihod", hooks.exit);
+}
+
+void TrayPopupMenu::ShowPauseState(bool paused, const QString& text) {
+    pause_->setText(text);
+    pause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+}
+
+void TrayPopupMenu::SetRunCommandsEnabled(bool enabled) {
+    runAll_->setEnabled(enabled && canRunAll_);
+}
+
+void TrayPopupMenu::AddLanguageTargets(std::vector<LanguageTarget>& targets, const Steps& steps) {
+    auto caption = [&targets](size_t step, QAction* action) {
+        targets[step] = [action](const std::vector<std::string>& texts) {
+            action->setText(QString::fromStdString(texts[0]));
+        };
+    };
+    caption(steps.open, open_);
+    caption(steps.exit, exit_);
+    caption(steps.runAll, runAll_);
+    caption(steps.abortAll, abort_);
+}
+
+}  // namespace twinfold::ui

@@ -1,0 +1,49 @@
+#pragma once
+// The tray icon's menu PopupMenu_Tray: open the window, run all, pause or resume all, abort all,
+// exit.
+
+#include <QMenu>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+
+namespace twinfold::ui {
+
+class TrayPopupMenu : public QMenu {
+    Q_OBJECT
+  public:
+    using LanguageTarget = std::function<void(const std::vector<std::string>& texts)>;
+
+    struct Hooks {
+        std::function<void()> open;
+        std::function<void()> runAll;  // empty: "Синхронизировать все" stays disabled
+        std::function<void()> togglePauseAll;
+        std::function<void()> abortAll;
+        std::function<void()> exit;
+    };
+    // The language steps whose texts name the entries.
+    struct Steps {
+        size_t open;
+        size_t exit;
+        size_t runAll;
+        size_t abortAll;
+    };
+
+    explicit TrayPopupMenu(Hooks hooks, QWidget* parent = nullptr);
+
+    void ShowPauseState(bool paused, const QString& text);
+    void SetRunCommandsEnabled(bool enabled);
+    void AddLanguageTargets(std::vector<LanguageTarget>& targets, const Steps& steps);
+
+  private:
+    bool canRunAll_ = false;
+    QAction* open_ = nullptr;
+    QAction* runAll_ = nullptr;
+    QAction* pause_ = nullptr;
+    QAction* abort_ = nullptr;
+    QAction* exit_ = nullptr;
+};
+
+}  // namespace twinfold::ui
