@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "common/program_state.h"
-#include "support_ui.h"
+#include "support/silent_ui.h"
 #include "ui/folder_panes.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     twinfold::ProgramState state;
-    twinfold::bench::QuietUi ui;
+    twinfold::testing::SilentUserInterface ui(false);
     twinfold::ui::FolderPanes panes(state, ui);
     QWidget window;
     auto* layout = new QHBoxLayout(&window);

@@ -12,27 +12,10 @@
 
 #include "common/date_time.h"
 #include "engine/run_queue.h"
+#include "support/silent_ui.h"
 #include "ui/tasks_page.h"
 
 using namespace twinfold;
-
-namespace {
-
-class QuietUi : public UserInterface {
-  public:
-    void WarningBox(const std::string&, bool, BoxPicture) override {}
-    bool ConfirmBox(const std::string&, bool) override { return true; }
-    void AckBeep() override {}
-    bool ProgressShown() override { return false; }
-    void ShowCurrentEntry(const std::string&, const std::string&) override {}
-    void ShowProgress(int, int64_t, int64_t) override {}
-    void FolderCreated(const std::string&) override {}
-    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
-    void ProcessPendingEvents() override {}
-    void RunOnMainThread(std::function<void()> call) override { call(); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -58,7 +41,7 @@ int main(int argc, char** argv) {
         task->SizeK = task->SizeO;
         state.TaskList.push_back(task);
     }
-    QuietUi ui;
+    testing::SilentUserInterface ui;
     ui::TasksPage page(state, ui, {}, [&] { return now; }, {});
     page.resize(1200, 760);
     page.show();

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
     WatchedWindow window(state, progress, environment);
     ctx.emplace(EngineContext{state, fs, platform::SystemClock(), window});
     driver = std::make_unique<RunDriver>(*ctx);
-    scheduler = std::make_unique<Scheduler>(*ctx, *driver, [] { return true; });
+    scheduler = std::make_unique<Scheduler>(*ctx, *driver,
+                                            [](const std::vector<TaskPtr>&) { return true; });
 
     state.settings.MainThreadCopy = !multi;
     state.settings.IncludeHidden = true;

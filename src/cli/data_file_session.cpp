@@ -16,19 +16,6 @@ namespace twinfold::cli {
 
 namespace {
 
-// Before anything was chosen (no data file), the language is yazik.txt's, else the locale's,
-// as at the window's first start.
-void ChooseFirstLanguage(Settings& settings) {
-    std::vector<uint8_t> yazik;
-    if (platform::ReadWholeFile("yazik.txt", yazik, 1 << 16).ok()) {
-        if (!yazik.empty() && yazik[0] < kBuiltInLanguageCount) settings.LanguageIndex = yazik[0];
-        return;
-    }
-    const LanguageChoice choice = LanguageForLocale(platform::MessagesLocaleName());
-    settings.LanguageIndex = choice.LanguageIndex;
-    settings.LanguageFile = choice.LanguageFile;
-}
-
 // The file's reason has been shown through the user interface; say what happens to the file.
 bool ReportLoad(DataFileResult result, UserInterface& ui, ProgramState& state,
                 const std::string& path) {
@@ -77,6 +64,19 @@ std::string TakeDataFileOption(std::vector<std::string>& args) {
         }
     }
     return DataFilePath(platform::ProgramDir());
+}
+
+// Before anything was chosen (no data file), the language is yazik.txt's, else the locale's,
+// as at the window's first start.
+void ChooseFirstLanguage(Settings& settings) {
+    std::vector<uint8_t> yazik;
+    if (platform::ReadWholeFile("yazik.txt", yazik, 1 << 16).ok()) {
+        if (!yazik.empty() && yazik[0] < kBuiltInLanguageCount) settings.LanguageIndex = yazik[0];
+        return;
+    }
+    const LanguageChoice choice = LanguageForLocale(platform::MessagesLocaleName());
+    settings.LanguageIndex = choice.LanguageIndex;
+    settings.LanguageFile = choice.LanguageFile;
 }
 
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {

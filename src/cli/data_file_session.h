@@ -20,6 +20,10 @@ std::string TakeDataFileOption(std::vector<std::string>& args);
 // is damaged, of another version or unreadable: commands that would save must leave it alone.
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path);
 
+// The language before anything was chosen (no data file): yazik.txt's built-in table, else the
+// locale's, as at the window's first start.
+void ChooseFirstLanguage(Settings& settings);
+
 // Applies one change to the data file under its lock, on the file as it is now (read again into
 // `state`, which must be fresh). `change` returns false to leave the file as it is (having said
 // why). Returns the exit status: 0 saved, 1 declined, refused or failed (the reason printed);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
@@ -54,14 +55,7 @@ Settings StartLanguageSettings() {
         settings.LanguageFile = saved.settings.LanguageFile;
         return settings;
     }
-    std::vector<uint8_t> yazik;
-    if (platform::ReadWholeFile("yazik.txt", yazik, 1 << 16).ok()) {
-        if (!yazik.empty() && yazik[0] < kBuiltInLanguageCount) settings.LanguageIndex = yazik[0];
-        return settings;
-    }
-    const LanguageChoice choice = LanguageForLocale(platform::MessagesLocaleName());
-    settings.LanguageIndex = choice.LanguageIndex;
-    settings.LanguageFile = choice.LanguageFile;
+    ChooseFirstLanguage(settings);
     return settings;
 }
 

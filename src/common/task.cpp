@@ -4,7 +4,9 @@
 
 namespace twinfold {
 
-AListZadan::~AListZadan() { FreeTaskLists(*this); }
+AListZadan::~AListZadan() {
+    FreeTaskLists(*this);
+}
 
 void FreeTaskLists(AListZadan& task) {
     FreeFileList(task.LisO.get());
@@ -54,6 +56,14 @@ uint8_t WeekdayMask(const AListZadan& task) {
 
 void SetWeekdaysFromMask(AListZadan& task, uint8_t mask) {
     for (int i = 0; i < 7; ++i) task.DnNedel[i] = (mask >> (i + 1)) & 1u;
+}
+
+const std::string* PathMayBeCut(const AListZadan& task) {
+    if (!task.FromTaskList) return nullptr;
+    for (const std::string* path : {&task.Otkuda, &task.Kuda}) {
+        if (!PathFitsDataFile(*path)) return path;
+    }
+    return nullptr;
 }
 
 }  // namespace twinfold

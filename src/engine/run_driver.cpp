@@ -176,9 +176,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         EngineContext analysisCtx = ctx_;
         analysisCtx.failures = &failures;
         // A path another program may have cut is refused for that reason by the checks.
-        const bool pathsWhole = !entry->FromTaskList ||
-                                (PathFitsDataFile(entry->Otkuda) && PathFitsDataFile(entry->Kuda));
-        if (guarded && pathsWhole && DestinationMissing(ctx_, *entry)) {
+        if (guarded && !PathMayBeCut(*entry) && DestinationMissing(ctx_, *entry)) {
             Refuse(verdict, message, ctx_, kNoDestinationDriveRow);
             entry->SizeK = -1;
             ClearCounts(*entry);

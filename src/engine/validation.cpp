@@ -92,13 +92,10 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     platform::FileSystem& fs = ctx.fs;
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
 
-    if (task.FromTaskList) {
-        for (int64_t AListZadan::*side : {&AListZadan::SizeO, &AListZadan::SizeK}) {
-            const std::string& path = side == &AListZadan::SizeO ? task.Otkuda : task.Kuda;
-            if (PathFitsDataFile(path)) continue;
-            Fail(task, side, -1, std::string(kPathMayBeCutText) + "  " + path, message, reasonRow);
-            return false;
-        }
+    if (const std::string* cut = PathMayBeCut(task)) {
+        Fail(task, cut == &task.Otkuda ? &AListZadan::SizeO : &AListZadan::SizeK, -1,
+             std::string(kPathMayBeCutText) + "  " + *cut, message, reasonRow);
+        return false;
     }
     if (!IsUsablePath(task.Otkuda)) {
         Fail(task, &AListZadan::SizeO, 118, ctx.Text(118), message, reasonRow);

@@ -27,6 +27,25 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// In the child: the folder to run in. The texts follow the locale; the tests read the Russian
+// ones unless they name another.
+void EnterFolder(const std::string& folder) {
+    if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+}
+
+// In the child: becomes twinfold with the arguments.
+[[noreturn]] void ExecTwinfold(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = TWINFOLD_CLI;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
             const std::string& outPath, const std::string& errPath,
             bool boundByPermissions = false) {
@@ -39,23 +58,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
             _exit(126);
         }
     }
-    // The texts follow the locale; the tests read the Russian ones unless they name another.
-    if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
-    if (chdir(folder.c_str()) != 0) _exit(127);
+    EnterFolder(folder);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = TWINFOLD_CLI;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecTwinfold(args);
 }
 
 int ExitStatus(int raw) {
@@ -95,21 +105,12 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::stri
         close(master);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        // The texts follow the locale; the tests read the Russian ones unless they name another.
-        if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
-        if (chdir(folder.c_str()) != 0) _exit(127);
+        EnterFolder(folder);
         dup2(slave, 0);
         dup2(slave, 1);
         dup2(slave, 2);
         if (slave > 2) close(slave);
-        std::vector<char*> argv;
-        std::string program = TWINFOLD_CLI;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        ExecTwinfold(args);
     }
     close(slave);
     // The line discipline keeps the typed line until the program reads it.

@@ -29,6 +29,7 @@
 #include "common/language_file.h"
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
+#include "support/silent_ui.h"
 #include "ui/alert_window.h"
 #include "ui/help.h"
 #include "ui/main_window.h"
@@ -42,20 +43,6 @@ using namespace twinfold;
 using namespace twinfold::ui;
 
 namespace {
-
-class NullUi : public UserInterface {
-  public:
-    void WarningBox(const std::string&, bool, BoxPicture) override {}
-    bool ConfirmBox(const std::string&, bool) override { return true; }
-    void AckBeep() override {}
-    bool ProgressShown() override { return false; }
-    void ShowCurrentEntry(const std::string&, const std::string&) override {}
-    void ShowProgress(int, int64_t, int64_t) override {}
-    void FolderCreated(const std::string&) override {}
-    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
-    void ProcessPendingEvents() override {}
-    void RunOnMainThread(std::function<void()> call) override { call(); }
-};
 
 class FakeBoxes : public BoxPresenter {
   public:
@@ -109,7 +96,7 @@ struct Harness {
     void WriteDataFile(const std::function<void(ProgramState&)>& fill) {
         ProgramState saved;
         fill(saved);
-        NullUi ui;
+        testing::SilentUserInterface ui;
         QVERIFY(SaveDataFile(saved, ui, DataPath()));
     }
 
@@ -743,7 +730,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(Page(w).findChild<QLineEdit*>("Edit_lang")->text(), savedFile);
         QVERIFY(!h.state.Modified);  // written
         ProgramState saved;
-        NullUi ui;
+        testing::SilentUserInterface ui;
         QCOMPARE(LoadDataFile(saved, ui, h.DataPath()), DataFileResult::Loaded);
         QCOMPARE(QString::fromStdString(saved.settings.LanguageFile), savedFile);
     }

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "support/fault_injecting_file_system.h"
+#include "support/silent_ui.h"
 #include "ui/alert_window.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
@@ -697,24 +698,8 @@ class TasksPageTest : public QObject {
     static void NullLoad(ProgramState& into, const std::string& path);
 };
 
-namespace {
-class SilentUi : public UserInterface {
-  public:
-    void WarningBox(const std::string&, bool, BoxPicture) override {}
-    bool ConfirmBox(const std::string&, bool) override { return true; }
-    void AckBeep() override {}
-    bool ProgressShown() override { return false; }
-    void ShowCurrentEntry(const std::string&, const std::string&) override {}
-    void ShowProgress(int, int64_t, int64_t) override {}
-    void FolderCreated(const std::string&) override {}
-    void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
-    void ProcessPendingEvents() override {}
-    void RunOnMainThread(std::function<void()> call) override { call(); }
-};
-}  // namespace
-
 void TasksPageTest::NullLoad(ProgramState& into, const std::string& path) {
-    SilentUi ui;
+    testing::SilentUserInterface ui;
     QCOMPARE(LoadDataFile(into, ui, path), DataFileResult::Loaded);
 }
 

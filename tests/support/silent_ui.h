@@ -1,13 +1,16 @@
 #pragma once
-// A user interface that says nothing: the benchmark asks no questions.
+// A user interface that shows nothing and answers every question the same way, for the window's
+// tests and benchmarks that only need the engine quiet.
+
 #include "common/user_interface.h"
 
-namespace twinfold::bench {
+namespace twinfold::testing {
 
-class QuietUi final : public UserInterface {
+class SilentUserInterface final : public UserInterface {
   public:
+    explicit SilentUserInterface(bool confirm = true) : confirm_(confirm) {}
     void WarningBox(const std::string&, bool, BoxPicture) override {}
-    bool ConfirmBox(const std::string&, bool) override { return false; }
+    bool ConfirmBox(const std::string&, bool) override { return confirm_; }
     void AckBeep() override {}
     bool ProgressShown() override { return false; }
     void ShowCurrentEntry(const std::string&, const std::string&) override {}
@@ -16,6 +19,9 @@ class QuietUi final : public UserInterface {
     void EntryFailed(FailedAction, const std::string&, const std::string&) override {}
     void ProcessPendingEvents() override {}
     void RunOnMainThread(std::function<void()> call) override { call(); }
+
+  private:
+    bool confirm_;
 };
 
-}  // namespace twinfold::bench
+}  // namespace twinfold::testing
