@@ -193,10 +193,6 @@ int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterf
     return total;
 }
 
-bool DeleteToRecycleBin(platform::FileSystem& fs, const std::string& path) {
-    return fs.MoveToTrash(RemoveTrailingSlash(path)).ok();
-}
-
 bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path,
                       const std::string& within) {
     const std::string folder = RemoveTrailingSlash(path);

@@ -44,8 +44,6 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
 // Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
 
-// Moves a file or folder to the Trash. Never deletes for good.
-bool DeleteToRecycleBin(platform::FileSystem& fs, const std::string& path);
 // Deletes the folder and everything in it; true when the folder no longer exists.
 bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path, const std::string& within);
 

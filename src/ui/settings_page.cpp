@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/pictures.h"
@@ -28,6 +29,7 @@ enum PageStep : size_t {
     kStepCopyOnlyFiles = 23,
     kStepCopyRandomly = 24,
     kStepApply = 42,
+    kStepClearWord = 51,  // "Очистить": also names the language file field's clear button
     kStepLanguageLabel = 54,
     kStepLanguageFileLabel = 55,
     kStepLanguageFileButton = 56,
@@ -468,6 +470,13 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         fileSizeLimit_->setAccessibleName(text);
     });
     put(kStepFileSizeUnit, on(fileSizeLimitUnit_));
+    // The field's clear button is a picture only; a screen reader says what it does.
+    targets[kStepClearWord] =
+        [this, before = targets[kStepClearWord]](const std::vector<std::string>& texts) {
+            if (before) before(texts);
+            for (QToolButton* button : languageFileEdit_->findChildren<QToolButton*>())
+                button->setAccessibleName(Q(texts[0]));
+        };
 }
 
 }  // namespace twinfold::ui
