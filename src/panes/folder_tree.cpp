@@ -188,6 +188,8 @@ void FillFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
     // Events may run between nodes; they may even remove this node.
     const std::shared_ptr<FolderNode> keep = SharedNode(tree, node);
     node.expanded = true;
+    // Open folders below leave with their nodes; their registrations would outlive them.
+    for (auto& child : node.children) ForgetWatches(pc, *child);
     tree.RemoveChildren(node);
     const unsigned generation = ++node.fillGeneration;
     const std::string path = AddBackslash(NodePath(node));
@@ -197,13 +199,36 @@ void FillFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
         tree.SetHasChildren(node, false);
         return;
     }
+    size_t appended = 0;
+    bool eventsRan = false;
     for (const auto& entry : entries) {
         if (entry.kind != platform::EntryKind::Folder) continue;
         if (entry.hidden && !pc.includeHidden) continue;
+        if (eventsRan) {
+            // Changes shown meanwhile may have added this folder already, or it may be gone.
+            if (node.children.size() != appended &&
+                std::any_of(node.children.begin(), node.children.end(),
+                            [&entry](const auto& child) { return child->name == entry.name; }))
+                continue;
+            platform::EntryInfo now;
+            if (!pc.fs.Lstat(path + entry.name, now).ok()) continue;
+        }
         AddFolderNode(tree, pc, &node, path, entry.name, true, false);
-        if (pc.processEvents) pc.processEvents();
+        ++appended;
+        if (pc.processEvents) {
+            pc.processEvents();
+            eventsRan = true;
+        }
         if (node.detached || node.fillGeneration != generation) return;
     }
+}
+
+void ForgetWatches(const PaneContext& pc, FolderNode& node) {
+    if (node.expanded) {
+        node.expanded = false;
+        pc.monitor.RemoveDirectory(AddBackslash(NodePath(node)));
+    }
+    for (auto& child : node.children) ForgetWatches(pc, *child);
 }
 
 void CollapseFolderNode(const PaneContext& pc, FolderNode& node) {

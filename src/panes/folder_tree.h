@@ -128,6 +128,9 @@ void AddPathNode(FolderTree& tree, const PaneContext& pc, const std::string& pat
 void FillFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node);
 // The node closed: one registration less; its children stay until the next expansion.
 void CollapseFolderNode(const PaneContext& pc, FolderNode& node);
+// The open folders of a subtree give back their registrations, as collapses would: for nodes
+// that leave the tree while their folders may still be there.
+void ForgetWatches(const PaneContext& pc, FolderNode& node);
 
 // A name or path as text to show: valid UTF-8 as it is, other bytes and control characters as
 // \xNN, the backslash as \\ (so the text is never mistaken for another name).

@@ -1,0 +1,130 @@
+#include "panes/tree_changes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/paths.h"
+
+namespace twinfold::panes {
+
+namespace {
+
+std::string ParentPath(const std::string& path) {
+    const std::string whole = RemoveTrailingSlash(path);
+    const size_t slash = whole.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : whole.substr(0, slash);
+}
+
+std::string LastName(const std::string& path) {
+    const std::string whole = RemoveTrailingSlash(path);
+    const size_t slash = whole.rfind('/');
+    return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+void CollectExpanded(FolderNode& node, std::vector<FolderNode*>& out) {
+    if (node.expanded) out.push_back(&node);
+    for (auto& child : node.children) CollectExpanded(*child, out);
+}
+
+// Shows a folder that appeared, by the rules a fill lists folders with.
+void ShowAddedFolder(FolderTree& tree, const PaneContext& pc, const std::string& path) {
+    platform::EntryInfo info;
+    if (!pc.fs.Lstat(path, info).ok() || info.kind != platform::EntryKind::Folder) return;
+    if (info.hidden && !pc.includeHidden) return;
+    AddPathNode(tree, pc, path);
+}
+
+void Rename(FolderTree& tree, const PaneContext& pc, FolderNode& node, const std::string& newPath) {
+    // The monitor knows the open folders by the paths they had: they move to the new ones.
+    std::vector<FolderNode*> open;
+    CollectExpanded(node, open);
+    std::vector<std::string> oldPaths;
+    for (FolderNode* n : open) oldPaths.push_back(AddBackslash(NodePath(*n)));
+    node.name = LastName(newPath);
+    if (tree.Observer()) tree.Observer()->Changed(node);
+    for (const std::string& old : oldPaths) pc.monitor.RemoveDirectory(old);
+    for (FolderNode* n : open) pc.monitor.AddDirectory(AddBackslash(NodePath(*n)));
+}
+
+// The folder's node is read again from disk (the system lost changes), without a registration
+// of its own: it is open and registered already.
+void Refill(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
+    // The children's registrations go through the real monitor; only the node's own stays.
+    for (auto& child : node.children) ForgetWatches(pc, *child);
+    NullFolderMonitor none;
+    const PaneContext quiet{pc.fs, none, pc.includeHidden, pc.processEvents};
+    FillFolderNode(tree, quiet, node);
+}
+
+}  // namespace
+
+void ApplyChangeToTree(FolderTree& tree, const PaneContext& pc, const std::string& path,
+                       FileChangeType kind, std::string& pendingOldPath) {
+    switch (kind) {
+        case FileChangeType::Added:
+            ShowAddedFolder(tree, pc, path);
+            return;
+        case FileChangeType::RenamedOld:
+            if (FindNodeByPath(tree, path)) pendingOldPath = path;
+            return;
+        case FileChangeType::RenamedNew: {
+            const std::string oldPath = std::exchange(pendingOldPath, std::string());
+            FolderNode* node = oldPath.size() > 2 ? FindNodeByPath(tree, oldPath) : nullptr;
+            if (node && !node->parent) return;  // a mount point is not renamed
+            FolderNode* already = FindNodeByPath(tree, path);
+            if (node && !already && ParentPath(oldPath) == ParentPath(path)) {
+                Rename(tree, pc, *node, path);
+                return;
+            }
+            // Moved to another folder, or in from a folder this tree does not show: it leaves
+            // its old place and shows where it went.
+            if (node && node != already) {
+                ForgetWatches(pc, *node);
+                tree.Remove(*node);
+            }
+            ShowAddedFolder(tree, pc, path);
+            return;
+        }
+        case FileChangeType::Removed:
+            if (FolderNode* node = FindNodeByPath(tree, path)) tree.Remove(*node);
+            return;
+        case FileChangeType::Modified:
+            return;
+        case FileChangeType::Reread:
+            if (FolderNode* node = FindNodeByPath(tree, path); node && node->expanded)
+                Refill(tree, pc, *node);
+            return;
+    }
+}
+
+DriveRootChanges DiffDriveRoots(const std::vector<DriveRoot>& before,
+                                const std::vector<DriveRoot>& after) {
+    auto holds = [](const std::vector<DriveRoot>& roots, const std::string& path) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&path](const DriveRoot& r) { return r.path == path; });
+    };
+    DriveRootChanges changes;
+    for (const DriveRoot& root : before)
+        if (!holds(after, root.path)) changes.removed.push_back(root.path);
+    for (const DriveRoot& root : after)
+        if (!holds(before, root.path)) changes.added.push_back(root);
+    return changes;
+}
+
+void ApplyDriveRootChanges(FolderTree& tree, const PaneContext& pc,
+                           const DriveRootChanges& changes) {
+    for (const std::string& path : changes.removed) {
+        // Copied: removing a node shortens the list being searched.
+        const auto roots = tree.Roots();
+        for (const auto& root : roots) {
+            if (root->name != path) continue;
+            // The mount point stays as an empty folder, so the monitor would never drop these.
+            ForgetWatches(pc, *root);
+            tree.Remove(*root);
+        }
+    }
+    AddDriveNodes(tree, changes.added);
+}
+
+}  // namespace twinfold::panes
