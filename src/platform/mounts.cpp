@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -108,17 +109,26 @@ std::string MountPointOfPath(const std::string& path) {
 }
 
 std::string ReadMountTable() {
-    // The kernel makes this file up on each read; read it in one go until its end.
-    const int fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+    const UniqueFd fd(open("/proc/self/mounts", O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return {};
+    return ReadMountTable(fd.get());
+}
+
+UniqueFd OpenMountTableWatch() {
+    return UniqueFd(open("/proc/self/mounts", O_RDONLY | O_CLOEXEC));
+}
+
+std::string ReadMountTable(int fd) {
+    // The kernel makes this file up as it is read: one pass from the start to the end.
+    if (lseek(fd, 0, SEEK_SET) != 0) return {};
     std::string text;
     char buffer[16384];
     for (;;) {
         const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         text.append(buffer, static_cast<size_t>(count));
     }
-    close(fd);
     return text;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace twinfold::platform {
 
 struct MountedFileSystem {
@@ -33,5 +35,11 @@ std::string MountPointOfPath(const std::string& path);
 
 // Contents of /proc/self/mounts (empty when unreadable).
 std::string ReadMountTable();
+
+// /proc/self/mounts kept open to learn of mounts and unmounts: the descriptor polls with POLLPRI
+// (and POLLERR) once the table changed since it was last polled. Invalid when it cannot be opened.
+UniqueFd OpenMountTableWatch();
+// The table read again from the start of that descriptor (empty when unreadable).
+std::string ReadMountTable(int fd);
 
 }  // namespace twinfold::platform

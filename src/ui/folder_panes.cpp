@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -350,6 +351,10 @@ FolderPanes::FolderPanes(ProgramState& state, UserInterface& ui, QObject* parent
     BuildMenu();
     Wire(*left_);
     Wire(*right_);
+    rootsOfTable = [](const std::string& table) {
+        return panes::DriveRoots(platform::VolumesOf(platform::ParseMountTable(table)),
+                                 platform::HomeDir());
+    };
 }
 
 FolderPanes::~FolderPanes() = default;
@@ -416,6 +421,7 @@ panes::PaneContext FolderPanes::Context() {
 }
 
 void FolderPanes::FillDrives(const std::vector<panes::DriveRoot>& roots) {
+    roots_ = roots;
     for (FolderPane* pane : {left_, right_}) {
         pane->Nodes().Clear();
         panes::AddDriveNodes(pane->Nodes(), roots);
@@ -425,11 +431,43 @@ void FolderPanes::FillDrives(const std::vector<panes::DriveRoot>& roots) {
 }
 
 void FolderPanes::FillDrives() {
-    FillDrives(panes::DriveRoots(platform::ListVolumes(), platform::HomeDir()));
+    FillDrives(rootsOfTable(platform::ReadMountTable()));
 }
 
 void FolderPanes::FolderCreated(const std::string& path) {
     for (FolderPane* pane : {left_, right_}) panes::AddPathNode(pane->Nodes(), Context(), path);
+}
+
+void FolderPanes::UseMonitor(panes::IFileSystemMonitor* monitor) {
+    // The registrations made so far were the null monitor's: the trees start without any open.
+    registrations_ =
+        monitor ? std::make_unique<panes::MonitorRegistrations>(*monitor, *this) : nullptr;
+    SetMonitor(registrations_.get());
+}
+
+void FolderPanes::FolderChanged(const std::string& path, panes::FileChangeType kind) {
+    panes::ApplyChangeToTree(left_->Nodes(), Context(), path, kind, PendingRename1);
+    panes::ApplyChangeToTree(right_->Nodes(), Context(), path, kind, PendingRename2);
+}
+
+void FolderPanes::WatchVolumes() {
+    if (mountNotifier_) return;
+    mountTable_ = platform::OpenMountTableWatch();
+    if (!mountTable_.valid()) return;  // the trees keep the volumes of the start
+    // The table signals a change as an exceptional condition (POLLPRI), never as plain input.
+    mountNotifier_ = new QSocketNotifier(mountTable_.get(), QSocketNotifier::Exception, this);
+    connect(mountNotifier_, &QSocketNotifier::activated, this, [this] { MountsChanged(); });
+}
+
+void FolderPanes::MountsChanged() {
+    const std::string table = mountTable_.valid() ? platform::ReadMountTable(mountTable_.get())
+                                                  : platform::ReadMountTable();
+    std::vector<panes::DriveRoot> now = rootsOfTable(table);
+    const panes::DriveRootChanges changes = panes::DiffDriveRoots(roots_, now);
+    roots_ = std::move(now);
+    if (changes.empty()) return;
+    for (FolderPane* pane : {left_, right_})
+        panes::ApplyDriveRootChanges(pane->Nodes(), Context(), changes);
 }
 
 void FolderPanes::AddLanguageTargets(

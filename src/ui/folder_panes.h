@@ -14,13 +14,17 @@
 
 #include "common/program_state.h"
 #include "common/user_interface.h"
+#include "panes/file_system_monitor.h"
 #include "panes/folder_tree.h"
 #include "panes/pane_sync.h"
+#include "panes/tree_changes.h"
+#include "platform/unique_fd.h"
 #include "ui/settings_page.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
+class QSocketNotifier;
 class QToolButton;
 
 namespace twinfold::ui {
@@ -112,7 +116,8 @@ class FolderPane final : public QFrame {
     QString writtenText_;
 };
 
-class FolderPanes final : public QObject {
+// Both panes; they receive the changes on disk of the folders they show open.
+class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     Q_OBJECT
   public:
     FolderPanes(ProgramState& state, UserInterface& ui, QObject* parent = nullptr);
@@ -123,7 +128,21 @@ class FolderPanes final : public QObject {
 
     // Where runs go; none: the buttons and drops do nothing.
     void SetRuns(panes::PaneRuns* runs) { runs_ = runs; }
-    void SetMonitor(panes::FolderMonitor* monitor) { monitor_ = monitor; }
+    void SetMonitor(panes::FolderMonitor* monitor) { monitor_ = monitor ? monitor : &nullMonitor_; }
+    // Open folders are registered with this monitor, for this object's changes; none: no live
+    // updates (the trees still work).
+    void UseMonitor(panes::IFileSystemMonitor* monitor);
+    // A change on disk, applied to both trees, each with its own half-done rename.
+    void FolderChanged(const std::string& path, panes::FileChangeType kind);
+    void OnFileChange(const std::string& path, panes::FileChangeType type) override {
+        FolderChanged(path, type);
+    }
+    // Follows mounts and unmounts: new roots come at the end of both trees, vanished ones go.
+    void WatchVolumes();
+    // The roots a mount table offers (/proc/self/mounts text); the tests choose their own.
+    std::function<std::vector<panes::DriveRoot>(const std::string& table)> rootsOfTable;
+    // Reads the mount table again and brings the top level of both trees up to it.
+    void MountsChanged();
     // The folder dialog (title, start folder → chosen folder, empty when cancelled).
     std::function<QString(const QString&, const QString&)> pickFolder;
     // Top-level nodes and the stored path fields, once the data file is read.
@@ -182,6 +201,11 @@ class FolderPanes final : public QObject {
     panes::PaneRuns* runs_ = nullptr;
     panes::NullFolderMonitor nullMonitor_;
     panes::FolderMonitor* monitor_ = &nullMonitor_;
+    std::unique_ptr<panes::MonitorRegistrations> registrations_;
+    std::string PendingRename1, PendingRename2;  // the old name of a rename, per tree
+    std::vector<panes::DriveRoot> roots_;        // the top level as last filled
+    platform::UniqueFd mountTable_;
+    QSocketNotifier* mountNotifier_ = nullptr;
     QString lastChosen_;
     QMenu* menu_ = nullptr;
     FolderPane* menuPane_ = nullptr;

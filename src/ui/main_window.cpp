@@ -30,6 +30,7 @@
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
 #include "ui/folder_panes.h"
+#include "ui/main_thread_pump.h"
 #include "ui/pictures.h"
 #include "ui/programs_page.h"
 #include "ui/progress_window.h"
@@ -122,7 +123,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         },
         this);
     qApp->installEventFilter(runKeys_);
-    if (env_.hooks.CreateMonitor) env_.hooks.CreateMonitor();
+    CreateMonitor();
     ReadLanguageByte();
     try {
         ApplyLanguage();
@@ -156,6 +157,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     } catch (...) {
     }
     panes_->FillDrives();
+    panes_->WatchVolumes();
     if (env_.hooks.FillPanes) env_.hooks.FillPanes();
 
     statusTimer_.start();
@@ -165,6 +167,21 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(runKeys_);
     tray_.hide();
+    // No change may reach the trees once they start to go.
+    panes_->UseMonitor(nullptr);
+    pump_->Close();
+    monitor_.reset();
+}
+
+void MainWindow::CreateMonitor() {
+    pump_ = std::make_unique<MainThreadPump>();
+    try {
+        monitor_ = env_.hooks.CreateMonitor ? env_.hooks.CreateMonitor(pump_->Queue())
+                                            : panes::CreateFileSystemMonitor(pump_->Queue());
+    } catch (const std::exception&) {
+        monitor_.reset();  // the system refused a change queue: the trees just do not follow
+    }
+    panes_->UseMonitor(monitor_.get());
 }
 
 QString MainWindow::Text(int row) const {

@@ -17,6 +17,7 @@
 #include "common/program_state.h"
 #include "common/user_interface.h"
 #include "notify/popup_queue.h"
+#include "panes/file_system_monitor.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
 #include "ui/settings_page.h"
@@ -38,6 +39,7 @@ namespace twinfold::ui {
 
 class AlertWindow;
 class FolderPanes;
+class MainThreadPump;
 class ProgramsPage;
 class ProgressWindow;
 class RunKeys;
@@ -49,8 +51,10 @@ struct WindowHooks {
     std::function<void()> RunAll;          // "Синхронизировать все"
     std::function<void()> TogglePauseAll;  // Home, the tray menu, the progress window's button
     std::function<void()> AbortAll;        // End, the tray menu
-    std::function<void()> CreateMonitor;   // the directory-change monitor, at creation
-    std::function<void()> FillPanes;       // both folder panes, last step of creation
+    // The directory-change monitor, at creation, handing its calls to the queue; empty: the
+    // system's. A failure (an exception, or none made) leaves the panes without live updates.
+    std::function<std::unique_ptr<panes::IFileSystemMonitor>(panes::MainThreadQueue)> CreateMonitor;
+    std::function<void()> FillPanes;  // both folder panes, last step of creation
     std::function<void(const std::string&)> FolderCreated;  // a folder the engine made
     // The tasks page's commands (see TasksPageHooks); RunAll, pause and abort come from above.
     TasksPageHooks tasks;
@@ -164,6 +168,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSplitter& PaneSplitter() { return *splitter_; }
     QWidget& LeftPane() { return *leftPane_; }
     FolderPanes& Panes() { return *panes_; }
+    panes::IFileSystemMonitor* Monitor() { return monitor_.get(); }
     QLabel& StatusPanel1() { return *status_->panel1; }
     QLabel& StatusPanel2() { return *status_->panel2; }
     QLabel& StatusPanel3() { return *status_->panel3; }
@@ -190,6 +195,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildTray();
     SettingsPage* BuildSettingsPage();
     void BuildLanguageTargets();
+    void CreateMonitor();
     std::string ResolveLanguageFile(const std::string& name) const;
     void ReadLanguageByte();
     void SetLeftPaneWidth(int width);
@@ -209,6 +215,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     std::unique_ptr<AlertWindow> alert_;
     TaskbarProgress taskbar_;
     PopupPacer pacer_;
+    // FFileSystemMonitor: released before the trees and the handler it calls; its queue outlives
+    // it.
+    std::unique_ptr<MainThreadPump> pump_;
+    std::unique_ptr<panes::IFileSystemMonitor> monitor_;
 
     bool firstPaintPending_ = false;
     uint8_t startupLanguageIndex_ = 0;

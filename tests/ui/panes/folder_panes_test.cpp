@@ -454,5 +454,14 @@ class FolderPanesTest : public QObject {
     }
 };
 
-QTEST_MAIN(FolderPanesTest)
+int RunFolderWatchTests(int argc, char** argv);
+
+// Both classes of the panes' tests in one program.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    FolderPanesTest panes;
+    const int failed = QTest::qExec(&panes, argc, argv);
+    return failed + RunFolderWatchTests(argc, argv);
+}
+
 #include "folder_panes_test.moc"
