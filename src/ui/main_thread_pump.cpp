@@ -27,12 +27,13 @@ void MainThreadPump::Drain() {
         std::lock_guard<std::mutex> lock(mutex_);
         scheduled_ = false;
     }
-    for (;;) {
+    // At least one call per turn, so a flood always moves.
+    for (bool first = true;; first = false) {
         std::function<void()> call;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (calls_.empty() || closed_) return;
-            if (slice.elapsed() >= sliceMs) {
+            if (!first && slice.elapsed() >= sliceMs) {
                 // The rest after the events that came meanwhile (a posted call waits its turn).
                 if (!scheduled_) {
                     scheduled_ = true;

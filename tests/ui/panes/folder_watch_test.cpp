@@ -8,10 +8,14 @@
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "engine/run_driver.h"
 #include "panes/pane_sync.h"
@@ -21,6 +25,8 @@
 #include "support/temp_dir.h"
 #include "ui/folder_panes.h"
 #include "ui/main_thread_pump.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
 
 using namespace twinfold;
 using namespace twinfold::ui;
@@ -48,6 +54,17 @@ int CountNamed(const panes::FolderNode& parent, const std::string& name) {
     for (const auto& child : parent.children) n += child->name == name;
     return n;
 }
+
+class QuietBoxes final : public BoxPresenter {
+  public:
+    BoxAnswer Show(const BoxRequest&) override { return BoxAnswer::Yes; }
+    void SetButtonTexts(const ButtonTexts&) override {}
+};
+
+class QuietSounds final : public SoundPlayer {
+  public:
+    void Play(SoundKind) override {}
+};
 
 }  // namespace
 
@@ -231,6 +248,70 @@ class FolderWatchTest : public QObject {
         }
         // The open node's watch went with it.
         QVERIFY(!f.monitor->RemoveDirectory(point, &f.panes));
+    }
+
+  private slots:
+    void thePumpKeepsTheOrderAndDropsWhatWaitsOnceClosed() {
+        MainThreadPump pump;
+        pump.sliceMs = 0;  // one call per turn of the event loop
+        std::vector<int> ran;
+        bool onMain = true;
+        std::thread poster([&] {
+            for (int i = 0; i < 50; ++i)
+                pump.Post([&, i] {
+                    onMain = onMain && QThread::currentThread() == qApp->thread();
+                    ran.push_back(i);
+                });
+        });
+        poster.join();
+        QTRY_COMPARE(ran.size(), size_t(50));
+        QVERIFY(onMain);
+        QVERIFY(std::is_sorted(ran.begin(), ran.end()));
+        pump.Post([&] { ran.push_back(-1); });
+        pump.Close();
+        pump.Post([&] { ran.push_back(-2); });
+        QTest::qWait(0);
+        QCOMPARE(ran.size(), size_t(50));
+    }
+
+    // The window makes its monitor at creation and gives the panes to it; without one they
+    // work as before, only without following the disk.
+    void theWindowFollowsTheDiskAndManagesWithoutAMonitor() {
+        testing::TempDir dir;
+        dir.MakeFolder("vol/a");
+        dir.MakeFolder("program");
+        for (const bool refused : {false, true}) {
+            ProgramState state;
+            ProgressWindow progress(state);
+            MainWindowEnvironment env;
+            env.programDir = dir.Path("program");
+            env.currentDir = QString::fromStdString(dir.Path("program"));
+            env.trayAvailable = false;
+            env.localeName = "ru_RU.UTF-8";
+            env.boxes = std::make_shared<QuietBoxes>();
+            env.sounds = std::make_shared<QuietSounds>();
+            if (refused) {
+                env.hooks.CreateMonitor =
+                    [](panes::MainThreadQueue) -> std::unique_ptr<panes::IFileSystemMonitor> {
+                    throw std::system_error(EMFILE, std::generic_category());
+                };
+            }
+            MainWindow window(state, progress, std::move(env));
+            QCOMPARE(window.Monitor() == nullptr, refused);
+            FolderPane& left = window.Panes().Left();
+            window.Panes().FillDrives({{dir.Path("vol"), panes::NodeKind::Volume}});
+            left.Tree().expand(left.Model().IndexOf(left.Nodes().Roots().front().get()));
+            QVERIFY(Shown(left, dir.Path("vol/a")));
+            const std::string made = refused ? "vol/later" : "vol/b";
+            std::filesystem::create_directory(dir.Path(made));
+            if (!refused) {
+                QTRY_VERIFY_WITH_TIMEOUT(Shown(left, dir.Path(made)), kWithinMs);
+                // The pane's folder is registered for the panes' handler.
+                QVERIFY(window.Monitor()->RemoveDirectory(dir.Path("vol"), &window.Panes()));
+                QVERIFY(window.Monitor()->AddDirectory(dir.Path("vol"), false, &window.Panes(),
+                                                       panes::kPaneNotifyFilter));
+            }
+        }
     }
 };
 
