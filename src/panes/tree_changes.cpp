@@ -1,6 +1,7 @@
 #include "panes/tree_changes.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "common/paths.h"
@@ -47,14 +48,46 @@ void Rename(FolderTree& tree, const PaneContext& pc, FolderNode& node, const std
     for (FolderNode* n : open) pc.monitor.AddDirectory(AddBackslash(NodePath(*n)));
 }
 
-// The folder's node is read again from disk (the system lost changes), without a registration
-// of its own: it is open and registered already.
-void Refill(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
-    // The children's registrations go through the real monitor; only the node's own stays.
-    for (auto& child : node.children) ForgetWatches(pc, *child);
-    NullFolderMonitor none;
-    const PaneContext quiet{pc.fs, none, pc.includeHidden, pc.processEvents};
-    FillFolderNode(tree, quiet, node);
+// The system lost changes: the open node catches up with its folder. Folders gone leave, new
+// ones are appended, the others stay as they are, open ones with their children and watches.
+void CatchUp(FolderTree& tree, const PaneContext& pc, FolderNode& node) {
+    const std::shared_ptr<FolderNode> keep = SharedNode(tree, node);
+    const std::string path = AddBackslash(NodePath(node));
+    std::vector<platform::EntryInfo> entries;
+    if (!pc.fs.ListFolder(path, entries).ok()) return;  // gone itself: that is reported apart
+    std::unordered_set<std::string> onDisk;
+    for (const auto& entry : entries)
+        if (entry.kind == platform::EntryKind::Folder && (!entry.hidden || pc.includeHidden))
+            onDisk.insert(entry.name);
+    std::unordered_set<std::string> shown;
+    // Copied: events run in between and may change the children.
+    const std::vector<std::shared_ptr<FolderNode>> children = node.children;
+    for (const auto& child : children) {
+        if (node.detached) return;
+        if (child->detached) continue;
+        if (onDisk.count(child->name) == 0) {
+            ForgetWatches(pc, *child);
+            tree.Remove(*child);
+            continue;
+        }
+        shown.insert(child->name);
+        if (!child->expanded) tree.SetHasChildren(*child, HasSubfolder(pc.fs, path + child->name));
+        if (pc.processEvents) pc.processEvents();
+    }
+    size_t expected = node.children.size();
+    for (const auto& entry : entries) {
+        if (onDisk.count(entry.name) == 0) continue;
+        if (node.detached) return;
+        if (node.children.size() != expected) {
+            // Changes shown meanwhile: what is there now counts.
+            shown.clear();
+            for (const auto& child : node.children) shown.insert(child->name);
+        }
+        if (!shown.insert(entry.name).second) continue;
+        AddFolderNode(tree, pc, &node, path, entry.name, true, false);
+        expected = node.children.size();
+        if (pc.processEvents) pc.processEvents();
+    }
 }
 
 }  // namespace
@@ -93,7 +126,7 @@ void ApplyChangeToTree(FolderTree& tree, const PaneContext& pc, const std::strin
             return;
         case FileChangeType::Reread:
             if (FolderNode* node = FindNodeByPath(tree, path); node && node->expanded)
-                Refill(tree, pc, *node);
+                CatchUp(tree, pc, *node);
             return;
     }
 }

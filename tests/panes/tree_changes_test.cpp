@@ -149,20 +149,33 @@ TEST_F(ChangeFixture, AFolderMovedBetweenOpenFoldersLeavesItsOldPlace) {
     EXPECT_EQ(monitor.Count(Watch("vol/a")), 0);  // its open node went, and its watch with it
 }
 
-TEST_F(ChangeFixture, RereadCatchesUpWithoutAnotherRegistration) {
+TEST_F(ChangeFixture, RereadCatchesUpAndKeepsOpenFoldersOpen) {
     dir.MakeFolder("vol/missed");
-    ::rmdir(dir.Path("vol/b").c_str());
-    Apply("vol/a", FileChangeType::Reread);  // open, but nothing changed there
+    dir.MakeFolder("vol/b/grown");  // b, closed, gained its first subfolder
+    ::rmdir(dir.Path("vol/a/inner").c_str());
+    dir.MakeFolder("vol/a/other");
+    FolderNode* a = Node("vol/a");
+    ASSERT_FALSE(Node("vol/b")->hasChildren);
     Apply("vol", FileChangeType::Reread);
-    EXPECT_EQ(ChildNames(Vol()), (Names{"a", "missed"}));
+    EXPECT_EQ(ChildNames(Vol()), (Names{"a", "b", "missed"}));
+    EXPECT_TRUE(Node("vol/b")->hasChildren);
+    // The open child is the same node, still open, its own changes not yet read.
+    EXPECT_EQ(Node("vol/a"), a);
+    EXPECT_TRUE(a->expanded);
+    EXPECT_EQ(ChildNames(*a), (Names{"inner"}));
+    Apply("vol/a", FileChangeType::Reread);
+    EXPECT_EQ(ChildNames(*a), (Names{"other"}));
+    // Gone folders leave; registrations stay one per open node.
+    ::rmdir(dir.Path("vol/missed").c_str());
+    Apply("vol", FileChangeType::Reread);
+    EXPECT_EQ(ChildNames(Vol()), (Names{"a", "b"}));
     EXPECT_EQ(monitor.Count(Watch("vol")), 1);
-    // The open child was replaced by a closed node: its registration went with it.
-    EXPECT_EQ(monitor.Count(Watch("vol/a")), 0);
-    EXPECT_FALSE(Node("vol/a")->expanded);
+    EXPECT_EQ(monitor.Count(Watch("vol/a")), 1);
     // A closed folder is not read.
+    CollapseFolderNode(pc, *a);
     dir.MakeFolder("vol/a/later");
     Apply("vol/a", FileChangeType::Reread);
-    EXPECT_TRUE(Node("vol/a")->children.empty());
+    EXPECT_EQ(ChildNames(*a), (Names{"other"}));
 }
 
 TEST_F(ChangeFixture, AFillDoesNotRepeatOrKeepWhatChangesShowedMeanwhile) {
