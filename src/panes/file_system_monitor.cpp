@@ -4,7 +4,7 @@
 // handler may call back into the monitor.
 
 #include <algorithm>
-#include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -23,6 +23,8 @@ namespace {
 namespace in = platform::inotify;
 
 constexpr size_t kReadBufferSize = 65536;
+// Changes handed to the main thread in one call at most.
+constexpr size_t kMostChangesPerCall = 512;
 
 // The queue's bits a watch needs for the change kinds it asks for.
 uint32_t MaskForFilter(uint8_t filter, bool subtree) {
@@ -178,7 +180,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                 DirectoryRegistration{nextId_++, handler, watchSubtree});
         }
         if (fresh) {
-            watches_.push_back(std::move(made));
+            watches_.emplace(made->id, std::move(made));
         } else if ((watch->filter | filter) != watch->filter ||
                    watch->WatchSubtree() != subtreeBefore) {
             watch->filter |= filter;
@@ -197,7 +199,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         std::lock_guard lock(mutex_);
         if (path.empty()) return false;
         const std::string directory = NormalizePath(path, *queue_);
-        for (auto& watch : watches_) {
+        for (auto& [id, watch] : watches_) {
             if (watch->directory != directory) continue;
             auto& list = watch->directoryHandlers;
             for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -215,7 +217,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         if (fileName.empty()) return false;
         const std::string full = NormalizePath(fileName, *queue_);
         const std::string directory = ParentOf(full);
-        for (auto& watch : watches_) {
+        for (auto& [id, watch] : watches_) {
             if (watch->directory != directory) continue;
             const auto key = watch->fileHandlers.find(full);
             if (key == watch->fileHandlers.end()) continue;
@@ -258,21 +260,20 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         for (const auto& [wd, kernel] : kernelWatches_) queue_->RemoveWatch(wd);
         kernelWatches_.clear();
         watches_.clear();
+        outbox_.clear();
     }
 
   private:
     Watch* FindLive(const std::string& directory) {
-        for (auto& watch : watches_) {
+        for (auto& [id, watch] : watches_) {
             if (!watch->gone && watch->directory == directory) return watch.get();
         }
         return nullptr;
     }
 
     Watch* FindById(uint64_t id) {
-        for (auto& watch : watches_) {
-            if (watch->id == id) return watch.get();
-        }
-        return nullptr;
+        const auto found = watches_.find(id);
+        return found == watches_.end() ? nullptr : found->second.get();
     }
 
     // Watches `path` for the watch; false when the system refuses.
@@ -353,7 +354,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         if (watch.Empty()) {
             const uint64_t id = watch.id;
             DropUses(id, {}, false);
-            std::erase_if(watches_, [id](const auto& w) { return w->id == id; });
+            watches_.erase(id);
         } else if (watch.subtreeWatched && !watch.WatchSubtree()) {
             watch.subtreeWatched = false;
             DropUses(watch.id, watch.directory, true);
@@ -404,7 +405,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
     void Sweep() {
         std::lock_guard lock(mutex_);
         std::vector<Delivery> out;
-        for (auto& watch : watches_) {
+        for (auto& [id, watch] : watches_) {
             if (!watch->gone && !queue_->IsFolder(watch->directory)) MarkGone(*watch, out);
         }
         Send(std::move(out));
@@ -422,7 +423,11 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             }
             const auto found = kernelWatches_.find(change.wd);
             if (found == kernelWatches_.end()) continue;
-            const std::vector<WatchUse> uses = found->second.uses;
+            // Only folder changes reshape the kernel watches; for the others no copy is needed.
+            const bool reshapes = change.isFolder || change.name.empty();
+            std::vector<WatchUse> copy;
+            if (reshapes) copy = found->second.uses;
+            const std::vector<WatchUse>& uses = reshapes ? copy : found->second.uses;
             if (change.name.empty()) {
                 FolderChanged(change, uses, out);
                 continue;
@@ -485,7 +490,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
     // Changes were lost: every handler must read its folder again, and folders that appeared
     // unseen below a subtree watch get their watches.
     void Overflowed(std::vector<Delivery>& out) {
-        for (auto& watch : watches_) {
+        for (auto& [id, watch] : watches_) {
             if (watch->gone) continue;
             out.push_back(Delivery{DeliveryKind::Reread, watch->id, watch->directory,
                                    FileChangeType::Reread, false});
@@ -493,16 +498,37 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         }
     }
 
+    // Changes join the outbox; one call at a time waits in the main thread's queue and takes
+    // what has gathered by the time it runs, so a burst costs the window a few calls, not one
+    // per read, and nothing waits longer than it would have.
     void Send(std::vector<Delivery> out) {
         if (out.empty()) return;
-        auto batch = std::make_shared<std::vector<Delivery>>(std::move(out));
+        outbox_.insert(outbox_.end(), std::make_move_iterator(out.begin()),
+                       std::make_move_iterator(out.end()));
+        if (!callQueued_) QueueCall();
+    }
+
+    void QueueCall() {
+        callQueued_ = true;
         std::weak_ptr<MonitorCore> core = weak_from_this();
-        toMainThread_([core, batch] {
-            if (const auto alive = core.lock()) alive->Deliver(*batch);
+        toMainThread_([core] {
+            if (const auto alive = core.lock()) alive->DeliverOutbox();
         });
     }
 
     // ---- main thread ----
+
+    void DeliverOutbox() {
+        std::lock_guard lock(mutex_);
+        callQueued_ = false;
+        const size_t count = std::min(outbox_.size(), kMostChangesPerCall);
+        std::vector<Delivery> batch(std::make_move_iterator(outbox_.begin()),
+                                    std::make_move_iterator(outbox_.begin() + count));
+        outbox_.erase(outbox_.begin(), outbox_.begin() + count);
+        // The rest in a later call: the window's own events get their turn in between.
+        if (!outbox_.empty()) QueueCall();
+        Deliver(batch);
+    }
 
     void Deliver(const std::vector<Delivery>& batch) {
         std::lock_guard lock(mutex_);
@@ -535,7 +561,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             if (delivery.deeper) continue;
             CallFileHandlers(watchId, delivery);
             if (delivery.kind == DeliveryKind::FolderGone) {
-                std::erase_if(watches_, [watchId](const auto& w) { return w->id == watchId; });
+                watches_.erase(watchId);
             }
         }
     }
@@ -568,13 +594,16 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
     std::unique_ptr<platform::ChangeQueue> queue_;
     MonitorTiming timing_;
     mutable std::recursive_mutex mutex_;
-    std::vector<std::unique_ptr<Watch>> watches_;
+    // By id, which grows with every watch: the order the watches were made.
+    std::map<uint64_t, std::unique_ptr<Watch>> watches_;
     std::unordered_map<int, KernelWatch> kernelWatches_;
     uint64_t nextId_ = 1;
     std::thread worker_;
     bool stopping_ = false;
     bool finished_ = false;
     int delivering_ = 0;  // handlers running on the main thread
+    std::deque<Delivery> outbox_;
+    bool callQueued_ = false;
 };
 
 class TFileSystemMonitor final : public IFileSystemMonitor {
