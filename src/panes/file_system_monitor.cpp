@@ -315,7 +315,13 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                 if (use.watchId != watch.id) continue;
                 platform::Status error;
                 const uint32_t flags = in::kMaskAdd | (use.root ? 0 : in::kDontFollow);
-                if (queue_->AddWatch(use.path, mask | flags, error) == wd) kernel.mask |= mask;
+                const int got = queue_->AddWatch(use.path, mask | flags, error);
+                if (got == wd) {
+                    kernel.mask |= mask;
+                } else if (got >= 0 && !kernelWatches_.contains(got)) {
+                    // The path names another folder by now: not one to watch unasked.
+                    queue_->RemoveWatch(got);
+                }
                 break;
             }
         }

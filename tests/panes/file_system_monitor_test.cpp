@@ -172,6 +172,7 @@ TEST_F(MonitorTest, ReportsCreationChangeRenameAndDeletionInOrder) {
     dir.WriteFile("w/a.txt", "longer");
     Rename(watched + "/a.txt", watched + "/b.txt");
     dir.MakeFolder("w/sub");
+    dir.WriteFile("w/\xff\xfe", "");  // a name that is no UTF-8 passes byte for byte
     ASSERT_EQ(::unlink((watched + "/b.txt").c_str()), 0);
     ASSERT_TRUE(RunUntilSeen(handler, watched + "/b.txt", T::Removed));
 
@@ -180,6 +181,7 @@ TEST_F(MonitorTest, ReportsCreationChangeRenameAndDeletionInOrder) {
                                                   {watched + "/a.txt", T::RenamedOld},
                                                   {watched + "/b.txt", T::RenamedNew},
                                                   {watched + "/sub", T::Added},
+                                                  {watched + "/\xff\xfe", T::Added},
                                                   {watched + "/b.txt", T::Removed}}));
 }
 
@@ -207,19 +209,30 @@ TEST_F(MonitorTest, MovesOutAndInAreRemovalsAndAdditions) {
     EXPECT_EQ(otherHandler.seen, (Seen{{other + "/crosses", T::Added}}));
 }
 
-TEST_F(MonitorTest, WatchedFolderDeletedIsReportedOnceAndDropped) {
-    const std::string watched = dir.MakeFolder("w");
-    const std::string file = dir.WriteFile("w/f", "x");
-    Recorder fileHandler;
-    ASSERT_TRUE(monitor->AddDirectory(watched, false, &handler, kPaneNotifyFilter));
-    ASSERT_TRUE(monitor->AddFile(file, &fileHandler, kPaneNotifyFilter));
-    TempDir::RemoveTree(watched);
-    ASSERT_TRUE(RunUntilSeen(handler, watched, T::Removed));
-    EXPECT_TRUE(fileHandler.Saw(file, T::Removed));
-    EXPECT_EQ(handler.Count(watched, T::Removed), 1u);
-    EXPECT_FALSE(monitor->RemoveDirectory(watched, &handler));
-    EXPECT_FALSE(monitor->RemoveFile(file, &fileHandler));
-    EXPECT_TRUE(monitor->IsRunning());
+TEST_F(MonitorTest, WatchedFolderDeletedOrMovedAwayIsReportedOnceAndDropped) {
+    const std::string away = dir.MakeFolder("away");
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> losses = {
+        {"deleted", [](const std::string& folder) { TempDir::RemoveTree(folder); }},
+        {"moved away", [&](const std::string& folder) { Rename(folder, away + "/moved"); }},
+    };
+    for (const auto& [what, lose] : losses) {
+        SCOPED_TRACE(what);
+        const std::string watched = dir.MakeFolder("w");
+        const std::string file = dir.WriteFile("w/f", "x");
+        Recorder folderHandler, fileHandler;
+        ASSERT_TRUE(monitor->AddDirectory(watched, false, &folderHandler, kPaneNotifyFilter));
+        ASSERT_TRUE(monitor->AddFile(file, &fileHandler, kPaneNotifyFilter));
+        lose(watched);
+        ASSERT_TRUE(RunUntilSeen(folderHandler, watched, T::Removed));
+        // Deleting takes the file first, which its handlers hear of as well.
+        EXPECT_EQ(folderHandler.seen.back(), std::make_pair(watched, T::Removed));
+        EXPECT_EQ(folderHandler.Count(watched, T::Removed), 1u);
+        EXPECT_EQ(fileHandler.Without(T::Removed), Seen{});
+        EXPECT_TRUE(fileHandler.Saw(file, T::Removed));
+        EXPECT_FALSE(monitor->RemoveDirectory(watched, &folderHandler));
+        EXPECT_FALSE(monitor->RemoveFile(file, &fileHandler));
+        EXPECT_TRUE(monitor->IsRunning());
+    }
 }
 
 TEST(MonitorSweep, FolderGoneWithoutANoticeIsFoundAtTheIdleTimeOut) {
