@@ -94,8 +94,16 @@ class TestQueue : public platform::ChangeQueue {
   public:
     explicit TestQueue(std::unique_ptr<platform::ChangeQueue> real) : real_(std::move(real)) {}
 
-    std::set<std::string> refused;  // AddWatch fails with ENOSPC
-    std::set<std::string> hidden;   // IsFolder says no
+    // AddWatch fails with ENOSPC, as at the system's watch limit.
+    void Refuse(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        refused_.insert(path);
+    }
+    // IsFolder says no, as for a folder gone without a notice.
+    void Hide(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        hidden_.insert(path);
+    }
 
     void Feed(const platform::inotify::EventHeader& record) {
         {
@@ -106,7 +114,7 @@ class TestQueue : public platform::ChangeQueue {
     }
 
     int AddWatch(const std::string& path, uint32_t mask, platform::Status& error) override {
-        if (refused.count(path)) {
+        if (std::lock_guard lock(mutex_); refused_.count(path)) {
             error = platform::Status::Fail(ENOSPC);
             return -1;
         }
@@ -126,7 +134,8 @@ class TestQueue : public platform::ChangeQueue {
     }
     void Wake() override { real_->Wake(); }
     bool IsFolder(const std::string& path) override {
-        return !hidden.count(path) && real_->IsFolder(path);
+        if (std::lock_guard lock(mutex_); hidden_.count(path)) return false;
+        return real_->IsFolder(path);
     }
     std::vector<std::string> Subfolders(const std::string& path) override {
         return real_->Subfolders(path);
@@ -137,6 +146,8 @@ class TestQueue : public platform::ChangeQueue {
     std::unique_ptr<platform::ChangeQueue> real_;
     std::mutex mutex_;
     std::string fed_;
+    std::set<std::string> refused_;
+    std::set<std::string> hidden_;
 };
 
 std::unique_ptr<TestQueue> MakeTestQueue() {
@@ -245,7 +256,7 @@ TEST(MonitorSweep, FolderGoneWithoutANoticeIsFoundAtTheIdleTimeOut) {
     Recorder handler;
     const std::string watched = dir.MakeFolder("w");
     ASSERT_TRUE(monitor->AddDirectory(watched, false, &handler, kPaneNotifyFilter));
-    test.hidden.insert(watched);  // as if on a volume that went away unannounced
+    test.Hide(watched);  // as if on a volume that went away unannounced
     ASSERT_TRUE(mainThread.RunUntil([&] { return handler.Saw(watched, T::Removed); }));
     EXPECT_FALSE(monitor->RemoveDirectory(watched, &handler));
 }
@@ -389,7 +400,7 @@ TEST_F(QueueDoubleTest, OverflowAsksEveryHandlerToReadItsFolderAgain) {
 
 TEST_F(QueueDoubleTest, RefusedWatchesGiveFalseOrAreSkippedBelow) {
     const std::string full = dir.MakeFolder("full");
-    queue.refused.insert(full);
+    queue.Refuse(full);
     EXPECT_FALSE(monitor->AddDirectory(full, false, &handler, kPaneNotifyFilter));
     EXPECT_FALSE(monitor->AddFile(full + "/f", &handler, kPaneNotifyFilter));
     EXPECT_FALSE(monitor->AddDirectory(dir.Path("missing"), false, &handler, kPaneNotifyFilter));
@@ -401,7 +412,7 @@ TEST_F(QueueDoubleTest, RefusedWatchesGiveFalseOrAreSkippedBelow) {
     const std::string tree = dir.MakeFolder("tree");
     dir.MakeFolder("tree/refused");
     dir.MakeFolder("tree/fine");
-    queue.refused.insert(tree + "/refused");
+    queue.Refuse(tree + "/refused");
     ASSERT_TRUE(monitor->AddDirectory(tree, true, &handler, kPaneNotifyFilter));
     dir.WriteFile("tree/refused/unheard", "x");
     dir.WriteFile("tree/fine/heard", "x");
