@@ -560,7 +560,8 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                 const auto it = std::find_if(list.begin(), list.end(),
                                              [id](const auto& r) { return r.id == id; });
                 if (it == list.end()) continue;
-                const std::string& path =
+                // A copy: the handler may end the watch whose folder name it is given.
+                const std::string path =
                     delivery.kind == DeliveryKind::Change ? delivery.path : current->directory;
                 it->handler->OnFileChange(path, delivery.type);
             }
@@ -590,7 +591,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                                          [id](const auto& r) { return r.id == id; });
             if (it == list->second.end()) continue;
             // A lost batch is announced with the folder's path, as to the folder's handlers.
-            const std::string& path =
+            const std::string path =
                 delivery.kind == DeliveryKind::Reread ? current->directory : key;
             it->handler->OnFileChange(path, delivery.type);
         }

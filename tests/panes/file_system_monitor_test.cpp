@@ -308,6 +308,20 @@ TEST_F(MonitorTest, HandlerMayCallBackIntoTheMonitor) {
     EXPECT_EQ(handler.seen.size(), 1u);
 }
 
+TEST_F(MonitorTest, HandlerMayEndItsWatchWhileBeingToldItWentAway) {
+    const std::string watched = dir.MakeFolder("w");
+    std::string heard;
+    handler.then = [&](const std::string& path, T type) {
+        if (type != T::Removed) return;
+        EXPECT_TRUE(monitor->RemoveDirectory(path, &handler));
+        heard = path;  // the path outlives the watch it came from
+    };
+    ASSERT_TRUE(monitor->AddDirectory(watched, false, &handler, kPaneNotifyFilter));
+    TempDir::RemoveTree(watched);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, watched);
+}
+
 TEST_F(MonitorTest, FileRegistrationSeesOnlyItsFile) {
     const std::string watched = dir.MakeFolder("w");
     const std::string file = dir.WriteFile("w/f.txt", "x");
@@ -431,6 +445,21 @@ TEST(MonitorLifetime, CallsQueuedBeforeTheMonitorWentDoNothing) {
     monitor.reset();
     mainThread.RunPending();
     EXPECT_TRUE(handler.seen.empty());
+}
+
+TEST(MonitorLifetime, HandlerMayEndTheMonitor) {
+    TempDir dir;
+    FakeMainThread mainThread;
+    Recorder handler;
+    auto monitor = CreateFileSystemMonitor(mainThread.Queue());
+    handler.then = [&](const std::string&, T) { monitor.reset(); };
+    ASSERT_TRUE(monitor->AddDirectory(dir.path(), false, &handler, kPaneNotifyFilter));
+    dir.WriteFile("a", "x");
+    dir.WriteFile("b", "x");
+    ASSERT_TRUE(mainThread.RunUntil([&] { return monitor == nullptr; }));
+    dir.WriteFile("c", "x");
+    mainThread.RunPending();
+    EXPECT_EQ(handler.seen.size(), 1u);
 }
 
 }  // namespace
