@@ -351,6 +351,13 @@ TEST_F(MonitorTest, AnswersOnlyWhatTheFilterAsksFor) {
     EXPECT_EQ(handler.seen, (Seen{{watched + "/file", T::Added},
                                   {watched + "/file", T::RenamedOld},
                                   {watched + "/last", T::RenamedNew}}));
+
+    // A last-write time set by hand is a change of the last write, not only of attributes.
+    const std::string timed = dir.WriteFile("t/old", "x");
+    Recorder times;
+    ASSERT_TRUE(monitor->AddDirectory(dir.Path("t"), false, &times, kNotifyLastWrite));
+    TempDir::SetMtime(timed, 1000000000);
+    ASSERT_TRUE(RunUntilSeen(times, timed, T::Modified));
 }
 
 TEST_F(MonitorTest, SubtreeWatchSeesDeepChangesAndFollowsNewAndRenamedFolders) {
