@@ -8,7 +8,7 @@ usage: monitor_bench.py [--build DIR] [--folders N] [--files N] [--burst-folders
 Builds the benchmark-only program (twinfold-monitor-bench: the real monitor on inotify, with
 a thread standing in for the window's event loop) and prints its table. Memory: the monitor's
 heap and the process's RSS for --folders watches, the kernel's slab share per watch, and the
-ratio against the 64 KiB read buffer per watch of the design this replaces. Burst: --files
+ratio against keeping a 64 KiB read buffer for every watch. Burst: --files
 files (of --bytes bytes) and --burst-folders folders made as fast as possible, timed until the
 last change was queued and handled; no change may be lost.
 """

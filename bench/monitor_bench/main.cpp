@@ -162,8 +162,8 @@ void MemoryOfWatches(const std::string& root, int folders, int kernelFolders) {
     std::vector<double> slab;
     for (int round = 0; round < 3; ++round) slab.push_back(Watch(many).slabKb);
     const double kernelPerWatch = Median(slab) * 1024 / kernelFolders;
-    // The design this replaces gave every watch its own 64 KiB read buffer.
-    const double designPerWatch = 65536.0;
+    // For comparison: a monitor that keeps a 64 KiB read buffer for every watch.
+    const double bufferPerWatch = 65536.0;
     std::printf("memory of %d watched folders\n", folders);
     std::printf("  %-46s %10.0f bytes (%.0f per folder)\n", "monitor heap in use (median of 5)",
                 Median(heap), perWatch);
@@ -172,8 +172,9 @@ void MemoryOfWatches(const std::string& root, int folders, int kernelFolders) {
     std::printf("  %-46s %10.0f KiB (%.0f per folder, over %d watches)\n",
                 "kernel unreclaimable slab delta", kernelPerWatch * folders / 1024, kernelPerWatch,
                 kernelFolders);
-    std::printf("  %-46s %10.0f KiB; ratio %.3f\n", "per-watch 64 KiB buffers of the old design",
-                designPerWatch * folders / 1024, perWatch / designPerWatch);
+    std::printf("  %-46s %10.0f KiB; ratio %.3f\n",
+                "a 64 KiB read buffer per watch, for comparison", bufferPerWatch * folders / 1024,
+                perWatch / bufferPerWatch);
 }
 
 void Burst(const std::string& root, int files, int burstFolders, int rounds, int bytes,

@@ -34,7 +34,9 @@ uint32_t MaskForFilter(uint8_t filter, bool subtree) {
     }
     if (filter & kNotifyCreation) mask |= in::kCreate;
     if (filter & (kNotifySize | kNotifyLastWrite)) mask |= in::kModify;
-    if (filter & (kNotifyAttributes | kNotifySecurity)) mask |= in::kAttrib;
+    // A last-write time set by hand (touch, a copy keeping its time) comes as an attribute
+    // change here.
+    if (filter & (kNotifyAttributes | kNotifySecurity | kNotifyLastWrite)) mask |= in::kAttrib;
     if (filter & kNotifyLastAccess) mask |= in::kAccess;
     // Folders coming and going below must be seen to keep their watches.
     if (subtree) mask |= in::kCreate | in::kDelete | in::kMovedFrom | in::kMovedTo;
@@ -57,7 +59,8 @@ bool Wanted(uint8_t filter, const DecodedChange& change) {
     }
     uint8_t wanted = 0;
     if (change.cause & in::kModify) wanted |= kNotifySize | kNotifyLastWrite;
-    if (change.cause & in::kAttrib) wanted |= kNotifyAttributes | kNotifySecurity;
+    if (change.cause & in::kAttrib)
+        wanted |= kNotifyAttributes | kNotifySecurity | kNotifyLastWrite;
     if (change.cause & in::kAccess) wanted |= kNotifyLastAccess;
     return (filter & wanted) != 0;
 }
@@ -560,7 +563,8 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                 const auto it = std::find_if(list.begin(), list.end(),
                                              [id](const auto& r) { return r.id == id; });
                 if (it == list.end()) continue;
-                const std::string& path =
+                // A copy: the handler may end the watch whose folder name it is given.
+                const std::string path =
                     delivery.kind == DeliveryKind::Change ? delivery.path : current->directory;
                 it->handler->OnFileChange(path, delivery.type);
             }
@@ -590,7 +594,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                                          [id](const auto& r) { return r.id == id; });
             if (it == list->second.end()) continue;
             // A lost batch is announced with the folder's path, as to the folder's handlers.
-            const std::string& path =
+            const std::string path =
                 delivery.kind == DeliveryKind::Reread ? current->directory : key;
             it->handler->OnFileChange(path, delivery.type);
         }

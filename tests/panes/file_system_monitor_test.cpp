@@ -94,8 +94,16 @@ class TestQueue : public platform::ChangeQueue {
   public:
     explicit TestQueue(std::unique_ptr<platform::ChangeQueue> real) : real_(std::move(real)) {}
 
-    std::set<std::string> refused;  // AddWatch fails with ENOSPC
-    std::set<std::string> hidden;   // IsFolder says no
+    // AddWatch fails with ENOSPC, as at the system's watch limit.
+    void Refuse(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        refused_.insert(path);
+    }
+    // IsFolder says no, as for a folder gone without a notice.
+    void Hide(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        hidden_.insert(path);
+    }
 
     void Feed(const platform::inotify::EventHeader& record) {
         {
@@ -106,7 +114,7 @@ class TestQueue : public platform::ChangeQueue {
     }
 
     int AddWatch(const std::string& path, uint32_t mask, platform::Status& error) override {
-        if (refused.count(path)) {
+        if (std::lock_guard lock(mutex_); refused_.count(path)) {
             error = platform::Status::Fail(ENOSPC);
             return -1;
         }
@@ -126,7 +134,8 @@ class TestQueue : public platform::ChangeQueue {
     }
     void Wake() override { real_->Wake(); }
     bool IsFolder(const std::string& path) override {
-        return !hidden.count(path) && real_->IsFolder(path);
+        if (std::lock_guard lock(mutex_); hidden_.count(path)) return false;
+        return real_->IsFolder(path);
     }
     std::vector<std::string> Subfolders(const std::string& path) override {
         return real_->Subfolders(path);
@@ -137,6 +146,8 @@ class TestQueue : public platform::ChangeQueue {
     std::unique_ptr<platform::ChangeQueue> real_;
     std::mutex mutex_;
     std::string fed_;
+    std::set<std::string> refused_;
+    std::set<std::string> hidden_;
 };
 
 std::unique_ptr<TestQueue> MakeTestQueue() {
@@ -245,7 +256,7 @@ TEST(MonitorSweep, FolderGoneWithoutANoticeIsFoundAtTheIdleTimeOut) {
     Recorder handler;
     const std::string watched = dir.MakeFolder("w");
     ASSERT_TRUE(monitor->AddDirectory(watched, false, &handler, kPaneNotifyFilter));
-    test.hidden.insert(watched);  // as if on a volume that went away unannounced
+    test.Hide(watched);  // as if on a volume that went away unannounced
     ASSERT_TRUE(mainThread.RunUntil([&] { return handler.Saw(watched, T::Removed); }));
     EXPECT_FALSE(monitor->RemoveDirectory(watched, &handler));
 }
@@ -297,6 +308,20 @@ TEST_F(MonitorTest, HandlerMayCallBackIntoTheMonitor) {
     EXPECT_EQ(handler.seen.size(), 1u);
 }
 
+TEST_F(MonitorTest, HandlerMayEndItsWatchWhileBeingToldItWentAway) {
+    const std::string watched = dir.MakeFolder("w");
+    std::string heard;
+    handler.then = [&](const std::string& path, T type) {
+        if (type != T::Removed) return;
+        EXPECT_TRUE(monitor->RemoveDirectory(path, &handler));
+        heard = path;  // the path outlives the watch it came from
+    };
+    ASSERT_TRUE(monitor->AddDirectory(watched, false, &handler, kPaneNotifyFilter));
+    TempDir::RemoveTree(watched);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, watched);
+}
+
 TEST_F(MonitorTest, FileRegistrationSeesOnlyItsFile) {
     const std::string watched = dir.MakeFolder("w");
     const std::string file = dir.WriteFile("w/f.txt", "x");
@@ -326,6 +351,13 @@ TEST_F(MonitorTest, AnswersOnlyWhatTheFilterAsksFor) {
     EXPECT_EQ(handler.seen, (Seen{{watched + "/file", T::Added},
                                   {watched + "/file", T::RenamedOld},
                                   {watched + "/last", T::RenamedNew}}));
+
+    // A last-write time set by hand is a change of the last write, not only of attributes.
+    const std::string timed = dir.WriteFile("t/old", "x");
+    Recorder times;
+    ASSERT_TRUE(monitor->AddDirectory(dir.Path("t"), false, &times, kNotifyLastWrite));
+    TempDir::SetMtime(timed, 1000000000);
+    ASSERT_TRUE(RunUntilSeen(times, timed, T::Modified));
 }
 
 TEST_F(MonitorTest, SubtreeWatchSeesDeepChangesAndFollowsNewAndRenamedFolders) {
@@ -389,7 +421,7 @@ TEST_F(QueueDoubleTest, OverflowAsksEveryHandlerToReadItsFolderAgain) {
 
 TEST_F(QueueDoubleTest, RefusedWatchesGiveFalseOrAreSkippedBelow) {
     const std::string full = dir.MakeFolder("full");
-    queue.refused.insert(full);
+    queue.Refuse(full);
     EXPECT_FALSE(monitor->AddDirectory(full, false, &handler, kPaneNotifyFilter));
     EXPECT_FALSE(monitor->AddFile(full + "/f", &handler, kPaneNotifyFilter));
     EXPECT_FALSE(monitor->AddDirectory(dir.Path("missing"), false, &handler, kPaneNotifyFilter));
@@ -401,7 +433,7 @@ TEST_F(QueueDoubleTest, RefusedWatchesGiveFalseOrAreSkippedBelow) {
     const std::string tree = dir.MakeFolder("tree");
     dir.MakeFolder("tree/refused");
     dir.MakeFolder("tree/fine");
-    queue.refused.insert(tree + "/refused");
+    queue.Refuse(tree + "/refused");
     ASSERT_TRUE(monitor->AddDirectory(tree, true, &handler, kPaneNotifyFilter));
     dir.WriteFile("tree/refused/unheard", "x");
     dir.WriteFile("tree/fine/heard", "x");
@@ -420,6 +452,21 @@ TEST(MonitorLifetime, CallsQueuedBeforeTheMonitorWentDoNothing) {
     monitor.reset();
     mainThread.RunPending();
     EXPECT_TRUE(handler.seen.empty());
+}
+
+TEST(MonitorLifetime, HandlerMayEndTheMonitor) {
+    TempDir dir;
+    FakeMainThread mainThread;
+    Recorder handler;
+    auto monitor = CreateFileSystemMonitor(mainThread.Queue());
+    handler.then = [&](const std::string&, T) { monitor.reset(); };
+    ASSERT_TRUE(monitor->AddDirectory(dir.path(), false, &handler, kPaneNotifyFilter));
+    dir.WriteFile("a", "x");
+    dir.WriteFile("b", "x");
+    ASSERT_TRUE(mainThread.RunUntil([&] { return monitor == nullptr; }));
+    dir.WriteFile("c", "x");
+    mainThread.RunPending();
+    EXPECT_EQ(handler.seen.size(), 1u);
 }
 
 }  // namespace
