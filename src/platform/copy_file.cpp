@@ -377,7 +377,12 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
     }
-    if (fchmod(out.get(), st.st_mode & 07777) != 0) return Errno();
+    // A drive that cannot keep permission bits still keeps the data: the copy stays, as cp -a
+    // keeps it, and later copies to that drive do not ask again.
+    if (clones.MayKeepModes(target.device) && fchmod(out.get(), st.st_mode & 07777) != 0) {
+        if (!ModesNeverKept(errno)) return Errno();
+        clones.NoModes(target.device);
+    }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.get(), times) != 0) return Errno();
 
@@ -422,6 +427,18 @@ void CloneMemory::NoUnnamed(dev_t device) {
     std::lock_guard lock(mutex_);
     if (std::find(noUnnamed_.begin(), noUnnamed_.end(), device) == noUnnamed_.end()) {
         noUnnamed_.push_back(device);
+    }
+}
+
+bool CloneMemory::MayKeepModes(dev_t device) const {
+    std::lock_guard lock(mutex_);
+    return std::find(noModes_.begin(), noModes_.end(), device) == noModes_.end();
+}
+
+void CloneMemory::NoModes(dev_t device) {
+    std::lock_guard lock(mutex_);
+    if (std::find(noModes_.begin(), noModes_.end(), device) == noModes_.end()) {
+        noModes_.push_back(device);
     }
 }
 

@@ -27,19 +27,22 @@ struct TargetFolder {
 Status DescribeFolder(int fd, TargetFolder& out);
 
 // Pairs of file systems (source, target) found unable to share blocks, and file systems found
-// unable to make unnamed files, so that only the first copy tries. Safe to use from several
-// threads.
+// unable to make unnamed files or to keep permission bits, so that only the first copy tries.
+// Safe to use from several threads.
 class CloneMemory {
   public:
     bool MayTry(dev_t from, dev_t to) const;
     void Unsupported(dev_t from, dev_t to);
     bool MayMakeUnnamed(dev_t device) const;
     void NoUnnamed(dev_t device);
+    bool MayKeepModes(dev_t device) const;
+    void NoModes(dev_t device);
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<dev_t, dev_t>> unsupported_;
     std::vector<dev_t> noUnnamed_;
+    std::vector<dev_t> noModes_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.
