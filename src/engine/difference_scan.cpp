@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct FolderPair : SharedWork::Job {
     size_t mirrorIndex = 0;
     bool readable = true;
     bool offered = false;
+    bool keptForOthers = false;  // listed even when equal: entries clash with its name
 };
 
 class DifferenceScanner {
@@ -78,6 +80,11 @@ class DifferenceScanner {
         std::vector<char> keepSource(sources.size(), 1);
         std::vector<char> keepMirror(mirrors.size(), 1);
         const LevelIndex mirrorIndex(&mirrors, &rules_);
+        // The entry kept in the place of others stays listed, so their report can name it.
+        std::unordered_set<std::string> clashKeys;
+        for (const AListFiles* entry : sources) {
+            if (entry->NameClash) clashKeys.insert(rules_.Key(entry->Name));
+        }
         // A file left out for its size is left alone: whatever the mirror holds of that name
         // is neither replaced nor deleted.
         for (const std::string& name : overLimit) {
@@ -88,6 +95,7 @@ class DifferenceScanner {
         for (size_t i = 0; i < sources.size(); ++i) {
             AListFiles& entry = *sources[i];
             if (entry.NameClash) continue;
+            const bool keptForOthers = !clashKeys.empty() && clashKeys.count(rules_.Key(entry.Name));
             const size_t position = mirrorIndex.FindPosition(entry.Name);
             if (position == LevelIndex::kNone) continue;  // new
             AListFiles& other = *mirrors[position];
@@ -95,12 +103,13 @@ class DifferenceScanner {
             const bool sameName = entry.Name == other.Name;
             if (!entry.IsFolder() && !other.IsFolder()) {
                 // Equal content whose permission bits differ stays too: the run sets the bits.
-                const bool same = sameName && rules_.SameFile(entry, other);
+                const bool same = sameName && !keptForOthers && rules_.SameFile(entry, other);
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
             } else if (entry.IsFolder() && other.IsFolder()) {
                 FolderPair& pair = pairs.emplace_back();
                 pair.sourceIndex = i;
                 pair.mirrorIndex = position;
+                pair.keptForOthers = keptForOthers;
             }  // else a file facing a folder: both stay
         }
         for (FolderPair& pair : pairs) {
@@ -122,8 +131,8 @@ class DifferenceScanner {
             if (pair.offered) work_->Wait(pair);
             const AListFiles& entry = *sources[pair.sourceIndex];
             const AListFiles& other = *mirrors[pair.mirrorIndex];
-            const bool nothingDiffers =
-                entry.Name == other.Name && entry.Papka->empty() && other.Papka->empty();
+            const bool nothingDiffers = entry.Name == other.Name && !pair.keptForOthers &&
+                                        entry.Papka->empty() && other.Papka->empty();
             if (!pair.readable || nothingDiffers) {
                 keepSource[pair.sourceIndex] = keepMirror[pair.mirrorIndex] = 0;
             }

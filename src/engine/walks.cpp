@@ -182,13 +182,15 @@ class Walker {
                             task_.kzm += 1;
                         }
                     }
+                    // The plan names the folder as the run leaves it.
+                    const std::string& mirrorName = counting_ ? entry->Name : match->Name;
                     const std::string childSource = sourceFolder + entry->Name + "/";
-                    const std::string childDestination = destinationFolder + match->Name + "/";
+                    const std::string childDestination = destinationFolder + mirrorName + "/";
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
-                    DestinationLevel child = ChildLevel(level, match->Name, FolderState::Exists);
-                    FileList* destinationChildren =
-                        Children(*match, childDestination, false, destinationRead);
+                    DestinationLevel child = ChildLevel(level, mirrorName, FolderState::Exists);
+                    FileList* destinationChildren = Children(
+                        *match, destinationFolder + match->Name + "/", false, destinationRead);
                     Replace(Children(*entry, childSource, true, sourceRead, destinationChildren),
                             destinationChildren, childSource, childDestination, child);
                     Close(child);
