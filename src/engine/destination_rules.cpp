@@ -66,7 +66,8 @@ std::string NameProblem(const std::string& name) {
         return "its file system allows no name that ends with a dot or a blank";
     }
     const long units = Utf16Units(name);
-    if (units < 0) return "the name is not UTF-8 text, and its file system keeps names only as text";
+    if (units < 0)
+        return "the name is not UTF-8 text, and its file system keeps names only as text";
     if (static_cast<size_t>(units) > kMostNameUnits) {
         return "the name is longer than the 255 characters its file system allows";
     }

@@ -95,7 +95,8 @@ class DifferenceScanner {
         for (size_t i = 0; i < sources.size(); ++i) {
             AListFiles& entry = *sources[i];
             if (entry.NameClash) continue;
-            const bool keptForOthers = !clashKeys.empty() && clashKeys.count(rules_.Key(entry.Name));
+            const bool keptForOthers =
+                !clashKeys.empty() && clashKeys.count(rules_.Key(entry.Name));
             const size_t position = mirrorIndex.FindPosition(entry.Name);
             if (position == LevelIndex::kNone) continue;  // new
             AListFiles& other = *mirrors[position];

@@ -75,7 +75,8 @@ class ModeFixer {
             return;
         }
         EntryInfo after;
-        if (ctx_.fs.Lstat(mirrorPath, after).ok() && after.mode != source.mode) modesRefused_ = true;
+        if (ctx_.fs.Lstat(mirrorPath, after).ok() && after.mode != source.mode)
+            modesRefused_ = true;
     }
 
     const EngineContext& ctx_;

@@ -77,10 +77,9 @@ class Walker {
                     FileList* destinationChildren =
                         Children(*entry, childDestination, false, destinationRead);
                     // A source folder that cannot be read has no extras: its mirror stays.
-                    if (FileList* sourceChildren = Children(*match, childSource, true, sourceRead,
-                                                            destinationChildren)) {
-                        Delete(sourceChildren, destinationChildren, childSource,
-                               childDestination);
+                    if (FileList* sourceChildren =
+                            Children(*match, childSource, true, sourceRead, destinationChildren)) {
+                        Delete(sourceChildren, destinationChildren, childSource, childDestination);
                     }
                     AfterFolder();
                     continue;
@@ -121,7 +120,8 @@ class Walker {
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->NameClash) {
-                if (counting_) ReportNameClash(*source, destinationIndex, *entry, destinationFolder);
+                if (counting_)
+                    ReportNameClash(*source, destinationIndex, *entry, destinationFolder);
                 continue;
             }
             if (entry->IsFolder()) {
@@ -340,9 +340,8 @@ class Walker {
         }
         const platform::EntryKind kind =
             entry.IsLink ? platform::EntryKind::Link : platform::EntryKind::File;
-        const bool same =
-            there.kind == kind && there.size == entry.Size &&
-            places_.rules.SameTime(entry.DT, platform::TwoSecondTime(there.mtimeSec));
+        const bool same = there.kind == kind && there.size == entry.Size &&
+                          places_.rules.SameTime(entry.DT, platform::TwoSecondTime(there.mtimeSec));
         return same ? NameHolder::SameFile : NameHolder::Other;
     }
 
