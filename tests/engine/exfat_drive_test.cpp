@@ -171,6 +171,19 @@ TEST_F(ExfatDriveTest, ARenameOnlyInCaseRenamesTheMirrorsEntry) {
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
 }
 
+TEST_F(ExfatDriveTest, FilesOnlyModeNumbersANameTakenInAnotherCase) {
+    state.settings.CopyOnlyFiles = true;
+    Src("one/A.txt", "first");
+    Src("two/a.txt", "second");
+    const bool oneFirst = FirstListed({"one", "two"}) == "one";
+    Run();
+    EXPECT_EQ(task->kei, 2);
+    EXPECT_EQ(Names(dst), oneFirst ? (std::set<std::string>{"A.txt", "a_1.txt"})
+                                   : (std::set<std::string>{"a.txt", "A_1.txt"}));
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
 TEST_F(ExfatDriveTest, NamesAndLinksTheDriveRefusesAreToldAndTheRestGoesOn) {
     Src("a:b.txt");
     Src("why?");
