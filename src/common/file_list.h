@@ -27,6 +27,9 @@ struct AListFiles {
     // them then. Whole new or extra subtrees are kept this way, so a run never holds them.
     bool ContentsOnDisk = false;
     uint16_t Mode = 0;  // permission bits (st_mode & 07777)
+    // A source entry the mirror's drive cannot store: another entry of its level takes the
+    // same name there, the drive ignoring letter case.
+    bool NameClash = false;
 
     bool IsFolder() const { return Size < 0; }
 };

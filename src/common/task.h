@@ -10,6 +10,7 @@
 
 #include "common/date_time.h"
 #include "common/file_list.h"
+#include "platform/volume_traits.h"
 
 namespace twinfold {
 
@@ -52,6 +53,9 @@ struct AListZadan {
     int32_t kzm = 0;
     int64_t kzmRzm = 0;
     bool pshl = false;
+    // What the mirror's file system can keep, found by the analysis for its run: the lists were
+    // compared by its rules.
+    platform::VolumeTraits Destination;
     bool BilZadan = false;
     bool RedTimZ = false;
     // Only in run-queue entries: made from a task of TaskList, so its paths came through the

@@ -71,6 +71,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     const Settings& settings = state.settings;
     const bool filesOnly = settings.CopyOnlyFiles;
     const ScanOptions options = ScanOptions::From(settings);
+    // The drive decides how names and times compare: asked once, and kept for the run.
+    task.Destination = ctx.fs.DescribeVolume(PlacesOf(task, filesOnly).within);
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;
     FreeFileList(task.LisO.get());
@@ -82,8 +84,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     } else {
         platform::EntryInfo there;
         const bool mirrorExists = ctx.fs.Lstat(places.within, there).ok();
-        ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, *task.LisO,
-                        *task.LisK);
+        ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, places.rules,
+                        *task.LisO, *task.LisK);
     }
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
 

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/paths.h"
+#include "engine/destination_rules.h"
 #include "engine/file_ops.h"
 #include "engine/level_index.h"
 #include "engine/shared_work.h"
@@ -15,12 +17,6 @@
 namespace twinfold {
 
 namespace {
-
-// Equal content whose permission bits differ stays in both lists: the run sets the bits.
-bool SameFile(const AListFiles& a, const AListFiles& b) {
-    return a.DT == b.DT && a.Size == b.Size && a.IsLink == b.IsLink &&
-           (a.IsLink || a.Mode == b.Mode);
-}
 
 // Moves the kept entries of `level` to `out` in their order and frees the others.
 void KeepOnly(FileList& level, const std::vector<char>& keep, FileList& out) {
@@ -42,12 +38,14 @@ struct FolderPair : SharedWork::Job {
     size_t mirrorIndex = 0;
     bool readable = true;
     bool offered = false;
+    bool keptForOthers = false;  // listed even when equal: entries clash with its name
 };
 
 class DifferenceScanner {
   public:
-    DifferenceScanner(const EngineContext& ctx, const ScanOptions& options, SharedWork* work)
-        : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options), work_(work) {
+    DifferenceScanner(const EngineContext& ctx, const ScanOptions& options,
+                      const DestinationRules& rules, SharedWork* work)
+        : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options), rules_(rules), work_(work) {
         // The analysis writes nothing (a dry run or a declined run must leave the disk as it
         // was): a leftover of a killed copy is listed as an extra entry of the mirror, and the
         // delete step of a confirmed run removes it.
@@ -77,9 +75,16 @@ class DifferenceScanner {
         }
         FileList& sources = sourceLevel.list;
         FileList& mirrors = mirrorLevel.list;
+        // Entries the drive cannot store beside another stay for the walks to report.
+        MarkNameClashes(sources, &mirrors, rules_);
         std::vector<char> keepSource(sources.size(), 1);
         std::vector<char> keepMirror(mirrors.size(), 1);
-        const LevelIndex mirrorIndex(&mirrors);
+        const LevelIndex mirrorIndex(&mirrors, &rules_);
+        // The entry kept in the place of others stays listed, so their report can name it.
+        std::unordered_set<std::string> clashKeys;
+        for (const AListFiles* entry : sources) {
+            if (entry->NameClash) clashKeys.insert(rules_.Key(entry->Name));
+        }
         // A file left out for its size is left alone: whatever the mirror holds of that name
         // is neither replaced nor deleted.
         for (const std::string& name : overLimit) {
@@ -89,16 +94,23 @@ class DifferenceScanner {
         std::vector<FolderPair> pairs;
         for (size_t i = 0; i < sources.size(); ++i) {
             AListFiles& entry = *sources[i];
+            if (entry.NameClash) continue;
+            const bool keptForOthers =
+                !clashKeys.empty() && clashKeys.count(rules_.Key(entry.Name));
             const size_t position = mirrorIndex.FindPosition(entry.Name);
             if (position == LevelIndex::kNone) continue;  // new
             AListFiles& other = *mirrors[position];
+            // A mirror entry under another letter case stays, to be renamed.
+            const bool sameName = entry.Name == other.Name;
             if (!entry.IsFolder() && !other.IsFolder()) {
-                const bool same = SameFile(entry, other);
+                // Equal content whose permission bits differ stays too: the run sets the bits.
+                const bool same = sameName && !keptForOthers && rules_.SameFile(entry, other);
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
             } else if (entry.IsFolder() && other.IsFolder()) {
                 FolderPair& pair = pairs.emplace_back();
                 pair.sourceIndex = i;
                 pair.mirrorIndex = position;
+                pair.keptForOthers = keptForOthers;
             }  // else a file facing a folder: both stay
         }
         for (FolderPair& pair : pairs) {
@@ -120,7 +132,8 @@ class DifferenceScanner {
             if (pair.offered) work_->Wait(pair);
             const AListFiles& entry = *sources[pair.sourceIndex];
             const AListFiles& other = *mirrors[pair.mirrorIndex];
-            const bool nothingDiffers = entry.Papka->empty() && other.Papka->empty();
+            const bool nothingDiffers = entry.Name == other.Name && !pair.keptForOthers &&
+                                        entry.Papka->empty() && other.Papka->empty();
             if (!pair.readable || nothingDiffers) {
                 keepSource[pair.sourceIndex] = keepMirror[pair.mirrorIndex] = 0;
             }
@@ -142,6 +155,7 @@ class DifferenceScanner {
     const EngineContext& ctx_;
     ScanOptions sourceOptions_;
     ScanOptions mirrorOptions_;
+    const DestinationRules& rules_;
     SharedWork* work_;
     std::mutex failuresMutex_;
     std::vector<std::pair<std::string, platform::Status>> failures_;
@@ -151,7 +165,7 @@ class DifferenceScanner {
 
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
-                     FileList& source, FileList& mirror) {
+                     const DestinationRules& rules, FileList& source, FileList& mirror) {
     ctx.state.ScanTotal = 0;
     // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
     // pairs meanwhile.
@@ -162,7 +176,7 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
     } catch (const std::system_error&) {
         // No thread to be had: the one thread reads everything.
     }
-    DifferenceScanner scanner(ctx, options, helper.joinable() ? &work : nullptr);
+    DifferenceScanner scanner(ctx, options, rules, helper.joinable() ? &work : nullptr);
     scanner.ScanPair(AddBackslash(sourceFolder), AddBackslash(mirrorFolder), mirrorExists, source,
                      mirror);
     work.Stop();

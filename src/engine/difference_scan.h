@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/file_list.h"
+#include "engine/destination_rules.h"
 #include "engine/engine_context.h"
 #include "engine/scan.h"
 
@@ -16,9 +17,10 @@ namespace twinfold {
 // Fills the empty lists `source` and `mirror` with the entries of the two trees that differ.
 // Folders end with "/". The mirror is read only when `mirrorExists`. `ScanTotal` is reset and
 // gets the bytes of the source files read. A source folder that cannot be read is reported and
-// its folder pair left out, so that its mirror is never emptied.
+// its folder pair left out, so that its mirror is never emptied. Names, times and permission
+// bits are compared as the mirror's file system keeps them (`rules`).
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
-                     FileList& source, FileList& mirror);
+                     const DestinationRules& rules, FileList& source, FileList& mirror);
 
 }  // namespace twinfold

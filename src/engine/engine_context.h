@@ -14,6 +14,7 @@
 
 namespace twinfold {
 
+class DestinationRules;
 class FailureLog;
 
 struct EngineContext {
@@ -27,6 +28,9 @@ struct EngineContext {
     // When given, every entry that fails is also noted here (from any thread), for the outcome
     // of the run it belongs to.
     FailureLog* failures = nullptr;
+    // When given, the rules of the drive the run writes to: failures to write there are told
+    // with the reason that drive has (a name, link or size it cannot hold).
+    const DestinationRules* destination = nullptr;
 
     EngineContext ForWorker() const {
         EngineContext copy = *this;

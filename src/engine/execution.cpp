@@ -12,6 +12,7 @@ WalkPlaces PlacesOf(const AListZadan& task, bool filesOnly) {
     places.sourceFolder = AddBackslash(RemoveTrailingSlash(task.Otkuda));
     places.within = WriteFolder(task, filesOnly);
     places.destinationFolder = AddBackslash(places.within);
+    places.rules = DestinationRules(task.Destination);
     return places;
 }
 

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "common/paths.h"
+#include "engine/destination_rules.h"
 #include "engine/run_report.h"
+#include "platform/temporary_name.h"
 
 namespace twinfold {
 
@@ -51,11 +53,36 @@ void ReportProgress(const EngineContext& ctx, int64_t bytes) {
 }
 
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
-                   Status status) {
-    if (ctx.failures != nullptr) ctx.failures->Add({action, path, status.Message()});
+                   Status status, bool link) {
+    const bool writing = action == FailedAction::Copy || action == FailedAction::Replace ||
+                         action == FailedAction::CreateFolder;
+    if (writing && ctx.destination != nullptr) {
+        const std::string trimmed = RemoveTrailingSlash(path);
+        const std::string name = trimmed.substr(trimmed.rfind('/') + 1);
+        ReportFailure(ctx, action, path, ctx.destination->FailureReason(name, link, status));
+        return;
+    }
+    ReportFailure(ctx, action, path, status.Message());
+}
+
+void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
+                   const std::string& reason) {
+    if (ctx.failures != nullptr) ctx.failures->Add({action, path, reason});
     UserInterface& ui = ctx.ui;
-    ctx.OnMainThread(
-        [&ui, action, path, reason = status.Message()] { ui.EntryFailed(action, path, reason); });
+    ctx.OnMainThread([&ui, action, path, reason] { ui.EntryFailed(action, path, reason); });
+}
+
+Status RenameInMirror(const EngineContext& ctx, const std::string& folder, const std::string& from,
+                      const std::string& to, const std::string& within) {
+    std::string temporary;
+    Status status = platform::CreateTemporary(temporary, [&](const std::string& candidate) {
+        return ctx.fs.Rename(folder + from, folder + candidate, within).error;
+    });
+    if (!status.ok()) return status;
+    status = ctx.fs.Rename(folder + temporary, folder + to, within);
+    // Back under its old name rather than left under a temporary one.
+    if (!status.ok()) ctx.fs.Rename(folder + temporary, folder + from, within);
+    return status;
 }
 
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
@@ -115,7 +142,7 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
     const Status status = opened != nullptr
                               ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace)
                               : ctx.fs.CopyFile(source, target, within, replace);
-    if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status);
+    if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status, entry.IsLink);
     return status.ok();
 }
 

@@ -27,9 +27,20 @@ void WaitWhilePaused(const EngineContext& ctx);
 // Adds the bytes to the bytes done and updates the progress displays.
 void ReportProgress(const EngineContext& ctx, int64_t bytes);
 
-// Tells the user about an entry that could not be processed, with the system's reason.
+// Tells the user about an entry that could not be processed, with the system's reason; a
+// write into the destination with the reason its drive has, where it has one (`link`: the entry
+// written is a symbolic link).
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
-                   platform::Status status);
+                   platform::Status status, bool link = false);
+// Tells the user about an entry that could not be processed, for the reason given.
+void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
+                   const std::string& reason);
+
+// Gives an entry of the mirror folder another spelling of its name (letter case only). It goes
+// through a temporary name: a file system that ignores case takes a direct rename for no change.
+platform::Status RenameInMirror(const EngineContext& ctx, const std::string& folder,
+                                const std::string& from, const std::string& to,
+                                const std::string& within);
 
 // Sets the permission bits and modification time of the folder `from` on the folder `to`.
 // The owner keeps full rights on the mirror's folders, or the run could not write into them.

@@ -49,7 +49,7 @@ struct DestinationLevel {
 class Walker {
   public:
     Walker(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places, WalkMode mode)
-        : ctx_(ctx),
+        : ctx_(WithDestination(ctx, places.rules)),
           task_(task),
           places_(places),
           counting_(mode == WalkMode::Count),
@@ -65,21 +65,21 @@ class Walker {
     void Delete(FileList* source, FileList* destination, const std::string& sourceFolder,
                 const std::string& destinationFolder) {
         if (destination == nullptr) return;
-        const LevelIndex sourceIndex(source);
+        const LevelIndex sourceIndex(source, &places_.rules);
         for (AListFiles* entry : *destination) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
                 const std::string childDestination = destinationFolder + entry->Name + "/";
                 if (AListFiles* match = sourceIndex.FindFolder(entry->Name)) {
-                    const std::string childSource = sourceFolder + entry->Name + "/";
+                    const std::string childSource = sourceFolder + match->Name + "/";
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
+                    FileList* destinationChildren =
+                        Children(*entry, childDestination, false, destinationRead);
                     // A source folder that cannot be read has no extras: its mirror stays.
                     if (FileList* sourceChildren =
-                            Children(*match, childSource, true, sourceRead)) {
-                        Delete(sourceChildren,
-                               Children(*entry, childDestination, false, destinationRead),
-                               childSource, childDestination);
+                            Children(*match, childSource, true, sourceRead, destinationChildren)) {
+                        Delete(sourceChildren, destinationChildren, childSource, childDestination);
                     }
                     AfterFolder();
                     continue;
@@ -116,13 +116,20 @@ class Walker {
     void Copy(FileList* source, FileList* destination, const std::string& sourceFolder,
               const std::string& destinationFolder, DestinationLevel& level) {
         if (source == nullptr) return;
-        const LevelIndex destinationIndex(destination);
+        const LevelIndex destinationIndex(destination, &places_.rules);
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
+            if (entry->NameClash) {
+                if (counting_)
+                    ReportNameClash(*source, destinationIndex, *entry, destinationFolder);
+                continue;
+            }
             if (entry->IsFolder()) {
-                CopyFolder(*entry, destinationIndex.FindFolder(entry->Name), sourceFolder,
-                           destinationFolder, level);
+                AListFiles* match = destinationIndex.FindFolder(entry->Name);
+                if (match == nullptr && Refused(*entry, destinationFolder)) continue;
+                CopyFolder(*entry, match, sourceFolder, destinationFolder, level);
             } else if (filesOnly_) {
+                if (Refused(*entry, destinationFolder)) continue;
                 // The plan as the listing shows it; a run then places the file on the disk as
                 // it is by then.
                 std::string name;
@@ -142,6 +149,7 @@ class Walker {
                 }
             } else if (const AListFiles* other = destinationIndex.Find(entry->Name);
                        other == nullptr || !SameKind(*other, *entry)) {
+                if (Refused(*entry, destinationFolder)) continue;
                 if (counting_) {
                     task_.kei += 1;
                     task_.keiRzm += entry->Size;
@@ -159,40 +167,122 @@ class Walker {
         // Below a folder the mirror lacks, everything is new and nothing changed. The files-only
         // mode replaces nothing: its folder is the user's own.
         if (filesOnly_ || source == nullptr || destination == nullptr) return;
-        const LevelIndex destinationIndex(destination);
+        const LevelIndex destinationIndex(destination, &places_.rules);
         for (AListFiles* entry : *source) {
             if (!counting_ && ctx_.StopRequested()) return;
+            if (entry->NameClash) continue;
             if (entry->IsFolder()) {
                 if (AListFiles* match = destinationIndex.FindFolder(entry->Name)) {
+                    // Renamed only in letter case: the mirror's folder follows.
+                    if (match->Name != entry->Name) {
+                        if (counting_) {
+                            task_.kzm += 1;
+                            Plan(PlanAction::Replace, destinationFolder, *entry);
+                        } else if (MatchCase(*match, entry->Name, destinationFolder)) {
+                            task_.kzm += 1;
+                        }
+                    }
+                    // The plan names the folder as the run leaves it.
+                    const std::string& mirrorName = counting_ ? entry->Name : match->Name;
                     const std::string childSource = sourceFolder + entry->Name + "/";
-                    const std::string childDestination = destinationFolder + entry->Name + "/";
+                    const std::string childDestination = destinationFolder + mirrorName + "/";
                     FileListOwner sourceRead;
                     FileListOwner destinationRead;
-                    DestinationLevel child = ChildLevel(level, entry->Name, FolderState::Exists);
-                    Replace(Children(*entry, childSource, true, sourceRead),
-                            Children(*match, childDestination, false, destinationRead), childSource,
-                            childDestination, child);
+                    DestinationLevel child = ChildLevel(level, mirrorName, FolderState::Exists);
+                    FileList* destinationChildren = Children(
+                        *match, destinationFolder + match->Name + "/", false, destinationRead);
+                    Replace(Children(*entry, childSource, true, sourceRead, destinationChildren),
+                            destinationChildren, childSource, childDestination, child);
                     Close(child);
                     AfterFolder();
                 }
                 continue;
             }
-            const AListFiles* other = destinationIndex.Find(entry->Name);
+            AListFiles* other = destinationIndex.Find(entry->Name);
             // None, or one of another kind: new, not changed.
             if (other == nullptr || !SameKind(*other, *entry)) continue;
-            if (other->DT == entry->DT && other->Size == entry->Size) continue;
+            const bool renamed = other->Name != entry->Name;
+            bool changed =
+                !places_.rules.SameTime(entry->DT, other->DT) || other->Size != entry->Size;
+            if (changed && !entry->IsLink) {
+                const std::string tooLarge = places_.rules.SizeRefusal(entry->Size);
+                if (!tooLarge.empty()) {
+                    if (counting_) {
+                        ReportFailure(ctx_, FailedAction::Replace, destinationFolder + entry->Name,
+                                      tooLarge);
+                    }
+                    changed = false;
+                }
+            }
+            if (!renamed && !changed) continue;
+            const int64_t bytes = changed ? entry->Size : 0;
             if (counting_) {
                 task_.kzm += 1;
-                task_.kzmRzm += entry->Size;
-                countedBytes_ += entry->Size;
+                task_.kzmRzm += bytes;
+                countedBytes_ += bytes;
                 Plan(PlanAction::Replace, destinationFolder, *entry);
-            } else {
+                continue;
+            }
+            // A file renamed only in letter case takes its new name before its new content.
+            if (renamed && !MatchCase(*other, entry->Name, destinationFolder)) {
+                ReportProgress(ctx_, bytes);
+                continue;
+            }
+            if (changed) {
                 ReplaceFile(*entry, sourceFolder, destinationFolder, level);
+            } else {
+                task_.kzm += 1;
             }
         }
     }
 
   private:
+    static EngineContext WithDestination(const EngineContext& ctx, const DestinationRules& rules) {
+        EngineContext here = ctx;
+        here.destination = &rules;
+        return here;
+    }
+
+    // A new entry the destination cannot store: reported once, by the analysis, and passed by.
+    bool Refused(const AListFiles& entry, const std::string& destinationFolder) const {
+        const std::string reason = places_.rules.RefusalOf(entry);
+        if (reason.empty()) return false;
+        if (counting_) {
+            ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
+                          destinationFolder + entry.Name, reason);
+        }
+        return true;
+    }
+
+    // Names the entry kept in its place: from the level, or from the mirror when the listing
+    // left the kept one out as unchanged.
+    void ReportNameClash(const FileList& level, const LevelIndex& mirror, const AListFiles& entry,
+                         const std::string& destinationFolder) const {
+        const std::string key = places_.rules.Key(entry.Name);
+        std::string kept;
+        for (const AListFiles* other : level) {
+            if (!other->NameClash && places_.rules.Key(other->Name) == key) kept = other->Name;
+        }
+        if (const AListFiles* there = mirror.Find(entry.Name); kept.empty() && there != nullptr) {
+            kept = there->Name;
+        }
+        ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
+                      destinationFolder + entry.Name, CaseClashReason(kept));
+    }
+
+    // Gives the mirror's entry the source's spelling of its name; false when that failed (told).
+    bool MatchCase(AListFiles& copy, const std::string& name, const std::string& folder) {
+        WaitWhilePaused(ctx_);
+        if (ctx_.StopRequested()) return false;
+        const Status status = RenameInMirror(ctx_, folder, copy.Name, name, places_.within);
+        if (!status.ok()) {
+            ReportFailure(ctx_, FailedAction::Replace, folder + name, status.Message());
+            return false;
+        }
+        copy.Name = name;
+        return true;
+    }
+
     void Plan(PlanAction action, const std::string& folder, const AListFiles& entry) const {
         if (places_.observer == nullptr || !*places_.observer) return;
         (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
@@ -214,16 +304,16 @@ class Walker {
         for (long counter = 0;; ++counter) {
             name = counter == 0 ? entry.Name : stem + "_" + std::to_string(counter) + extension;
             if (counter > 0 && name == entry.Name) continue;
-            if (claimed.count(name)) continue;
+            if (claimed.count(places_.rules.Key(name))) continue;
             const NameHolder holder = listing != nullptr
                                           ? HolderInListing(entry, listing->Find(name))
                                           : HolderOnDisk(entry, destinationFolder + name);
             switch (holder) {
                 case NameHolder::Free:
-                    claimed.insert(name);
+                    claimed.insert(places_.rules.Key(name));
                     return Placement::Copy;
                 case NameHolder::SameFile:
-                    claimed.insert(name);
+                    claimed.insert(places_.rules.Key(name));
                     return Placement::AlreadyThere;
                 case NameHolder::Unreadable:
                     return Placement::Failed;
@@ -233,10 +323,10 @@ class Walker {
         }
     }
 
-    static NameHolder HolderInListing(const AListFiles& entry, const AListFiles* there) {
+    NameHolder HolderInListing(const AListFiles& entry, const AListFiles* there) const {
         if (there == nullptr) return NameHolder::Free;
-        const bool same =
-            SameKind(*there, entry) && there->DT == entry.DT && there->Size == entry.Size;
+        const bool same = SameKind(*there, entry) && places_.rules.SameTime(entry.DT, there->DT) &&
+                          there->Size == entry.Size;
         return same ? NameHolder::SameFile : NameHolder::Other;
     }
 
@@ -251,7 +341,7 @@ class Walker {
         const platform::EntryKind kind =
             entry.IsLink ? platform::EntryKind::Link : platform::EntryKind::File;
         const bool same = there.kind == kind && there.size == entry.Size &&
-                          platform::TwoSecondTime(there.mtimeSec) == entry.DT;
+                          places_.rules.SameTime(entry.DT, platform::TwoSecondTime(there.mtimeSec));
         return same ? NameHolder::SameFile : NameHolder::Other;
     }
 
@@ -302,15 +392,19 @@ class Walker {
 
     // A folder's child list: its own, or its contents read now from disk into `read`; null
     // when they cannot be read.
+    // A source level read now gets its names checked against `mirrorLevel`, as the scan does.
     FileList* Children(AListFiles& folder, const std::string& path, bool sourceSide,
-                       FileListOwner& read) {
+                       FileListOwner& read, const FileList* mirrorLevel = nullptr) {
         if (!folder.ContentsOnDisk) return folder.Papka.get();
         ScanOptions options = sourceOptions_;
         options.RemoveStaleTemporaries = !sourceSide;
         // Counting reads a new subtree once more than its copy does; its bytes are source bytes.
         std::atomic<int64_t>* total = counting_ && sourceSide ? &ctx_.state.ScanTotal : nullptr;
         const Status status = ReadLevel(ctx_.fs, path, read.list, options, total);
-        if (status.ok()) return &read.list;
+        if (status.ok()) {
+            if (sourceSide) MarkNameClashes(read.list, mirrorLevel, places_.rules);
+            return &read.list;
+        }
         if (counting_ && sourceSide) {
             ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(path), status);
         }
@@ -387,19 +481,23 @@ class Walker {
                     const std::string& destinationFolder, DestinationLevel& level) {
         const std::string childSource = sourceFolder + folder.Name + "/";
         FileListOwner sourceRead;
-        FileList* children = Children(folder, childSource, true, sourceRead);
         if (filesOnly_) {  // a flat list holds no folders; kept for safety
+            FileList* children = Children(folder, childSource, true, sourceRead);
             FileList* match = matchFolder != nullptr ? matchFolder->Papka.get() : nullptr;
             Copy(children, match, childSource, destinationFolder, level);
             return;
         }
-        const std::string childDestination = destinationFolder + folder.Name + "/";
+        // A folder the mirror holds under another letter case is written into as it is named
+        // there (the replace step renames it).
+        const std::string& mirrorName = matchFolder != nullptr ? matchFolder->Name : folder.Name;
+        const std::string childDestination = destinationFolder + mirrorName + "/";
         FileListOwner destinationRead;
         FileList* match = matchFolder != nullptr
                               ? Children(*matchFolder, childDestination, false, destinationRead)
                               : nullptr;
+        FileList* children = Children(folder, childSource, true, sourceRead, match);
         DestinationLevel child = ChildLevel(
-            level, folder.Name, match != nullptr ? FolderState::Exists : FolderState::Unknown);
+            level, mirrorName, match != nullptr ? FolderState::Exists : FolderState::Unknown);
         Copy(children, match, childSource, childDestination, child);
         Close(child);
         FolderState& childState = child.state;
@@ -492,12 +590,12 @@ class Walker {
             task_.kzm += 1;
             task_.kzmRzm += entry.Size;
         } else {
-            ReportFailure(ctx_, FailedAction::Replace, target, status);
+            ReportFailure(ctx_, FailedAction::Replace, target, status, entry.IsLink);
         }
         ReportProgress(ctx_, entry.Size);
     }
 
-    const EngineContext& ctx_;
+    const EngineContext ctx_;
     AListZadan& task_;
     const WalkPlaces& places_;
     const bool counting_;

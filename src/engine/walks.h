@@ -8,6 +8,7 @@
 
 #include "common/file_list.h"
 #include "common/task.h"
+#include "engine/destination_rules.h"
 #include "engine/engine_context.h"
 
 namespace twinfold {
@@ -25,6 +26,8 @@ struct WalkPlaces {
     // The folder no write or delete may leave: the destination folder without its "/".
     std::string within;
     const PlanObserver* observer = nullptr;  // count mode only; may be null
+    // How the destination's file system matches names and what it can store.
+    DestinationRules rules;
 };
 
 void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

@@ -14,6 +14,7 @@
 
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/vfs.h>
 #endif
 
 #include "platform/file_system_ops.h"
@@ -377,7 +378,13 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
     }
-    if (fchmod(out.get(), st.st_mode & 07777) != 0) return Errno();
+    // A drive that cannot keep permission bits still keeps the data: the copy stays, as cp -a
+    // keeps it, and later copies to that drive do not ask again.
+    if (clones.MayKeepModes(target.device, target.fsType) &&
+        fchmod(out.get(), st.st_mode & 07777) != 0) {
+        if (!ModesNeverKept(errno)) return Errno();
+        clones.NoModes(target.device, target.fsType);
+    }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.get(), times) != 0) return Errno();
 
@@ -407,6 +414,10 @@ Status DescribeFolder(int fd, TargetFolder& out) {
     if (fstat(fd, &st) != 0) return Errno();
     out.fd = fd;
     out.device = st.st_dev;
+#ifdef __linux__
+    struct statfs kind;
+    if (fstatfs(fd, &kind) == 0) out.fsType = static_cast<long>(kind.f_type);
+#endif
     out.groupId = st.st_gid;
     out.processUser = geteuid();
     out.processGroup = getegid();
@@ -422,6 +433,20 @@ void CloneMemory::NoUnnamed(dev_t device) {
     std::lock_guard lock(mutex_);
     if (std::find(noUnnamed_.begin(), noUnnamed_.end(), device) == noUnnamed_.end()) {
         noUnnamed_.push_back(device);
+    }
+}
+
+bool CloneMemory::MayKeepModes(dev_t device, long fsType) const {
+    std::lock_guard lock(mutex_);
+    const std::pair<dev_t, long> drive(device, fsType);
+    return std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end();
+}
+
+void CloneMemory::NoModes(dev_t device, long fsType) {
+    std::lock_guard lock(mutex_);
+    const std::pair<dev_t, long> drive(device, fsType);
+    if (std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end()) {
+        noModes_.push_back(drive);
     }
 }
 

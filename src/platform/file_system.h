@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/volume_traits.h"
 
 namespace twinfold::platform {
 
@@ -148,6 +149,9 @@ class FileSystem {
     virtual Status FreeSpace(const std::string& path, int64_t& bytes) = 0;
     // Mount point of the file system holding the path's nearest existing ancestor.
     virtual std::string MountPointOf(const std::string& path) = 0;
+    // What the file system holding the folder (or its nearest existing ancestor) can keep,
+    // found without writing anything. Without a way to tell: a file system that keeps it all.
+    virtual VolumeTraits DescribeVolume(const std::string& folder);
 };
 
 // The real file system of this machine.

@@ -17,6 +17,8 @@ namespace twinfold::platform {
 struct TargetFolder {
     int fd = -1;  // the open folder (not owned)
     dev_t device = 0;
+    // The file system's kind (statfs f_type): a device number may come back for another drive.
+    long fsType = 0;
     gid_t groupId = 0;  // the folder's group
     uid_t processUser = 0;
     gid_t processGroup = 0;
@@ -27,19 +29,22 @@ struct TargetFolder {
 Status DescribeFolder(int fd, TargetFolder& out);
 
 // Pairs of file systems (source, target) found unable to share blocks, and file systems found
-// unable to make unnamed files, so that only the first copy tries. Safe to use from several
-// threads.
+// unable to make unnamed files or to keep permission bits, so that only the first copy tries.
+// Safe to use from several threads.
 class CloneMemory {
   public:
     bool MayTry(dev_t from, dev_t to) const;
     void Unsupported(dev_t from, dev_t to);
     bool MayMakeUnnamed(dev_t device) const;
     void NoUnnamed(dev_t device);
+    bool MayKeepModes(dev_t device, long fsType) const;
+    void NoModes(dev_t device, long fsType);
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<dev_t, dev_t>> unsupported_;
     std::vector<dev_t> noUnnamed_;
+    std::vector<std::pair<dev_t, long>> noModes_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.

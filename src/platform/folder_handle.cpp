@@ -77,6 +77,11 @@ Status FileSystem::CheckFolderCreatable(const std::string& path) {
     return info.kind == EntryKind::File ? Status::Fail(p == path ? EEXIST : ENOTDIR) : Status::Ok();
 }
 
+VolumeTraits FileSystem::DescribeVolume(const std::string& folder) {
+    (void)folder;
+    return {};
+}
+
 Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string& name,
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) {
     if (!IsBareName(name)) return Status::Fail(EINVAL);

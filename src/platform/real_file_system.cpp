@@ -287,6 +287,13 @@ class RealFileSystemImpl final : public FileSystem {
                                   int32_t mtimeNsec) {
         struct stat st;
         if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        // The time first: a drive that refuses permission bits still keeps it.
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(mtimeSec);
+        times[1].tv_nsec = mtimeNsec;
+        if (utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
         // A link has no permission bits of its own; only its time is set.
         if (!S_ISLNK(st.st_mode) &&
             fchmodat(folder, name, mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -294,12 +301,6 @@ class RealFileSystemImpl final : public FileSystem {
             // Without /proc the C library cannot refuse a link by itself; we just saw none.
             if (fchmodat(folder, name, mode & 07777, 0) != 0) return Errno();
         }
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(mtimeSec);
-        times[1].tv_nsec = mtimeNsec;
-        if (utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
         return Status::Ok();
     }
 
@@ -365,6 +366,10 @@ class RealFileSystemImpl final : public FileSystem {
 
     std::string MountPointOf(const std::string& path) override {
         return MountPointOfPath(path);
+    }
+
+    VolumeTraits DescribeVolume(const std::string& folder) override {
+        return DescribeVolumeOf(folder);
     }
 
   private:

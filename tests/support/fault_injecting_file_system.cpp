@@ -46,6 +46,12 @@ void FaultInjectingFileSystem::Clear() {
     std::lock_guard lock(mutex_);
     rules_.clear();
     freeSpace_.reset();
+    volume_.reset();
+}
+
+void FaultInjectingFileSystem::SetVolume(std::optional<platform::VolumeTraits> traits) {
+    std::lock_guard lock(mutex_);
+    volume_ = std::move(traits);
 }
 
 void FaultInjectingFileSystem::SetFreeSpace(std::optional<int64_t> bytes) {
@@ -232,6 +238,14 @@ Status FaultInjectingFileSystem::FreeSpace(const std::string& path, int64_t& byt
 
 std::string FaultInjectingFileSystem::MountPointOf(const std::string& path) {
     return inner_.MountPointOf(path);
+}
+
+platform::VolumeTraits FaultInjectingFileSystem::DescribeVolume(const std::string& folder) {
+    {
+        std::lock_guard lock(mutex_);
+        if (volume_) return *volume_;
+    }
+    return inner_.DescribeVolume(folder);
 }
 
 }  // namespace twinfold::testing

@@ -7,6 +7,7 @@
 //     fs.Fail(FsOp::Copy, "big.iso", ENOSPC, PathMatch::Suffix).AfterBytes(1 << 20);
 //     fs.Fail(FsOp::List, "/src/sub", EIO).Once();
 //     fs.SetFreeSpace(1000);
+//     fs.SetVolume(platform::TraitsOfType("vfat"));   // a FAT drive's rules over any folder
 //
 // A rule applies when any path argument of the call matches (CopyFile: source or target;
 // Rename: from or to). A failed call does nothing, except a Copy rule with AfterBytes: the
@@ -75,10 +76,12 @@ class FaultInjectingFileSystem : public platform::FileSystem {
 
     // Adds a rule; the reference stays valid while the double lives (until Clear).
     FaultRule& Fail(FsOp op, std::string path, int error, PathMatch match = PathMatch::Exact);
-    // Removes every rule and the free-space answer.
+    // Removes every rule and the free-space and volume answers.
     void Clear();
     // FreeSpace then reports these bytes for every path (nullopt: ask the inner one).
     void SetFreeSpace(std::optional<int64_t> bytes);
+    // DescribeVolume then reports these traits for every folder (nullopt: ask the inner one).
+    void SetVolume(std::optional<platform::VolumeTraits> traits);
     // Calls of an operation so far, failed ones included.
     int Calls(FsOp op) const;
 
@@ -115,6 +118,7 @@ class FaultInjectingFileSystem : public platform::FileSystem {
                                      uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
     platform::Status FreeSpace(const std::string& path, int64_t& bytes) override;
     std::string MountPointOf(const std::string& path) override;
+    platform::VolumeTraits DescribeVolume(const std::string& folder) override;
 
   private:
     // The rule that fails this call (its hit already counted), or null.
@@ -129,6 +133,7 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     mutable std::mutex mutex_;
     std::deque<FaultRule> rules_;
     std::optional<int64_t> freeSpace_;
+    std::optional<platform::VolumeTraits> volume_;
     int calls_[static_cast<int>(FsOp::FreeSpace) + 1] = {};
 };
 

@@ -1,0 +1,167 @@
+#include "engine/destination_rules.h"
+
+#include <cerrno>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/text_case.h"
+
+namespace twinfold {
+
+namespace {
+
+const std::string kCannotStore = "cannot be stored on this drive: ";
+constexpr size_t kMostNameUnits = 255;  // UTF-16 units of a FAT or exFAT name
+constexpr int kHourSeconds = 3600;
+
+// Units of the name in UTF-16; -1 when it is not valid UTF-8.
+long Utf16Units(std::string_view name) {
+    long units = 0;
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return -1;
+        }
+        if (i + length > name.size()) return -1;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80) return -1;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+// What keeps a name off a FAT or exFAT drive; empty when nothing does.
+std::string NameProblem(const std::string& name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return "its file system allows no control characters in names";
+        }
+        if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) {
+            return std::string("its file system allows no character ") + c + " in names";
+        }
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        return "its file system allows no name that ends with a dot or a blank";
+    }
+    const long units = Utf16Units(name);
+    if (units < 0)
+        return "the name is not UTF-8 text, and its file system keeps names only as text";
+    if (static_cast<size_t>(units) > kMostNameUnits) {
+        return "the name is longer than the 255 characters its file system allows";
+    }
+    return {};
+}
+
+bool LinkRefused(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+}  // namespace
+
+std::string DestinationRules::Key(std::string_view name) const {
+    return traits_.ignoresCase ? UpperCase(name) : std::string(name);
+}
+
+bool DestinationRules::SameTime(TDateTime source, TDateTime copy) const {
+    if (source == copy) return true;
+    if (!traits_.localTime) return false;
+    // Both are two-second steps of local time, so an hour's shift is exact to the second.
+    return std::llround(std::fabs(source - copy) * 86400.0) == kHourSeconds;
+}
+
+bool DestinationRules::SameFile(const AListFiles& source, const AListFiles& copy) const {
+    if (source.IsLink != copy.IsLink || source.Size != copy.Size) return false;
+    if (!SameTime(source.DT, copy.DT)) return false;
+    return source.IsLink || !traits_.keepsPermissionBits || source.Mode == copy.Mode;
+}
+
+std::string DestinationRules::SizeRefusal(int64_t size) const {
+    if (traits_.maxFileSize < 0 || size <= traits_.maxFileSize) return {};
+    return kCannotStore + "its file system (" + traits_.type + ") holds no file larger than " +
+           std::to_string(traits_.maxFileSize) + " bytes";
+}
+
+std::string DestinationRules::RefusalOf(const AListFiles& entry) const {
+    if (traits_.windowsNames) {
+        const std::string problem = NameProblem(entry.Name);
+        if (!problem.empty()) return kCannotStore + problem;
+    }
+    if (entry.IsLink && !traits_.keepsLinks) {
+        return kCannotStore + "its file system has no symbolic links";
+    }
+    if (!entry.IsFolder() && !entry.IsLink) return SizeRefusal(entry.Size);
+    return {};
+}
+
+std::string DestinationRules::FailureReason(const std::string& name, bool link,
+                                            platform::Status status) const {
+    const std::string system = status.Message();
+    const int error = status.error;
+    // Drivers in user space answer a name they cannot store with "No such file or directory".
+    const bool nameError = error == EINVAL || error == EILSEQ || error == ENAMETOOLONG ||
+                           (error == ENOENT && traits_.type.rfind("fuse", 0) == 0);
+    if (nameError) {
+        const std::string problem = NameProblem(name);
+        if (!problem.empty()) return kCannotStore + problem + " (" + system + ")";
+    }
+    if (link && LinkRefused(error)) {
+        return kCannotStore + "its file system has no symbolic links (" + system + ")";
+    }
+    if (error == EFBIG) {
+        return kCannotStore + "the file is larger than its file system allows (" + system + ")";
+    }
+    return system;
+}
+
+std::string CaseClashReason(const std::string& keptName) {
+    return "cannot be stored beside " + keptName +
+           " on this drive: the names differ only in letter case";
+}
+
+void MarkNameClashes(FileList& level, const FileList* mirror, const DestinationRules& rules) {
+    if (!rules.IgnoresCase() || level.size() < 2) return;
+    std::vector<std::string> keys;
+    keys.reserve(level.size());
+    std::unordered_map<std::string_view, size_t> kept;
+    bool clash = false;
+    for (AListFiles* entry : level) keys.push_back(rules.Key(entry->Name));
+    for (size_t i = 0; i < level.size(); ++i) {
+        clash = !kept.try_emplace(keys[i], i).second || clash;
+    }
+    if (clash && mirror != nullptr) {
+        std::unordered_set<std::string_view> mirrored;
+        for (const AListFiles* entry : *mirror) mirrored.insert(entry->Name);
+        for (size_t i = 0; i < level.size(); ++i) {
+            size_t& first = kept[keys[i]];
+            if (first != i && !mirrored.count(level[first]->Name) &&
+                mirrored.count(level[i]->Name)) {
+                first = i;  // the mirror already holds this one
+            }
+        }
+    }
+    for (size_t i = 0; i < level.size(); ++i) level[i]->NameClash = clash && kept[keys[i]] != i;
+}
+
+}  // namespace twinfold

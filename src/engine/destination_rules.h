@@ -1,0 +1,56 @@
+#pragma once
+// How the mirror's file system judges names, times and sizes. A removable drive formatted FAT
+// or exFAT ignores letter case, refuses some names, links and (FAT) files of 4 GiB, keeps no
+// permission bits and keeps local time; the walks compare and write by its rules, so that a
+// mirror on such a drive settles instead of being copied again on every run.
+
+#include <string>
+#include <string_view>
+
+#include "common/file_list.h"
+#include "platform/status.h"
+#include "platform/volume_traits.h"
+
+namespace twinfold {
+
+class DestinationRules {
+  public:
+    DestinationRules() = default;
+    explicit DestinationRules(const platform::VolumeTraits& traits) : traits_(traits) {}
+
+    const platform::VolumeTraits& traits() const { return traits_; }
+    bool IgnoresCase() const { return traits_.ignoresCase; }
+
+    // The name as the file system files it: the name itself, or its letters in one case.
+    std::string Key(std::string_view name) const;
+
+    // Whether a mirror file holds what its source holds: equal size and time (an hour apart
+    // counts as equal where times are kept in local time: a change of daylight saving time or
+    // of zone moves every stored time by that hour), and equal permission bits where the file
+    // system keeps them.
+    bool SameFile(const AListFiles& source, const AListFiles& copy) const;
+    bool SameTime(TDateTime source, TDateTime copy) const;
+
+    // Why the file system cannot store this new entry of the source, known before writing
+    // anything; empty when it can.
+    std::string RefusalOf(const AListFiles& entry) const;
+    // Why the file system cannot store a source file of this size there; empty when it can.
+    std::string SizeRefusal(int64_t size) const;
+    // The reason to report when writing `name` there failed: the system's own, explained where
+    // it stands for a name, a link or a size the file system cannot hold.
+    std::string FailureReason(const std::string& name, bool link, platform::Status status) const;
+
+  private:
+    platform::VolumeTraits traits_;
+};
+
+// The reason for the second of two source entries whose names differ only in letter case.
+std::string CaseClashReason(const std::string& keptName);
+
+// On a destination that ignores case, marks every entry of a source level whose name another
+// entry of the level already takes there (NameClash). The one kept is the one the mirror level
+// already holds under its exact name, else the first in the level's order; so a mirror stays as
+// it is from run to run, also when the order changes.
+void MarkNameClashes(FileList& level, const FileList* mirror, const DestinationRules& rules);
+
+}  // namespace twinfold

@@ -1,0 +1,37 @@
+#pragma once
+// What the file system of a destination can keep: removable drives formatted FAT or exFAT
+// ignore letter case, refuse some names, keep no permission bits, links or owners, keep local
+// time and (FAT) no file of 4 GiB or more. Found without writing anything.
+
+#include <cstdint>
+#include <string>
+
+namespace twinfold::platform {
+
+struct VolumeTraits {
+    std::string type;          // as the mount table names it ("exfat", "vfat", "ext4"...)
+    bool ignoresCase = false;  // "Name.txt" and "name.txt" are one entry
+    // Names follow the rules of FAT and exFAT: no : * ? " < > | \ or control characters, no
+    // trailing dot or blank, at most 255 UTF-16 units, valid UTF-8.
+    bool windowsNames = false;
+    // Times are kept in local time (FAT), so a change of daylight saving time or of zone
+    // shifts every stored time by an hour.
+    bool localTime = false;
+    bool keepsPermissionBits = true;
+    bool keepsLinks = true;
+    int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit
+};
+
+// Whether setting permission bits failed because the file system cannot keep them at all
+// (FAT, some network and user-space file systems), not because of the one file.
+bool ModesNeverKept(int error);
+
+// The rules that follow from a file system type alone (its letter case is a default only).
+VolumeTraits TraitsOfType(const std::string& type);
+
+// The traits of the file system holding `folder` (or its nearest existing ancestor). Whether it
+// ignores case is looked up, where an existing name allows, by asking for that name in the other
+// letter case; otherwise the type decides.
+VolumeTraits DescribeVolumeOf(const std::string& folder);
+
+}  // namespace twinfold::platform

@@ -1,0 +1,179 @@
+// Mirrors onto drives with rules of their own (FAT, exFAT), played by the double over a plain
+// folder: names, links and sizes the drive cannot hold are reported with their reason and
+// passed by, an hour's shift of local time is no change, and permission bits the drive cannot
+// keep are no failure. The real exFAT drive is exfat_drive_test.cpp.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/destination_rules.h"
+#include "engine_fixture.h"
+#include "support/scoped_env.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+platform::VolumeTraits Plain() {
+    return platform::TraitsOfType("ext4");
+}
+
+class DriveRulesTest : public EngineTest {
+  public:
+    // The reasons reported, by the last name of their path.
+    std::map<std::string, std::string> Reasons() const {
+        std::map<std::string, std::string> reasons;
+        for (const auto& failure : ui.failures) {
+            reasons[failure.path.substr(failure.path.rfind('/') + 1)] = failure.reason;
+        }
+        return reasons;
+    }
+};
+
+TEST_F(DriveRulesTest, NamesLinksAndSizesTheDriveCannotHoldAreToldAndPassedBy) {
+    platform::VolumeTraits fat = platform::TraitsOfType("vfat");
+    fat.maxFileSize = 10;  // stands in for 4 GiB - 1
+    fs.SetVolume(fat);
+    Src("ok.txt", "fits");
+    Src("a:b.txt");
+    Src("ends.");
+    Src("bad\xff.txt");
+    Src("big.bin", std::string(11, 'b'));
+    Src("dir?/inside.txt");
+    dir.MakeLink("src/link", "ok.txt");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ui.failures.clear();
+        Run();
+        EXPECT_EQ(task->kei, round == 1 ? 1 : 0) << "only ok.txt is copied, once";
+        const auto reasons = Reasons();
+        ASSERT_EQ(reasons.size(), 6u);
+        EXPECT_THAT(reasons.at("a:b.txt"), HasSubstr("no character : in names"));
+        EXPECT_THAT(reasons.at("ends."), HasSubstr("ends with a dot or a blank"));
+        EXPECT_THAT(reasons.at("bad\xff.txt"), HasSubstr("not UTF-8 text"));
+        EXPECT_THAT(reasons.at("big.bin"), HasSubstr("(vfat) holds no file larger than 10 bytes"));
+        EXPECT_THAT(reasons.at("dir?"), HasSubstr("no character ? in names"));
+        EXPECT_THAT(reasons.at("link"), HasSubstr("has no symbolic links"));
+    }
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/ok.txt"), "fits");
+    EXPECT_FALSE(TempDir::Exists(mirror + "/big.bin"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/dir?"));
+}
+
+TEST_F(DriveRulesTest, AChangedFileTooLargeForTheDriveKeepsItsOldCopy) {
+    platform::VolumeTraits fat = platform::TraitsOfType("vfat");
+    fat.maxFileSize = 10;
+    fs.SetVolume(fat);
+    Src("grown.log", std::string(20, 'g'), kTime + 10);
+    Mir("grown.log", "small");
+    Run();
+    EXPECT_EQ(task->kzm, 0);
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/grown.log"), "small");
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_THAT(ui.failures[0].reason, HasSubstr("holds no file larger than 10 bytes"));
+}
+
+// Where the drive's type told nothing, its refusals still read as what they are.
+TEST_F(DriveRulesTest, RefusalsOfAnUnknownDriveAreExplained) {
+    fs.SetVolume(Plain());
+    Src("what?.txt");
+    Src("huge.iso", "data");
+    dir.MakeLink("src/link", "what?.txt");
+    fs.Fail(FsOp::Copy, "what?.txt", EINVAL, PathMatch::Suffix);
+    fs.Fail(FsOp::Copy, "huge.iso", EFBIG, PathMatch::Suffix);
+    fs.Fail(FsOp::Copy, "src/link", EPERM, PathMatch::Suffix);
+    Run();
+    const auto reasons = Reasons();
+    ASSERT_EQ(reasons.size(), 3u);
+    EXPECT_THAT(reasons.at("what?.txt"), HasSubstr("no character ? in names (Invalid argument)"));
+    EXPECT_THAT(reasons.at("huge.iso"), HasSubstr("larger than its file system allows"));
+    EXPECT_THAT(reasons.at("link"), HasSubstr("has no symbolic links (Operation not permitted)"));
+}
+
+TEST_F(DriveRulesTest, AnHourApartIsUnchangedOnlyWhereTheDriveKeepsLocalTime) {
+    ScopedEnv tz("TZ", "UTC");
+    struct Case {
+        const char* name;
+        int64_t mirrorTime;
+        bool localTime;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"an hour later", kTime + 3600, true, false},
+        {"an hour earlier", kTime - 3600, true, false},
+        {"an hour and a second", kTime + 3601, true, false},  // the same two-second step
+        {"an hour and two seconds", kTime + 3602, true, true},
+        {"two hours", kTime + 7200, true, true},
+        {"an hour on a drive of UTC", kTime + 3600, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::VolumeTraits traits = platform::TraitsOfType("exfat");
+        traits.localTime = c.localTime;
+        fs.SetVolume(traits);
+        Src("photo.jpg", "jpeg", kTime);
+        Mir("photo.jpg", "jpeg", c.mirrorTime);
+        Analyse();
+        EXPECT_EQ(task->kzm, c.changed ? 1 : 0);
+    }
+    // The size still counts.
+    Mir("photo.jpg", "jpeg!", kTime + 3600);
+    Analyse();
+    EXPECT_EQ(task->kzm, 1);
+}
+
+TEST_F(DriveRulesTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
+    TempDir::SetMode(Src("a.sh", "a"), 0755);
+    TempDir::SetMode(Mir("a.sh", "a"), 0644);
+    TempDir::SetMode(Src("b.sh", "b"), 0700);
+    TempDir::SetMode(Mir("b.sh", "b"), 0644);
+
+    // A drive known to have no permission bits is not asked.
+    fs.SetVolume(platform::TraitsOfType("exfat"));
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+    EXPECT_EQ(fs.Calls(FsOp::SetAttributes), 0);
+    EXPECT_TRUE(ui.failures.empty());
+
+    // One that turns out unable to keep them is asked once in a run, and nothing is told.
+    fs.SetVolume(Plain());
+    fs.Fail(FsOp::SetAttributes, mirror, ENOSYS, PathMatch::Substring);
+    Run();
+    EXPECT_EQ(fs.Calls(FsOp::SetAttributes), 1);
+    EXPECT_TRUE(ui.failures.empty());
+}
+
+TEST(DestinationRules, NamesAFatDriveRefuses) {
+    const DestinationRules rules(platform::TraitsOfType("exfat"));
+    const auto refusal = [&rules](const std::string& name) {
+        AListFiles entry;
+        entry.Name = name;
+        return rules.RefusalOf(entry);
+    };
+    std::string longest;
+    for (int i = 0; i < 85; ++i) longest += "\xd1\x8f";  // я: one unit, two bytes
+    for (int i = 0; i < 170; ++i) longest += "x";
+    std::string tooLong = longest + "x";
+    std::string emoji;
+    for (int i = 0; i < 127; ++i) emoji += "\xf0\x9f\x98\x80";  // two units each
+    for (const std::string& name :
+         std::vector<std::string>{"plain.txt", "Ünïcødé я", ".hidden", "a.b.c", longest}) {
+        EXPECT_EQ(refusal(name), "") << name;
+    }
+    for (const std::string& name :
+         std::vector<std::string>{"a*b", "a\"b", "a<b", "a>b", "a|b", "a\\b", "tab\there", "ends ",
+                                  "ends.", tooLong, emoji + "xx", "\xc0\xaf"}) {
+        EXPECT_THAT(refusal(name), HasSubstr("cannot be stored on this drive")) << name;
+    }
+    EXPECT_EQ(refusal(emoji + "x"), "") << "255 units";
+    // A drive of Linux's own rules takes them all.
+    AListFiles entry;
+    entry.Name = "a:b*c?.";
+    EXPECT_EQ(DestinationRules(Plain()).RefusalOf(entry), "");
+}
+
+}  // namespace
+}  // namespace twinfold::testing

@@ -1,0 +1,227 @@
+// Mirrors onto a real exFAT file system, as on a USB drive: a 64 MiB image on a loop device,
+// mounted with exfat-fuse once for all tests here. Needs root, /dev/fuse, a loop device and the
+// exfatprogs and exfat-fuse tools; without them the tests are skipped, saying why.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "engine_fixture.h"
+
+namespace twinfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Runs a shell command; its exit status, and its first line of output in `line`.
+int Shell(const std::string& command, std::string* line = nullptr) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string first;
+    char buffer[512];
+    // All of it: a command stopped by a closed pipe would fail.
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        if (first.empty()) first = buffer;
+    }
+    const int status = pclose(pipe);
+    while (!first.empty() && first.back() == '\n') first.pop_back();
+    if (line != nullptr) *line = first;
+    return status;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+class ExfatDriveTest : public EngineTest {
+  public:
+    static void SetUpTestSuite() {
+        if (geteuid() != 0) return Skip("mounting an exFAT image needs root");
+        if (access("/dev/fuse", R_OK | W_OK) != 0) return Skip("no /dev/fuse");
+        if (Shell("command -v mkfs.exfat && command -v mount.exfat-fuse && command -v losetup") !=
+            0) {
+            return Skip("mkfs.exfat, mount.exfat-fuse or losetup missing (exfatprogs, exfat-fuse)");
+        }
+        image_ = std::make_unique<TempDir>();
+        const std::string file = image_->Path("drive.img");
+        std::ofstream(file).close();
+        std::filesystem::resize_file(file, 64 << 20);
+        if (Shell("mkfs.exfat " + Quoted(file)) != 0) return Skip("mkfs.exfat failed");
+        if (Shell("losetup -f --show " + Quoted(file), &loop_) != 0 || loop_.empty()) {
+            loop_.clear();
+            return Skip("no loop device to be had");
+        }
+        const std::string point = image_->MakeFolder("drive");
+        if (Shell("mount.exfat-fuse " + loop_ + " " + Quoted(point)) != 0) {
+            return Skip("mount.exfat-fuse refused to mount");
+        }
+        mountPoint_ = point;
+    }
+
+    static void TearDownTestSuite() {
+        if (!mountPoint_.empty() && Shell("umount " + Quoted(mountPoint_)) != 0) {
+            Shell("umount -l " + Quoted(mountPoint_));
+        }
+        if (!loop_.empty()) Shell("losetup -d " + loop_);
+        mountPoint_.clear();
+        loop_.clear();
+        image_.reset();
+    }
+
+    void SetUp() override {
+        if (mountPoint_.empty()) GTEST_SKIP() << skipReason_;
+        // Each test has a folder of its own on the drive.
+        dst = mountPoint_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(mkdir(dst.c_str(), 0777), 0);
+        mirror = dst + "/src";
+        NewTask();
+    }
+
+    // The names of a folder of the drive, as it lists them.
+    static std::set<std::string> Names(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(folder)) {
+            names.insert(item.path().filename().string());
+        }
+        return names;
+    }
+
+    std::string FirstListed(const std::set<std::string>& among) {
+        std::vector<platform::EntryInfo> entries;
+        EXPECT_TRUE(platform::RealFileSystem().ListFolder(src, entries).ok());
+        for (const auto& entry : entries) {
+            if (among.count(entry.name)) return entry.name;
+        }
+        return {};
+    }
+
+  private:
+    static void Skip(const std::string& reason) {
+        skipReason_ = "no exFAT drive to test on: " + reason;
+        TearDownTestSuite();
+    }
+
+    static inline std::unique_ptr<TempDir> image_;
+    static inline std::string loop_;
+    static inline std::string mountPoint_;
+    static inline std::string skipReason_;
+};
+
+TEST_F(ExfatDriveTest, TheDriveIsKnownWithoutWritingToIt) {
+    Src("Report.txt");
+    const platform::VolumeTraits traits = fs.DescribeVolume(mirror);
+    EXPECT_TRUE(traits.ignoresCase);
+    EXPECT_TRUE(traits.windowsNames);
+    EXPECT_TRUE(traits.localTime);
+    EXPECT_FALSE(traits.keepsPermissionBits);
+    EXPECT_FALSE(traits.keepsLinks);
+    EXPECT_EQ(traits.maxFileSize, -1) << "exFAT has no 4 GiB limit";
+    Analyse();
+    EXPECT_EQ(task->kei, 1);
+    EXPECT_TRUE(Names(dst).empty()) << "the analysis left something behind";
+    // Linux's own file system keeps letter case.
+    EXPECT_FALSE(fs.DescribeVolume(src).ignoresCase);
+}
+
+TEST_F(ExfatDriveTest, NamesDifferingOnlyInCaseKeepTheFirstAndSettle) {
+    Src("Name.txt", "upper");
+    Src("name.txt", "lower");
+    Src("Docs/a.txt", "a");
+    Src("DOCS/b.txt", "b");
+    const std::string keptFile = FirstListed({"Name.txt", "name.txt"});
+    const std::string keptFolder = FirstListed({"Docs", "DOCS"});
+    Run();
+    EXPECT_EQ(task->kei, 3) << "one file, one folder and its file";
+    EXPECT_EQ(Names(mirror), (std::set<std::string>{keptFile, keptFolder}));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/" + keptFile),
+              keptFile == "Name.txt" ? "upper" : "lower");
+    ASSERT_EQ(ui.failures.size(), 2u);
+    for (const auto& failure : ui.failures) {
+        const bool file = failure.path.find("ame.txt") != std::string::npos;
+        EXPECT_THAT(failure.reason,
+                    HasSubstr("cannot be stored beside " + (file ? keptFile : keptFolder) +
+                              " on this drive: the names differ only in letter case"));
+    }
+    ui.failures.clear();
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << "the second run copies nothing";
+    EXPECT_EQ(ui.failures.size(), 2u) << "and tells the clashes again";
+}
+
+TEST_F(ExfatDriveTest, ARenameOnlyInCaseRenamesTheMirrorsEntry) {
+    Src("Report.txt", "report");
+    Src("Photos/a.jpg", "jpeg");
+    Run();
+    ASSERT_EQ(Names(mirror), (std::set<std::string>{"Report.txt", "Photos"}));
+    ASSERT_EQ(rename((src + "/Report.txt").c_str(), (src + "/REPORT.txt").c_str()), 0);
+    ASSERT_EQ(rename((src + "/Photos").c_str(), (src + "/photos").c_str()), 0);
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{0, 0, 0, 0, 2, 0})) << "renamed, nothing copied";
+    EXPECT_EQ(Names(mirror), (std::set<std::string>{"REPORT.txt", "photos"}));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/photos/a.jpg"), "jpeg");
+    EXPECT_TRUE(ui.failures.empty());
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+TEST_F(ExfatDriveTest, FilesOnlyModeNumbersANameTakenInAnotherCase) {
+    state.settings.CopyOnlyFiles = true;
+    Src("one/A.txt", "first");
+    Src("two/a.txt", "second");
+    const bool oneFirst = FirstListed({"one", "two"}) == "one";
+    Run();
+    EXPECT_EQ(task->kei, 2);
+    EXPECT_EQ(Names(dst), oneFirst ? (std::set<std::string>{"A.txt", "a_1.txt"})
+                                   : (std::set<std::string>{"a.txt", "A_1.txt"}));
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+TEST_F(ExfatDriveTest, NamesAndLinksTheDriveRefusesAreToldAndTheRestGoesOn) {
+    Src("a:b.txt");
+    Src("why?");
+    Src("fine.txt", "fine");
+    dir.MakeLink("src/link", "fine.txt");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ui.failures.clear();
+        Run();
+        EXPECT_EQ(task->kei, round == 1 ? 1 : 0);
+        std::set<std::string> reasons;
+        for (const auto& failure : ui.failures) reasons.insert(failure.reason);
+        EXPECT_EQ(reasons, (std::set<std::string>{
+                               "cannot be stored on this drive: its file system allows no "
+                               "character : in names",
+                               "cannot be stored on this drive: its file system allows no "
+                               "character ? in names",
+                               "cannot be stored on this drive: its file system has no symbolic "
+                               "links",
+                           }));
+    }
+    EXPECT_EQ(Names(mirror), (std::set<std::string>{"fine.txt"}));
+}
+
+TEST_F(ExfatDriveTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
+    TempDir::SetMode(Src("private.txt", "p"), 0600);
+    TempDir::SetMode(Src("run.sh", "r"), 0755);
+    TempDir::SetMode(dir.MakeFolder("src/closed"), 0700);
+    Run();
+    EXPECT_EQ(task->kei, 3);
+    EXPECT_TRUE(ui.failures.empty());
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/private.txt"), "p");
+    const int attributesSet = fs.Calls(FsOp::SetAttributes);
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+    EXPECT_EQ(fs.Calls(FsOp::SetAttributes), attributesSet) << "no bits to fix";
+    EXPECT_TRUE(ui.failures.empty());
+}
+
+}  // namespace
+}  // namespace twinfold::testing
