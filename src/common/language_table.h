@@ -16,13 +16,26 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 172;
+constexpr int kBuiltInRowCount = 182;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
 constexpr int kFailedCountRow = 170;
 // "Показать ошибки": the history menu's list of the entries a run could not process.
 constexpr int kShowFailuresRow = 171;
+// Why an entry cannot be stored on the mirror's drive (a FAT or exFAT one, say): "не может
+// храниться на этом диске", then ": " and one of the reasons after it.
+constexpr int kCannotStoreRow = 172;
+constexpr int kNoControlCharactersRow = 173;
+constexpr int kNoSuchCharacterRow = 174;  // followed by the character
+constexpr int kNoTrailingDotRow = 175;
+constexpr int kNotTextNameRow = 176;
+constexpr int kNameTooLongRow = 177;
+constexpr int kNoLinksRow = 178;
+constexpr int kFileTooLargeRow = 179;
+// "рядом с" NAME ": имена различаются только регистром букв"
+constexpr int kBesideRow = 180;
+constexpr int kCaseOnlyRow = 181;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

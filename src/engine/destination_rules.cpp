@@ -6,13 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/text_case.h"
 
 namespace twinfold {
 
 namespace {
 
-const std::string kCannotStore = "cannot be stored on this drive: ";
 constexpr size_t kMostNameUnits = 255;  // UTF-16 units of a FAT or exFAT name
 constexpr int kHourSeconds = 3600;
 
@@ -53,25 +53,24 @@ long Utf16Units(std::string_view name) {
 }
 
 // What keeps a name off a FAT or exFAT drive; empty when nothing does.
-std::string NameProblem(const std::string& name) {
+std::string NameProblem(const std::string& name, const LanguageTable& language) {
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            return "its file system allows no control characters in names";
-        }
+        if (static_cast<unsigned char>(c) < 0x20) return language.LangText(kNoControlCharactersRow);
         if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) {
-            return std::string("its file system allows no character ") + c + " in names";
+            return language.LangText(kNoSuchCharacterRow) + " " + c;
         }
     }
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-        return "its file system allows no name that ends with a dot or a blank";
+        return language.LangText(kNoTrailingDotRow);
     }
     const long units = Utf16Units(name);
-    if (units < 0)
-        return "the name is not UTF-8 text, and its file system keeps names only as text";
-    if (static_cast<size_t>(units) > kMostNameUnits) {
-        return "the name is longer than the 255 characters its file system allows";
-    }
+    if (units < 0) return language.LangText(kNotTextNameRow);
+    if (static_cast<size_t>(units) > kMostNameUnits) return language.LangText(kNameTooLongRow);
     return {};
+}
+
+std::string CannotStore(const LanguageTable& language, const std::string& why) {
+    return language.LangText(kCannotStoreRow) + ": " + why;
 }
 
 bool LinkRefused(int error) {
@@ -97,47 +96,47 @@ bool DestinationRules::SameFile(const AListFiles& source, const AListFiles& copy
     return source.IsLink || !traits_.keepsPermissionBits || source.Mode == copy.Mode;
 }
 
-std::string DestinationRules::SizeRefusal(int64_t size) const {
+std::string DestinationRules::SizeRefusal(int64_t size, const LanguageTable& language) const {
     if (traits_.maxFileSize < 0 || size <= traits_.maxFileSize) return {};
-    return kCannotStore + "its file system (" + traits_.type + ") holds no file larger than " +
-           std::to_string(traits_.maxFileSize) + " bytes";
+    return CannotStore(language, language.LangText(kFileTooLargeRow) + " (" + traits_.type + ": " +
+                                     std::to_string(traits_.maxFileSize) + ")");
 }
 
-std::string DestinationRules::RefusalOf(const AListFiles& entry) const {
+std::string DestinationRules::RefusalOf(const AListFiles& entry,
+                                        const LanguageTable& language) const {
     if (traits_.windowsNames) {
-        const std::string problem = NameProblem(entry.Name);
-        if (!problem.empty()) return kCannotStore + problem;
+        const std::string problem = NameProblem(entry.Name, language);
+        if (!problem.empty()) return CannotStore(language, problem);
     }
     if (entry.IsLink && !traits_.keepsLinks) {
-        return kCannotStore + "its file system has no symbolic links";
+        return CannotStore(language, language.LangText(kNoLinksRow));
     }
-    if (!entry.IsFolder() && !entry.IsLink) return SizeRefusal(entry.Size);
+    if (!entry.IsFolder() && !entry.IsLink) return SizeRefusal(entry.Size, language);
     return {};
 }
 
 std::string DestinationRules::FailureReason(const std::string& name, bool link,
-                                            platform::Status status) const {
-    const std::string system = status.Message();
+                                            platform::Status status,
+                                            const LanguageTable& language) const {
+    const std::string system = " (" + status.Message() + ")";
     const int error = status.error;
     // Drivers in user space answer a name they cannot store with "No such file or directory".
     const bool nameError = error == EINVAL || error == EILSEQ || error == ENAMETOOLONG ||
                            (error == ENOENT && traits_.type.rfind("fuse", 0) == 0);
     if (nameError) {
-        const std::string problem = NameProblem(name);
-        if (!problem.empty()) return kCannotStore + problem + " (" + system + ")";
+        const std::string problem = NameProblem(name, language);
+        if (!problem.empty()) return CannotStore(language, problem + system);
     }
     if (link && LinkRefused(error)) {
-        return kCannotStore + "its file system has no symbolic links (" + system + ")";
+        return CannotStore(language, language.LangText(kNoLinksRow) + system);
     }
-    if (error == EFBIG) {
-        return kCannotStore + "the file is larger than its file system allows (" + system + ")";
-    }
-    return system;
+    if (error == EFBIG) return CannotStore(language, language.LangText(kFileTooLargeRow) + system);
+    return status.Message();
 }
 
-std::string CaseClashReason(const std::string& keptName) {
-    return "cannot be stored beside " + keptName +
-           " on this drive: the names differ only in letter case";
+std::string CaseClashReason(const std::string& keptName, const LanguageTable& language) {
+    return language.LangText(kCannotStoreRow) + " " + language.LangText(kBesideRow) + " " +
+           keptName + ": " + language.LangText(kCaseOnlyRow);
 }
 
 void MarkNameClashes(FileList& level, const FileList* mirror, const DestinationRules& rules) {

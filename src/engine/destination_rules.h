@@ -13,6 +13,8 @@
 
 namespace twinfold {
 
+class LanguageTable;
+
 class DestinationRules {
   public:
     DestinationRules() = default;
@@ -32,20 +34,21 @@ class DestinationRules {
     bool SameTime(TDateTime source, TDateTime copy) const;
 
     // Why the file system cannot store this new entry of the source, known before writing
-    // anything; empty when it can.
-    std::string RefusalOf(const AListFiles& entry) const;
+    // anything; empty when it can. The reasons are texts of the language in force.
+    std::string RefusalOf(const AListFiles& entry, const LanguageTable& language) const;
     // Why the file system cannot store a source file of this size there; empty when it can.
-    std::string SizeRefusal(int64_t size) const;
+    std::string SizeRefusal(int64_t size, const LanguageTable& language) const;
     // The reason to report when writing `name` there failed: the system's own, explained where
     // it stands for a name, a link or a size the file system cannot hold.
-    std::string FailureReason(const std::string& name, bool link, platform::Status status) const;
+    std::string FailureReason(const std::string& name, bool link, platform::Status status,
+                              const LanguageTable& language) const;
 
   private:
     platform::VolumeTraits traits_;
 };
 
 // The reason for the second of two source entries whose names differ only in letter case.
-std::string CaseClashReason(const std::string& keptName);
+std::string CaseClashReason(const std::string& keptName, const LanguageTable& language);
 
 // On a destination that ignores case, marks every entry of a source level whose name another
 // entry of the level already takes there (NameClash). The one kept is the one the mirror level

@@ -59,7 +59,8 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
     if (writing && ctx.destination != nullptr) {
         const std::string trimmed = RemoveTrailingSlash(path);
         const std::string name = trimmed.substr(trimmed.rfind('/') + 1);
-        ReportFailure(ctx, action, path, ctx.destination->FailureReason(name, link, status));
+        ReportFailure(ctx, action, path,
+                      ctx.destination->FailureReason(name, link, status, ctx.state.Language));
         return;
     }
     ReportFailure(ctx, action, path, status.Message());

@@ -205,7 +205,8 @@ class Walker {
             bool changed =
                 !places_.rules.SameTime(entry->DT, other->DT) || other->Size != entry->Size;
             if (changed && !entry->IsLink) {
-                const std::string tooLarge = places_.rules.SizeRefusal(entry->Size);
+                const std::string tooLarge =
+                    places_.rules.SizeRefusal(entry->Size, ctx_.state.Language);
                 if (!tooLarge.empty()) {
                     if (counting_) {
                         ReportFailure(ctx_, FailedAction::Replace, destinationFolder + entry->Name,
@@ -245,7 +246,7 @@ class Walker {
 
     // A new entry the destination cannot store: reported once, by the analysis, and passed by.
     bool Refused(const AListFiles& entry, const std::string& destinationFolder) const {
-        const std::string reason = places_.rules.RefusalOf(entry);
+        const std::string reason = places_.rules.RefusalOf(entry, ctx_.state.Language);
         if (reason.empty()) return false;
         if (counting_) {
             ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
@@ -267,7 +268,7 @@ class Walker {
             kept = there->Name;
         }
         ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
-                      destinationFolder + entry.Name, CaseClashReason(kept));
+                      destinationFolder + entry.Name, CaseClashReason(kept, ctx_.state.Language));
     }
 
     // Gives the mirror's entry the source's spelling of its name; false when that failed (told).

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "common/language_table.h"
 #include "engine/destination_rules.h"
 #include "engine_fixture.h"
 #include "support/scoped_env.h"
@@ -51,12 +52,13 @@ TEST_F(DriveRulesTest, NamesLinksAndSizesTheDriveCannotHoldAreToldAndPassedBy) {
         EXPECT_EQ(task->kei, round == 1 ? 1 : 0) << "only ok.txt is copied, once";
         const auto reasons = Reasons();
         ASSERT_EQ(reasons.size(), 6u);
-        EXPECT_THAT(reasons.at("a:b.txt"), HasSubstr("no character : in names"));
-        EXPECT_THAT(reasons.at("ends."), HasSubstr("ends with a dot or a blank"));
-        EXPECT_THAT(reasons.at("bad\xff.txt"), HasSubstr("not UTF-8 text"));
-        EXPECT_THAT(reasons.at("big.bin"), HasSubstr("(vfat) holds no file larger than 10 bytes"));
-        EXPECT_THAT(reasons.at("dir?"), HasSubstr("no character ? in names"));
-        EXPECT_THAT(reasons.at("link"), HasSubstr("has no symbolic links"));
+        EXPECT_THAT(reasons.at("a:b.txt"), HasSubstr("не допускает в именах символ :"));
+        EXPECT_THAT(reasons.at("ends."), HasSubstr("оканчивающиеся точкой или пробелом"));
+        EXPECT_THAT(reasons.at("bad\xff.txt"), HasSubstr("не текст UTF-8"));
+        EXPECT_THAT(reasons.at("big.bin"),
+                    HasSubstr("больше, чем допускает его файловая система (vfat: 10)"));
+        EXPECT_THAT(reasons.at("dir?"), HasSubstr("не допускает в именах символ ?"));
+        EXPECT_THAT(reasons.at("link"), HasSubstr("нет символических ссылок"));
     }
     EXPECT_EQ(TempDir::ReadFile(mirror + "/ok.txt"), "fits");
     EXPECT_FALSE(TempDir::Exists(mirror + "/big.bin"));
@@ -73,7 +75,8 @@ TEST_F(DriveRulesTest, AChangedFileTooLargeForTheDriveKeepsItsOldCopy) {
     EXPECT_EQ(task->kzm, 0);
     EXPECT_EQ(TempDir::ReadFile(mirror + "/grown.log"), "small");
     ASSERT_EQ(ui.failures.size(), 1u);
-    EXPECT_THAT(ui.failures[0].reason, HasSubstr("holds no file larger than 10 bytes"));
+    EXPECT_THAT(ui.failures[0].reason,
+                HasSubstr("больше, чем допускает его файловая система (vfat: 10)"));
 }
 
 // Where the drive's type told nothing, its refusals still read as what they are.
@@ -88,9 +91,11 @@ TEST_F(DriveRulesTest, RefusalsOfAnUnknownDriveAreExplained) {
     Run();
     const auto reasons = Reasons();
     ASSERT_EQ(reasons.size(), 3u);
-    EXPECT_THAT(reasons.at("what?.txt"), HasSubstr("no character ? in names (Invalid argument)"));
-    EXPECT_THAT(reasons.at("huge.iso"), HasSubstr("larger than its file system allows"));
-    EXPECT_THAT(reasons.at("link"), HasSubstr("has no symbolic links (Operation not permitted)"));
+    EXPECT_THAT(reasons.at("what?.txt"),
+                HasSubstr("не допускает в именах символ ? (Invalid argument)"));
+    EXPECT_THAT(reasons.at("huge.iso"), HasSubstr("больше, чем допускает его файловая система ("));
+    EXPECT_THAT(reasons.at("link"),
+                HasSubstr("нет символических ссылок (Operation not permitted)"));
 }
 
 TEST_F(DriveRulesTest, AnHourApartIsUnchangedOnlyWhereTheDriveKeepsLocalTime) {
@@ -151,7 +156,7 @@ TEST(DestinationRules, NamesAFatDriveRefuses) {
     const auto refusal = [&rules](const std::string& name) {
         AListFiles entry;
         entry.Name = name;
-        return rules.RefusalOf(entry);
+        return rules.RefusalOf(entry, LanguageTable());
     };
     std::string longest;
     for (int i = 0; i < 85; ++i) longest += "\xd1\x8f";  // я: one unit, two bytes
@@ -166,13 +171,13 @@ TEST(DestinationRules, NamesAFatDriveRefuses) {
     for (const std::string& name :
          std::vector<std::string>{"a*b", "a\"b", "a<b", "a>b", "a|b", "a\\b", "tab\there", "ends ",
                                   "ends.", tooLong, emoji + "xx", "\xc0\xaf"}) {
-        EXPECT_THAT(refusal(name), HasSubstr("cannot be stored on this drive")) << name;
+        EXPECT_THAT(refusal(name), HasSubstr("не может храниться на этом диске: ")) << name;
     }
     EXPECT_EQ(refusal(emoji + "x"), "") << "255 units";
     // A drive of Linux's own rules takes them all.
     AListFiles entry;
     entry.Name = "a:b*c?.";
-    EXPECT_EQ(DestinationRules(Plain()).RefusalOf(entry), "");
+    EXPECT_EQ(DestinationRules(Plain()).RefusalOf(entry, LanguageTable()), "");
 }
 
 }  // namespace

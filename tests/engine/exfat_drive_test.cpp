@@ -145,9 +145,9 @@ TEST_F(ExfatDriveTest, NamesDifferingOnlyInCaseKeepTheFirstAndSettle) {
     ASSERT_EQ(ui.failures.size(), 2u);
     for (const auto& failure : ui.failures) {
         const bool file = failure.path.find("ame.txt") != std::string::npos;
-        EXPECT_THAT(failure.reason,
-                    HasSubstr("cannot be stored beside " + (file ? keptFile : keptFolder) +
-                              " on this drive: the names differ only in letter case"));
+        EXPECT_THAT(failure.reason, HasSubstr("не может храниться на этом диске рядом с " +
+                                              (file ? keptFile : keptFolder) +
+                                              ": имена различаются только регистром букв"));
     }
     ui.failures.clear();
     Run();
@@ -197,12 +197,12 @@ TEST_F(ExfatDriveTest, NamesAndLinksTheDriveRefusesAreToldAndTheRestGoesOn) {
         std::set<std::string> reasons;
         for (const auto& failure : ui.failures) reasons.insert(failure.reason);
         EXPECT_EQ(reasons, (std::set<std::string>{
-                               "cannot be stored on this drive: its file system allows no "
-                               "character : in names",
-                               "cannot be stored on this drive: its file system allows no "
-                               "character ? in names",
-                               "cannot be stored on this drive: its file system has no symbolic "
-                               "links",
+                               "не может храниться на этом диске: его файловая система не "
+                               "допускает в именах символ :",
+                               "не может храниться на этом диске: его файловая система не "
+                               "допускает в именах символ ?",
+                               "не может храниться на этом диске: в его файловой системе нет "
+                               "символических ссылок",
                            }));
     }
     EXPECT_EQ(Names(mirror), (std::set<std::string>{"fine.txt"}));
