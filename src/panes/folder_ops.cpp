@@ -136,12 +136,8 @@ void RenameFolder(const FolderOps& ops, OpTrees trees) {
             : platform::Status::Fail(EINVAL);
     if (renamed.ok()) {
         FolderNode* twin = FindNodeByPath(trees.other, parentDir + oldName);
-        node->name = newName;
-        if (trees.tree.Observer()) trees.tree.Observer()->Changed(*node);
-        if (twin) {
-            twin->name = newName;
-            if (trees.other.Observer()) trees.other.Observer()->Changed(*twin);
-        }
+        RenameFolderNode(trees.tree, ops.pc, *node, newName);
+        if (twin) RenameFolderNode(trees.other, ops.pc, *twin, newName);
     } else {
         Warn(ops, Text(ops, kRowRenameFailed) + ": \r\r" + kIndent + renamed.Message());
     }

@@ -231,6 +231,25 @@ void ForgetWatches(const PaneContext& pc, FolderNode& node) {
     for (auto& child : node.children) ForgetWatches(pc, *child);
 }
 
+namespace {
+void CollectExpanded(FolderNode& node, std::vector<FolderNode*>& out) {
+    if (node.expanded) out.push_back(&node);
+    for (auto& child : node.children) CollectExpanded(*child, out);
+}
+}  // namespace
+
+void RenameFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node,
+                      const std::string& newName) {
+    std::vector<FolderNode*> open;
+    CollectExpanded(node, open);
+    std::vector<std::string> oldPaths;
+    for (FolderNode* n : open) oldPaths.push_back(AddBackslash(NodePath(*n)));
+    node.name = newName;
+    if (tree.Observer()) tree.Observer()->Changed(node);
+    for (const std::string& old : oldPaths) pc.monitor.RemoveDirectory(old);
+    for (FolderNode* n : open) pc.monitor.AddDirectory(AddBackslash(NodePath(*n)));
+}
+
 void CollapseFolderNode(const PaneContext& pc, FolderNode& node) {
     node.expanded = false;
     pc.monitor.RemoveDirectory(AddBackslash(NodePath(node)));

@@ -131,6 +131,10 @@ void CollapseFolderNode(const PaneContext& pc, FolderNode& node);
 // The open folders of a subtree give back their registrations, as collapses would: for nodes
 // that leave the tree while their folders may still be there.
 void ForgetWatches(const PaneContext& pc, FolderNode& node);
+// The folder of a node took a new name: the node shows it, and the open folders at and below it
+// move their registrations with the monitor, which knows them by their paths.
+void RenameFolderNode(FolderTree& tree, const PaneContext& pc, FolderNode& node,
+                      const std::string& newName);
 
 // A name or path as text to show: valid UTF-8 as it is, other bytes and control characters as
 // \xNN, the backslash as \\ (so the text is never mistaken for another name).

@@ -23,29 +23,12 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
-void CollectExpanded(FolderNode& node, std::vector<FolderNode*>& out) {
-    if (node.expanded) out.push_back(&node);
-    for (auto& child : node.children) CollectExpanded(*child, out);
-}
-
 // Shows a folder that appeared, by the rules a fill lists folders with.
 void ShowAddedFolder(FolderTree& tree, const PaneContext& pc, const std::string& path) {
     platform::EntryInfo info;
     if (!pc.fs.Lstat(path, info).ok() || info.kind != platform::EntryKind::Folder) return;
     if (info.hidden && !pc.includeHidden) return;
     AddPathNode(tree, pc, path);
-}
-
-void Rename(FolderTree& tree, const PaneContext& pc, FolderNode& node, const std::string& newPath) {
-    // The monitor knows the open folders by the paths they had: they move to the new ones.
-    std::vector<FolderNode*> open;
-    CollectExpanded(node, open);
-    std::vector<std::string> oldPaths;
-    for (FolderNode* n : open) oldPaths.push_back(AddBackslash(NodePath(*n)));
-    node.name = LastName(newPath);
-    if (tree.Observer()) tree.Observer()->Changed(node);
-    for (const std::string& old : oldPaths) pc.monitor.RemoveDirectory(old);
-    for (FolderNode* n : open) pc.monitor.AddDirectory(AddBackslash(NodePath(*n)));
 }
 
 // The system lost changes: the open node catches up with its folder. Folders gone leave, new
@@ -107,7 +90,7 @@ void ApplyChangeToTree(FolderTree& tree, const PaneContext& pc, const std::strin
             if (node && !node->parent) return;  // a mount point is not renamed
             FolderNode* already = FindNodeByPath(tree, path);
             if (node && !already && ParentPath(oldPath) == ParentPath(path)) {
-                Rename(tree, pc, *node, path);
+                RenameFolderNode(tree, pc, *node, LastName(path));
                 return;
             }
             // Moved to another folder, or in from a folder this tree does not show: it leaves

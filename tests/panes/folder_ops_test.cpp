@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/text_helpers.h"
+#include "counting_monitor.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
 #include "support/scoped_env.h"
@@ -27,7 +28,7 @@ struct OpsFixture : ::testing::Test {
     testing::ScopedEnv home{"HOME", dir.MakeFolder("home")};
     testing::ScopedEnv data{"XDG_DATA_HOME", dir.MakeFolder("home/.local/share")};
     FaultInjectingFileSystem fs{platform::RealFileSystem()};
-    NullFolderMonitor monitor;
+    CountingMonitor monitor;
     ProgramState state;
     testing::RecordingUserInterface ui;
     std::deque<std::string> answers;
@@ -133,9 +134,16 @@ TEST_F(OpsFixture, RenameFolder) {
             EXPECT_EQ(ui.beeps, 2);  // a beep, nothing else
         }
     }
-    // Both trees follow a rename; letter case alone is a new name here.
+    // Both trees follow a rename; letter case alone is a new name here. The folder is open in
+    // both, so its two registrations move to the new name.
+    dir.MakeFolder("vol/a/inner");
+    for (FolderTree* t : {&tree, &other}) FillFolderNode(*t, ops.pc, *In(*t, "vol/a"));
+    ASSERT_EQ(monitor.Count(dir.Path("vol/a") + "/"), 2);
     answers = {" A "};
     RenameFolder(ops, Trees());
+    EXPECT_EQ(monitor.Count(dir.Path("vol/a") + "/"), 0);
+    EXPECT_EQ(monitor.Count(dir.Path("vol/A") + "/"), 2);
+    EXPECT_TRUE(In(other, "vol/A/inner"));
     EXPECT_TRUE(TempDir::Exists(dir.Path("vol/A")));
     EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
     EXPECT_TRUE(In(tree, "vol/A"));

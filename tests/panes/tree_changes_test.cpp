@@ -1,4 +1,5 @@
 #include "panes/tree_changes.h"
+#include "counting_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@ namespace {
 
 using testing::TempDir;
 using Names = std::vector<std::string>;
-
-class CountingMonitor final : public FolderMonitor {
-  public:
-    void AddDirectory(const std::string& path) override { ++registrations[path]; }
-    void RemoveDirectory(const std::string& path) override { --registrations[path]; }
-    int Count(const std::string& path) const {
-        const auto it = registrations.find(path);
-        return it == registrations.end() ? 0 : it->second;
-    }
-    std::map<std::string, int> registrations;
-};
 
 Names ChildNames(const FolderNode& node) {
     Names names;
