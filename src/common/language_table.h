@@ -16,7 +16,7 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 182;
+constexpr int kBuiltInRowCount = 184;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
@@ -36,6 +36,11 @@ constexpr int kFileTooLargeRow = 179;
 // "рядом с" NAME ": имена различаются только регистром букв"
 constexpr int kBesideRow = 180;
 constexpr int kCaseOnlyRow = 181;
+// Refusal of a path the data file cannot hold (298 UTF-16 units at most), followed by the path.
+constexpr int kPathTooLongRow = 182;
+// Refusal to run a task whose stored path is at the limit (it may have been cut), followed by
+// the path.
+constexpr int kPathMayBeCutRow = 183;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

@@ -26,12 +26,6 @@ bool PathFitsDataFile(const std::string& path);
 // The first path of a task read from the data file that may have been cut, or nullptr.
 struct AListZadan;
 const std::string* PathMayBeCut(const AListZadan& task);
-// Refusal of a path that does not fit, followed by the path.
-inline constexpr char kPathTooLongText[] = "Путь длиннее 298 знаков не помещается в фаил данных:";
-// Refusal to run a task whose path is at the limit, followed by the path.
-inline constexpr char kPathMayBeCutText[] =
-    "Путь длиной 299 знаков мог быть обрезан при записи фаила данных, задание не выполняется:";
-
 struct AListZadan {
     std::string Otkuda;             // source folder
     std::string Kuda;               // destination folder; the mirror is Kuda/<name of Otkuda>

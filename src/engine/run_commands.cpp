@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/language_table.h"
 #include "engine/file_ops.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
@@ -37,7 +38,7 @@ void RememberSync(const EngineContext& ctx, const std::string& source,
     if (!state.settings.RememberSyncs) return;
     for (const std::string* path : {&source, &destination}) {
         if (PathFitsDataFile(*path)) continue;
-        ctx.ui.WarningBox(std::string(kPathTooLongText) + "  " + *path, false, BoxPicture::Alarmed);
+        ctx.ui.WarningBox(ctx.Text(kPathTooLongRow) + "  " + *path, false, BoxPicture::Alarmed);
         return;
     }
     auto task = std::make_shared<AListZadan>();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/scan.h"
 #include "engine/window_relief.h"
@@ -93,8 +94,8 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
 
     if (const std::string* cut = PathMayBeCut(task)) {
-        Fail(task, cut == &task.Otkuda ? &AListZadan::SizeO : &AListZadan::SizeK, -1,
-             std::string(kPathMayBeCutText) + "  " + *cut, message, reasonRow);
+        Fail(task, cut == &task.Otkuda ? &AListZadan::SizeO : &AListZadan::SizeK, kPathMayBeCutRow,
+             ctx.Text(kPathMayBeCutRow) + "  " + *cut, message, reasonRow);
         return false;
     }
     if (!IsUsablePath(task.Otkuda)) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "common/language_table.h"
 #include "common/text_case.h"
 #include "engine/file_ops.h"
 
@@ -113,7 +114,7 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
     if (source.empty() || destination.empty()) return check;
     for (const std::string* path : {&source, &destination}) {
         if (PathFitsDataFile(*path)) continue;
-        check.duplicateMessage = std::string(kPathTooLongText) + "  " + *path;
+        check.duplicateMessage = language.LangText(kPathTooLongRow) + "  " + *path;
         return check;
     }
     const auto time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/cli_runner.h"
+#include "common/language_table.h"
 #include "common/program_state.h"
 #include "platform/clock.h"
 #include "store/data_file.h"
@@ -305,7 +306,7 @@ TEST_F(DataFileSharingTest, PathsTheDataFileCannotHoldAreRefused) {
     const std::string deep = dir.MakeFolder(std::string(200, 'x') + "/" + std::string(200, 'x'));
     const CliResult add = Cli({"add", deep, "dst", "--time", "10:00", "--date", kFarDate});
     EXPECT_EQ(add.status, 1);
-    EXPECT_THAT(add.err, HasSubstr(kPathTooLongText));
+    EXPECT_THAT(add.err, HasSubstr(LanguageTable().LangText(kPathTooLongRow)));
     EXPECT_FALSE(TempDir::Exists(data));
 
     // Another writer cut a longer destination to the limit.
@@ -314,7 +315,7 @@ TEST_F(DataFileSharingTest, PathsTheDataFileCannotHoldAreRefused) {
     Write({cut});
     const CliResult run = Cli({"run", "1", "--yes"});
     EXPECT_NE(run.status, 0);
-    EXPECT_THAT(run.out + run.err, HasSubstr(kPathMayBeCutText));
+    EXPECT_THAT(run.out + run.err, HasSubstr(LanguageTable().LangText(kPathMayBeCutRow)));
     EXPECT_FALSE(TempDir::Exists(dir.Path("dst/src")));
 }
 

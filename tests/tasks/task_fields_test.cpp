@@ -1,4 +1,5 @@
 #include "tasks/task_fields.h"
+#include "common/language_table.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST_F(TaskFieldsTest, PathsTheDataFileCannotHoldAreRefusedWithAMessage) {
         const FieldCheck check = Check(fields);
         EXPECT_EQ(check.accepted, c.accepted);
         if (c.accepted) continue;
-        EXPECT_EQ(check.duplicateMessage.rfind(kPathTooLongText, 0), 0u) << check.duplicateMessage;
+        EXPECT_EQ(check.duplicateMessage.rfind(LanguageTable().LangText(kPathTooLongRow), 0), 0u)
+            << check.duplicateMessage;
         const std::string& refused = c.source.size() > 2 ? c.source : c.destination;
         EXPECT_NE(check.duplicateMessage.find(refused), std::string::npos);
     }
