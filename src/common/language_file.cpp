@@ -15,10 +15,6 @@ namespace {
 // A complete file is some 61 KB; anything far larger is not a language file.
 constexpr size_t kMaxLanguageFileBytes = 1 << 20;
 
-constexpr int kDayNamesStep = 0;
-constexpr int kMonthNamesStep = 1;
-constexpr int kAttentionStep = 2;
-
 bool Blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }
@@ -135,6 +131,7 @@ int ApplyLanguageSteps(
     const std::function<void(size_t step, const std::vector<std::string>& texts)>& put) {
     for (size_t step = 0; step < kLanguageApplySteps.size(); ++step) {
         const LanguageApplyStep& s = kLanguageApplySteps[step];
+        const auto name = static_cast<LanguageStep>(step);
         std::vector<std::string> texts;
         for (int row = s.firstRow; row <= s.lastRow; ++row) {
             // The file's own rows: a row it lacks must stop the apply, not borrow a built-in one.
@@ -142,15 +139,16 @@ int ApplyLanguageSteps(
                 row < table.RowCount() ? table.Rows()[static_cast<size_t>(row)] : std::string();
             const bool fits = Fits(text, s.limit);
             const auto entry = static_cast<size_t>(row - s.firstRow);
-            if (step == kDayNamesStep) table.DayNames[entry] = fits ? text : std::string();
-            if (step == kMonthNamesStep) table.MonthNames[entry] = fits ? text : std::string();
+            if (name == LanguageStep::DayNames) table.DayNames[entry] = fits ? text : std::string();
+            if (name == LanguageStep::MonthNames)
+                table.MonthNames[entry] = fits ? text : std::string();
             if (!fits) {
                 if (!texts.empty()) put(step, texts);
                 return row + 1;
             }
             texts.push_back(std::move(text));
         }
-        if (step == kAttentionStep) table.AttentionCaption = texts.front();
+        if (name == LanguageStep::AttentionCaption) table.AttentionCaption = texts.front();
         put(step, texts);
     }
     return 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/language_steps.h"
+
 namespace twinfold {
 
 // Rows of a complete table (0 to 168).
@@ -95,7 +97,8 @@ struct LanguageApplyStep {
     int lastRow;
     int limit;
 };
-extern const std::array<LanguageApplyStep, 83> kLanguageApplySteps;
+// Indexed by StepIndex of a LanguageStep.
+extern const std::array<LanguageApplyStep, kLanguageStepCount> kLanguageApplySteps;
 
 // The narrowest limit any control puts on the row; kMaxLanguageLineLength for rows that only
 // go into messages.

@@ -22,9 +22,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 #include <optional>
 #include <thread>
 
+#include "common/language_steps.h"
 #include "common/language_table.h"
 #include "common/text_helpers.h"
 #include "panes/folder_ops.h"
@@ -38,17 +40,17 @@ namespace {
 
 constexpr int kBarHeight = 34;
 constexpr int kIndent = 19;
-constexpr int kEventSliceMs = 15;             // a long fill lets the window breathe this often
-constexpr size_t kStepChooseFolderHint = 12;  // language row 29
-constexpr size_t kStepSyncHint = 13;          // language row 41
+constexpr int kEventSliceMs = 15;  // a long fill lets the window breathe this often
 const char kDragFormat[] = "application/x-velmor-twinfold-folders";
-// Steps of kLanguageApplySteps of the context menu's entries, in the menu's order.
-constexpr size_t kStepPauseAll = 14;  // row 160; row 159 while paused
-constexpr size_t kStepAbortAll = 15;
-constexpr size_t kStepFirstOp = 16;  // create, rename, move, delete, count, clear
-constexpr size_t kStepIncludeHidden = 22;
-constexpr size_t kStepRemember = 26;
-constexpr int kRowPausedAll = 159;
+// The language steps of the context menu's entries, in the menu's order.
+constexpr LanguageStep kMenuSteps[] = {
+    LanguageStep::PauseAll,      LanguageStep::AbortAll,     LanguageStep::CreateFolder,
+    LanguageStep::RenameFolder,  LanguageStep::MoveFolder,   LanguageStep::DeleteFolder,
+    LanguageStep::CountFolder,   LanguageStep::ClearFolder,  LanguageStep::ShowHiddenMenu,
+    LanguageStep::CopyOnlyFiles, LanguageStep::CopyRandomly, LanguageStep::NoDeleteMenu,
+    LanguageStep::RememberSyncs,
+};
+constexpr int kRowPausedAll = 159;  // the pause entry's text while paused
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -473,22 +475,23 @@ void FolderPanes::MountsChanged() {
 void FolderPanes::AddLanguageTargets(
     std::vector<std::function<void(const std::vector<std::string>&)>>& targets) {
     // These hints also name the task editor's buttons: their targets go on working.
-    targets[kStepChooseFolderHint] =
-        [this, before = targets[kStepChooseFolderHint]](const std::vector<std::string>& texts) {
-            if (before) before(texts);
-            chooseHint_ = Q(SpacePad(texts[0]));
-            for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-        };
-    targets[kStepSyncHint] =
-        [this, before = targets[kStepSyncHint]](const std::vector<std::string>& texts) {
-            if (before) before(texts);
-            syncHint_ = Q(SpacePad(texts[0]));
-            for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-        };
+    const size_t chooseStep = StepIndex(LanguageStep::ChooseFolder);
+    targets[chooseStep] = [this,
+                           before = targets[chooseStep]](const std::vector<std::string>& texts) {
+        if (before) before(texts);
+        chooseHint_ = Q(SpacePad(texts[0]));
+        for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
+    };
+    const size_t syncStep = StepIndex(LanguageStep::Synchronise);
+    targets[syncStep] = [this, before = targets[syncStep]](const std::vector<std::string>& texts) {
+        if (before) before(texts);
+        syncHint_ = Q(SpacePad(texts[0]));
+        for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
+    };
     // The menu's rows also label other controls: their targets go on working.
-    for (size_t step = kStepPauseAll; step <= kStepRemember; ++step) {
-        targets[step] = [this, step,
-                         before = targets[step]](const std::vector<std::string>& texts) {
+    for (LanguageStep step : kMenuSteps) {
+        auto& target = targets[StepIndex(step)];
+        target = [this, step, before = target](const std::vector<std::string>& texts) {
             if (before) before(texts);
             SetMenuText(step, texts[0]);
         };
@@ -499,7 +502,8 @@ void FolderPanes::BuildMenu() {
     menu_ = new QMenu(left_);
     menu_->setObjectName("PopupMenu_Copy");
     menuActions_.assign(kLanguageApplySteps.size(), nullptr);
-    auto add = [this](size_t step, const char* name, const QIcon& icon, const QKeySequence& key) {
+    auto add = [this](LanguageStep step, const char* name, const QIcon& icon,
+                      const QKeySequence& key) {
         QAction* action = menu_->addAction(icon, QString());
         action->setObjectName(name);
         if (!key.isEmpty()) {
@@ -508,12 +512,12 @@ void FolderPanes::BuildMenu() {
             action->setShortcutContext(Qt::WidgetShortcut);
             action->setShortcutVisibleInContextMenu(true);
         }
-        menuActions_[step] = action;
+        menuActions_[StepIndex(step)] = action;
         return action;
     };
-    pauseAction_ = add(kStepPauseAll, "PMT_PauseZadanVse", MenuIcon(MenuPicture::Pause),
+    pauseAction_ = add(LanguageStep::PauseAll, "PMT_PauseZadanVse", MenuIcon(MenuPicture::Pause),
                        QKeySequence(Qt::Key_Home));
-    abortAction_ = add(kStepAbortAll, "PMT_PrervZadanVse", MenuIcon(MenuPicture::Abort),
+    abortAction_ = add(LanguageStep::AbortAll, "PMT_PrervZadanVse", MenuIcon(MenuPicture::Abort),
                        QKeySequence(Qt::Key_End));
     connect(pauseAction_, &QAction::triggered, this, [this] {
         if (menuHooks.togglePauseAll) menuHooks.togglePauseAll();
@@ -523,24 +527,29 @@ void FolderPanes::BuildMenu() {
     });
     menu_->addSeparator();
     struct OpEntry {
+        LanguageStep step;
         const char* name;
         const char* icon;
         QStyle::StandardPixmap fallback;
         QKeySequence key;
     };
     const OpEntry ops[] = {
-        {"PMT_SozdatPapka", "folder-new", QStyle::SP_FileDialogNewFolder, Qt::Key_F7},
-        {"PMT_PerenamPapka", "edit-rename", QStyle::SP_FileDialogDetailedView,
-         QKeySequence(Qt::SHIFT | Qt::Key_F6)},
-        {"PMT_PeremestPapka", "go-jump", QStyle::SP_ArrowForward, Qt::Key_F6},
-        {"PMT_UdalPapka", "edit-delete", QStyle::SP_TrashIcon, Qt::Key_Delete},
-        {"PMT_PoschitPapka", "document-properties", QStyle::SP_FileDialogInfoView, {}},
-        {"PMT_OchistPapka", "edit-clear", QStyle::SP_DialogResetButton,
+        {LanguageStep::CreateFolder, "PMT_SozdatPapka", "folder-new",
+         QStyle::SP_FileDialogNewFolder, Qt::Key_F7},
+        {LanguageStep::RenameFolder, "PMT_PerenamPapka", "edit-rename",
+         QStyle::SP_FileDialogDetailedView, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {LanguageStep::MoveFolder, "PMT_PeremestPapka", "go-jump", QStyle::SP_ArrowForward,
+         Qt::Key_F6},
+        {LanguageStep::DeleteFolder, "PMT_UdalPapka", "edit-delete", QStyle::SP_TrashIcon,
+         Qt::Key_Delete},
+        {LanguageStep::CountFolder, "PMT_PoschitPapka", "document-properties",
+         QStyle::SP_FileDialogInfoView, QKeySequence()},
+        {LanguageStep::ClearFolder, "PMT_OchistPapka", "edit-clear", QStyle::SP_DialogResetButton,
          QKeySequence(Qt::CTRL | Qt::Key_Delete)},
     };
     for (int i = 0; i < 6; ++i) {
-        opActions_[i] = add(kStepFirstOp + static_cast<size_t>(i), ops[i].name,
-                            ThemeIcon(ops[i].icon, ops[i].fallback), ops[i].key);
+        opActions_[i] =
+            add(ops[i].step, ops[i].name, ThemeIcon(ops[i].icon, ops[i].fallback), ops[i].key);
         const Op op = static_cast<Op>(i);
         connect(opActions_[i], &QAction::triggered, this, [this, op] {
             if (menuPane_) RunOp(*menuPane_, op);
@@ -548,7 +557,7 @@ void FolderPanes::BuildMenu() {
     }
     menu_->addSeparator();
     using MS = SettingsPage::MenuSetting;
-    auto tick = [&](size_t step, const char* name, std::optional<MS> setting) {
+    auto tick = [&](LanguageStep step, const char* name, std::optional<MS> setting) {
         QAction* action = add(step, name, QIcon(), {});
         action->setCheckable(true);
         connect(action, &QAction::toggled, this, [this, action, setting](bool on) {
@@ -561,12 +570,12 @@ void FolderPanes::BuildMenu() {
         });
         return action;
     };
-    hiddenAction_ = tick(kStepIncludeHidden, "PMT_PokCopySkrytiPap", MS::IncludeHidden);
-    onlyFilesAction_ = tick(kStepIncludeHidden + 1, "PMT_CopyOnlyFiles", MS::CopyOnlyFiles);
-    randomAction_ = tick(kStepIncludeHidden + 2, "PMT_CopyRandonFiles", MS::CopyRandomly);
-    noDeleteAction_ = tick(kStepIncludeHidden + 3, "PMT_NeUdal", MS::NoDelete);
-    rememberAction_ = tick(kStepRemember, "PMT_ZapomnSync", std::nullopt);
-    // Russian until a language is applied.
+    hiddenAction_ = tick(LanguageStep::ShowHiddenMenu, "PMT_PokCopySkrytiPap", MS::IncludeHidden);
+    onlyFilesAction_ = tick(LanguageStep::CopyOnlyFiles, "PMT_CopyOnlyFiles", MS::CopyOnlyFiles);
+    randomAction_ = tick(LanguageStep::CopyRandomly, "PMT_CopyRandonFiles", MS::CopyRandomly);
+    noDeleteAction_ = tick(LanguageStep::NoDeleteMenu, "PMT_NeUdal", MS::NoDelete);
+    rememberAction_ = tick(LanguageStep::RememberSyncs, "PMT_ZapomnSync", std::nullopt);
+    // Russian until a language is applied, entry by entry of kMenuSteps.
     const char* russian[] = {"В работе все",
                              "Прервать все",
                              "Создать",
@@ -580,13 +589,13 @@ void FolderPanes::BuildMenu() {
                              "Копировать файлы рандомно",
                              "Не удаляя",
                              "Запоминать синхронизации"};
-    for (size_t step = kStepPauseAll; step <= kStepRemember; ++step)
-        SetMenuText(step, russian[step - kStepPauseAll]);
+    static_assert(std::size(russian) == std::size(kMenuSteps));
+    for (size_t i = 0; i < std::size(kMenuSteps); ++i) SetMenuText(kMenuSteps[i], russian[i]);
 }
 
-void FolderPanes::SetMenuText(size_t step, const std::string& text) {
-    if (step == kStepPauseAll) runningAllText_ = Q(text);
-    if (QAction* action = menuActions_[step]) action->setText(Q(text));
+void FolderPanes::SetMenuText(LanguageStep step, const std::string& text) {
+    if (step == LanguageStep::PauseAll) runningAllText_ = Q(text);
+    if (QAction* action = menuActions_[StepIndex(step)]) action->setText(Q(text));
 }
 
 void FolderPanes::PrepareMenu(FolderPane& pane) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/language_steps.h"
 #include "common/program_state.h"
 #include "common/user_interface.h"
 #include "panes/file_system_monitor.h"
@@ -192,7 +193,7 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     void BuildMenu();
     // The folder the user picked in the shared dialog, empty when cancelled.
     QString PickFolder(QWidget* parent);
-    void SetMenuText(size_t step, const std::string& text);
+    void SetMenuText(LanguageStep step, const std::string& text);
 
     ProgramState& state_;
     UserInterface& ui_;

@@ -20,6 +20,7 @@
 
 #include "common/language_choice.h"
 #include "common/language_file.h"
+#include "common/language_steps.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "platform/autostart.h"
@@ -300,36 +301,12 @@ void MainWindow::ReadLanguageByte() {
     if (startupLanguageIndex_ <= 2) state_.settings.LanguageIndex = startupLanguageIndex_;
 }
 
-// Steps of kLanguageApplySteps, by their place in it.
-enum LanguageStep : size_t {
-    kStepChooseSkin = 3,
-    kStepPopupClose = 5,
-    kStepPopupNext = 6,
-    kStepPopupPrevious = 7,
-    kStepPopupOf = 8,
-    kStepTrayOpen = 9,
-    kStepTrayExit = 10,
-    kStepSyncPage = 11,
-    kStepRunningAll = 14,
-    kStepAbortAll = 15,
-    kStepTasksPage = 27,
-    kStepFrom = 29,
-    kStepTo = 30,
-    kStepRunAll = 32,
-    kStepDelete = 40,
-    kStepSettingsPage = 53,
-    kStepHelp = 57,
-    kStepThanks = 58,
-    kStepSite = 59,
-    kStepProgramsPage = 80,
-    kStepFirstProgram = 81,
-    kStepOtherPrograms = 82,
-};
-
 void MainWindow::BuildLanguageTargets() {
     languageTargets_.assign(kLanguageApplySteps.size(), nullptr);
-    auto target = [this](size_t step, std::function<void(const QString&)> put) {
-        languageTargets_[step] = [put](const std::vector<std::string>& texts) { put(Q(texts[0])); };
+    auto target = [this](LanguageStep step, std::function<void(const QString&)> put) {
+        languageTargets_[StepIndex(step)] = [put](const std::vector<std::string>& texts) {
+            put(Q(texts[0]));
+        };
     };
     auto tab = [this](int index) {
         return [this, index](const QString& text) {
@@ -349,27 +326,28 @@ void MainWindow::BuildLanguageTargets() {
                 control->setAccessibleName(text);
         };
     };
-    target(kStepChooseSkin, caption(skinButton_));
-    target(kStepPopupClose, hint(0));
-    target(kStepPopupNext, hint(1));
-    target(kStepPopupPrevious, hint(2));
-    target(kStepDelete, hint(3));
-    target(kStepPopupOf,
+    target(LanguageStep::ChooseSkin, caption(skinButton_));
+    target(LanguageStep::PopupClose, hint(0));
+    target(LanguageStep::PopupNext, hint(1));
+    target(LanguageStep::PopupPrevious, hint(2));
+    target(LanguageStep::DeleteTask, hint(3));
+    target(LanguageStep::PopupOf,
            [this](const QString& text) { alert_->SetPositionFormat("%d " + text + " %d"); });
-    target(kStepSyncPage, tab(0));
-    target(kStepTasksPage, tab(1));
-    target(kStepSettingsPage, tab(2));
-    target(kStepProgramsPage, [this, tabText = tab(3)](const QString& text) {
+    target(LanguageStep::SyncPage, tab(0));
+    target(LanguageStep::TasksPage, tab(1));
+    target(LanguageStep::SettingsPage, tab(2));
+    target(LanguageStep::ProgramsPage, [this, tabText = tab(3)](const QString& text) {
         tabText(text);
         programsPage_->SetHeading(text);
     });
-    target(kStepRunningAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
-    target(kStepHelp, caption(helpButton_));
-    target(kStepThanks, caption(thanksButton_));
-    target(kStepSite, caption(siteButton_));
-    trayMenu_->AddLanguageTargets(languageTargets_,
-                                  {kStepTrayOpen, kStepTrayExit, kStepRunAll, kStepAbortAll});
-    programsPage_->AddLanguageTargets(languageTargets_, kStepFirstProgram, kStepOtherPrograms);
+    target(LanguageStep::PauseAll, [this](const QString&) { PauseStateChanged(pausedLook_); });
+    target(LanguageStep::Help, caption(helpButton_));
+    target(LanguageStep::Thanks, caption(thanksButton_));
+    target(LanguageStep::Site, caption(siteButton_));
+    trayMenu_->AddLanguageTargets(languageTargets_, {LanguageStep::TrayOpen, LanguageStep::TrayExit,
+                                                     LanguageStep::RunAll, LanguageStep::AbortAll});
+    programsPage_->AddLanguageTargets(languageTargets_, LanguageStep::FirstProgram,
+                                      LanguageStep::OtherPrograms);
     settingsPage_->AddLanguageTargets(languageTargets_);
     tasksPage_->AddLanguageTargets(languageTargets_);
     panes_->AddLanguageTargets(languageTargets_);  // after the others: it keeps theirs

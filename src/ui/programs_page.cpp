@@ -69,16 +69,16 @@ void ProgramsPage::SetDescription(size_t index, const QString& description) {
             .arg(name.toHtmlEscaped(), rest.toHtmlEscaped(), link.toHtmlEscaped()));
 }
 
-void ProgramsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets, size_t firstStep,
-                                      size_t otherStep) {
+void ProgramsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets, LanguageStep firstStep,
+                                      LanguageStep otherStep) {
     auto cards = [this](size_t first) {
         return [this, first](const std::vector<std::string>& texts) {
             for (size_t i = 0; i < texts.size(); ++i)
                 SetDescription(first + i, QString::fromStdString(texts[i]));
         };
     };
-    targets[firstStep] = cards(0);
-    targets[otherStep] = cards(1);
+    targets[StepIndex(firstStep)] = cards(0);
+    targets[StepIndex(otherStep)] = cards(1);
 }
 
 }  // namespace twinfold::ui

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/language_steps.h"
+
 class QLabel;
 
 namespace twinfold::ui {
@@ -24,8 +26,8 @@ class ProgramsPage : public QWidget {
     // "Name — what it does": the name in bold, then the rest and the link.
     void SetDescription(size_t index, const QString& description);
     // The cards' texts: the first program's row and the rows of the others.
-    void AddLanguageTargets(std::vector<LanguageTarget>& targets, size_t firstStep,
-                            size_t otherStep);
+    void AddLanguageTargets(std::vector<LanguageTarget>& targets, LanguageStep firstStep,
+                            LanguageStep otherStep);
 
   private:
     std::function<QString()> linkText_;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/language_steps.h"
 #include "ui/pictures.h"
 
 namespace twinfold::ui {
@@ -23,37 +24,6 @@ namespace {
 
 constexpr int kFlagSize = 24;
 constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
-
-// Steps of kLanguageApplySteps that put texts on this page, by their place in it.
-enum PageStep : size_t {
-    kStepCopyOnlyFiles = 23,
-    kStepCopyRandomly = 24,
-    kStepApply = 42,
-    kStepClearWord = 51,  // "Очистить": also names the language file field's clear button
-    kStepLanguageLabel = 54,
-    kStepLanguageFileLabel = 55,
-    kStepLanguageFileButton = 56,
-    kStepUseSound = 60,
-    kStepAutoStart = 61,
-    kStepStartInTray = 62,
-    kStepRunAllAtStart = 63,
-    kStepRunTodaysPassed = 64,
-    kStepCloseAfterSync = 65,
-    kStepShowWarnings = 66,
-    kStepIfIdentical = 67,
-    kStepShowPopups = 68,
-    kStepPopupSeconds = 69,
-    kStepDeletePassedTasks = 70,
-    kStepRandomIncludesFolders = 71,
-    kStepNoDelete = 72,
-    kStepUseRecycleBin = 73,
-    kStepThreading = 74,
-    kStepMainThread = 75,
-    kStepMultiThreaded = 76,
-    kStepIncludeHidden = 77,
-    kStepLimitFileSize = 78,
-    kStepFileSizeUnit = 79,
-};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -423,60 +393,64 @@ void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {
 }
 
 void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
-    auto put = [&](size_t step, std::function<void(const QString&)> caption) {
-        targets[step] = [caption](const std::vector<std::string>& texts) { caption(Q(texts[0])); };
+    auto put = [&](LanguageStep step, std::function<void(const QString&)> caption) {
+        targets[StepIndex(step)] = [caption](const std::vector<std::string>& texts) {
+            caption(Q(texts[0]));
+        };
     };
     auto on = [](auto* control) {
         return [control](const QString& text) { SetCaption(control, text); };
     };
-    put(kStepCopyOnlyFiles, on(copyOnlyFiles_));
-    put(kStepCopyRandomly, on(copyRandomly_));
-    put(kStepApply, [this](const QString& text) { SetCaption(applyButton_, "  " + text); });
-    put(kStepLanguageLabel, [this](const QString& text) {
+    put(LanguageStep::CopyOnlyFiles, on(copyOnlyFiles_));
+    put(LanguageStep::CopyRandomly, on(copyRandomly_));
+    put(LanguageStep::Apply,
+        [this](const QString& text) { SetCaption(applyButton_, "  " + text); });
+    put(LanguageStep::LanguageLabel, [this](const QString& text) {
         SetCaption(languageLabel_, text + " / Language");
         languageCombo_->setAccessibleName(languageLabel_->text());
     });
-    put(kStepLanguageFileLabel, [this](const QString& text) {
+    put(LanguageStep::LanguageFileLabel, [this](const QString& text) {
         SetCaption(languageFileLabel_, text);
         languageFileEdit_->setAccessibleName(text);
     });
-    put(kStepLanguageFileButton, on(languageFileButton_));
-    put(kStepUseSound, on(useSound_));
-    put(kStepAutoStart, on(autoStart_));
-    put(kStepStartInTray, on(startInTray_));
-    put(kStepRunAllAtStart, on(runAllAtStart_));
-    put(kStepRunTodaysPassed, on(runTodaysPassed_));
-    put(kStepCloseAfterSync, on(closeAfterSync_));
-    put(kStepShowWarnings, on(showWarnings_));
-    put(kStepIfIdentical, [this](const QString& text) {
+    put(LanguageStep::LanguageFileButton, on(languageFileButton_));
+    put(LanguageStep::UseSound, on(useSound_));
+    put(LanguageStep::AutoStart, on(autoStart_));
+    put(LanguageStep::StartInTray, on(startInTray_));
+    put(LanguageStep::RunAllAtStart, on(runAllAtStart_));
+    put(LanguageStep::RunTodaysPassed, on(runTodaysPassed_));
+    put(LanguageStep::CloseAfterSync, on(closeAfterSync_));
+    put(LanguageStep::ShowWarnings, on(showWarnings_));
+    put(LanguageStep::IfIdentical, [this](const QString& text) {
         SetCaption(warnIfIdentical_, text);
         SetCaption(popupIfIdentical_, text);
     });
-    put(kStepShowPopups, on(showPopups_));
-    put(kStepPopupSeconds, [this](const QString& text) {
+    put(LanguageStep::ShowPopups, on(showPopups_));
+    put(LanguageStep::PopupSeconds, [this](const QString& text) {
         SetCaption(popupSecondsLabel_, text);
         popupSeconds_->setAccessibleName(text);
     });
-    put(kStepDeletePassedTasks, on(deletePassedTasks_));
-    put(kStepRandomIncludesFolders, on(randomIncludesFolders_));
-    put(kStepNoDelete, on(noDelete_));
-    put(kStepUseRecycleBin, on(useRecycleBin_));
-    put(kStepThreading, on(threadingLabel_));
-    put(kStepMainThread, on(mainThread_));
-    put(kStepMultiThreaded, on(multiThreaded_));
-    put(kStepIncludeHidden, on(includeHidden_));
-    put(kStepLimitFileSize, [this](const QString& text) {
+    put(LanguageStep::DeletePassedTasks, on(deletePassedTasks_));
+    put(LanguageStep::RandomIncludesFolders, on(randomIncludesFolders_));
+    put(LanguageStep::NoDeleteBox, on(noDelete_));
+    put(LanguageStep::UseRecycleBin, on(useRecycleBin_));
+    put(LanguageStep::Threading, on(threadingLabel_));
+    put(LanguageStep::MainThread, on(mainThread_));
+    put(LanguageStep::MultiThreaded, on(multiThreaded_));
+    put(LanguageStep::IncludeHiddenBox, on(includeHidden_));
+    put(LanguageStep::LimitFileSize, [this](const QString& text) {
         SetCaption(limitFileSize_, text);
         fileSizeLimit_->setAccessibleName(text);
     });
-    put(kStepFileSizeUnit, on(fileSizeLimitUnit_));
-    // The field's clear button is a picture only; a screen reader says what it does.
-    targets[kStepClearWord] =
-        [this, before = targets[kStepClearWord]](const std::vector<std::string>& texts) {
-            if (before) before(texts);
-            for (QToolButton* button : languageFileEdit_->findChildren<QToolButton*>())
-                button->setAccessibleName(Q(texts[0]));
-        };
+    put(LanguageStep::FileSizeUnit, on(fileSizeLimitUnit_));
+    // The field's clear button is a picture only; a screen reader says what it does, in the
+    // word of the history's "Очистить".
+    const size_t clear = StepIndex(LanguageStep::ClearHistory);
+    targets[clear] = [this, before = targets[clear]](const std::vector<std::string>& texts) {
+        if (before) before(texts);
+        for (QToolButton* button : languageFileEdit_->findChildren<QToolButton*>())
+            button->setAccessibleName(Q(texts[0]));
+    };
 }
 
 }  // namespace twinfold::ui

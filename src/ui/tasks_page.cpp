@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/language_steps.h"
 #include "engine/run_queue.h"
 #include "notify/history.h"
 #include "tasks/task_fields.h"
@@ -27,42 +28,6 @@ constexpr int kRowDeleteOne = 49;
 constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
-
-// Steps of kLanguageApplySteps that put texts on this page, by their place in it.
-enum LanguageStep : size_t {
-    kStepChooseFolder = 12,
-    kStepRun = 13,
-    kStepRunningAll = 14,
-    kStepAbortAll = 15,
-    kStepCopyOnlyFiles = 23,
-    kStepCopyRandomly = 24,
-    kStepNoDelete = 25,
-    kStepTasksPage = 27,
-    kStepEditorTitle = 28,
-    kStepFrom = 29,
-    kStepTo = 30,
-    kStepNote = 31,
-    kStepRunAll = 32,
-    kStepCountAll = 33,
-    kStepWeekdays = 34,
-    kStepOr = 35,
-    kStepDate = 36,
-    kStepTime = 37,
-    kStepAdd = 38,
-    kStepChange = 39,
-    kStepDelete = 40,
-    kStepPauseBox = 41,
-    kStepWhen = 43,
-    kStepRemaining = 44,
-    kStepSize = 45,
-    kStepPaths = 46,
-    kStepFolderSizes = 47,
-    kStepPauseToggle = 48,
-    kStepEditAs = 49,
-    kStepHistory = 50,
-    kStepClear = 51,
-    kStepRepeat = 52,
-};
 
 constexpr int kRowPausedAll = 159;
 constexpr int kRowRunningAll = 160;
@@ -527,14 +492,16 @@ void TasksPage::ShowPauseState(bool paused) {
 // ---- language --------------------------------------------------------------------------------
 
 void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
-    auto chain = [&](size_t step, const std::function<void(const std::vector<std::string>&)>& put) {
-        LanguageTarget before = targets[step];
-        targets[step] = [before, put](const std::vector<std::string>& texts) {
+    auto chain = [&](LanguageStep step,
+                     const std::function<void(const std::vector<std::string>&)>& put) {
+        LanguageTarget& target = targets[StepIndex(step)];
+        LanguageTarget before = target;
+        target = [before, put](const std::vector<std::string>& texts) {
             if (before) before(texts);
             put(texts);
         };
     };
-    auto one = [&](size_t step, const std::function<void(const QString&)>& put) {
+    auto one = [&](LanguageStep step, const std::function<void(const QString&)>& put) {
         chain(step, [put](const std::vector<std::string>& texts) { put(Q(texts[0])); });
     };
     auto item = [](QAction* action) {
@@ -565,59 +532,63 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
             history_->Model().SetCaptions(captions);
         };
     };
-    one(kStepChooseFolder, [this](const QString& text) { editor_->SetFolderHint(text); });
-    one(kStepRun, both(hint(runButton_), item(runAction_)));
-    one(kStepAbortAll, [this](const QString& text) {
+    one(LanguageStep::ChooseFolder, [this](const QString& text) { editor_->SetFolderHint(text); });
+    one(LanguageStep::Synchronise, both(hint(runButton_), item(runAction_)));
+    one(LanguageStep::AbortAll, [this](const QString& text) {
         Hint(abortButton_, text);
         abortAllAction_->setText(text);
         historyAbortAction_->setText(text);
     });
-    one(kStepTasksPage, [this](const QString& text) {
+    one(LanguageStep::TasksPage, [this](const QString& text) {
         setAccessibleName(text);
         taskView_->setAccessibleName(text);
     });
-    one(kStepEditorTitle, [this](const QString& text) { editor_->SetTitle(text); });
-    one(kStepFrom, [this](const QString& text) { editor_->SetLabels(text, {}, {}); });
-    one(kStepTo, [this](const QString& text) { editor_->SetLabels({}, text, {}); });
-    one(kStepNote,
+    one(LanguageStep::TaskEditorTitle, [this](const QString& text) { editor_->SetTitle(text); });
+    one(LanguageStep::From, [this](const QString& text) { editor_->SetLabels(text, {}, {}); });
+    one(LanguageStep::To, [this](const QString& text) { editor_->SetLabels({}, text, {}); });
+    one(LanguageStep::Note,
         both([this](const QString& text) { editor_->SetLabels({}, {}, text); }, taskColumn(5)));
-    one(kStepRunAll, hint(runAllButton_));
-    one(kStepCountAll, hint(countAllButton_));
-    chain(kStepWeekdays,
+    one(LanguageStep::RunAll, hint(runAllButton_));
+    one(LanguageStep::CountAll, hint(countAllButton_));
+    chain(LanguageStep::Weekdays,
           [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
-    one(kStepOr, [this](const QString& text) { editor_->SetOrText(text); });
-    one(kStepDate, [this](const QString& text) { editor_->SetDateLabel(text); });
-    one(kStepTime,
+    one(LanguageStep::Or, [this](const QString& text) { editor_->SetOrText(text); });
+    one(LanguageStep::Date, [this](const QString& text) { editor_->SetDateLabel(text); });
+    one(LanguageStep::Time,
         both([this](const QString& text) { editor_->SetTimeLabel(text); }, historyColumn(1)));
-    one(kStepAdd, [this](const QString& text) { editor_->SetButtonHints(text, {}, {}); });
-    one(kStepChange, both([this](const QString& text) { editor_->SetButtonHints({}, text, {}); },
-                          item(changeAction_)));
-    one(kStepDelete, both([this](const QString& text) { editor_->SetButtonHints({}, {}, text); },
-                          item(deleteAction_)));
-    one(kStepPauseBox, [this](const QString& text) { editor_->SetPauseCaption(text); });
-    one(kStepWhen, both(taskColumn(0), historyColumn(0)));
-    one(kStepRemaining, taskColumn(1));
-    one(kStepSize, [this, taskColumn, historyColumn](const QString& text) {
+    one(LanguageStep::AddTask,
+        [this](const QString& text) { editor_->SetButtonHints(text, {}, {}); });
+    one(LanguageStep::EditTask,
+        both([this](const QString& text) { editor_->SetButtonHints({}, text, {}); },
+             item(changeAction_)));
+    one(LanguageStep::DeleteTask,
+        both([this](const QString& text) { editor_->SetButtonHints({}, {}, text); },
+             item(deleteAction_)));
+    one(LanguageStep::OnPause, [this](const QString& text) { editor_->SetPauseCaption(text); });
+    one(LanguageStep::ColumnWhen, both(taskColumn(0), historyColumn(0)));
+    one(LanguageStep::ColumnRemaining, taskColumn(1));
+    one(LanguageStep::ColumnSize, [this, taskColumn, historyColumn](const QString& text) {
         const QString caption = text + " (" + Text(kRowMegabytes) + ")";
         taskColumn(2)(caption);
         taskColumn(3)(caption);
         historyColumn(2)(caption);
     });
-    one(kStepPaths, both(taskColumn(4), historyColumn(3)));
-    one(kStepFolderSizes, item(sizesAction_));
-    one(kStepCopyOnlyFiles, item(copyOnlyFilesAction_));
-    one(kStepCopyRandomly, item(copyRandomlyAction_));
-    one(kStepNoDelete, item(noDeleteAction_));
-    one(kStepPauseToggle, item(pauseToggleAction_));
-    one(kStepEditAs, item(editAsAction_));
+    one(LanguageStep::ColumnPaths, both(taskColumn(4), historyColumn(3)));
+    one(LanguageStep::FolderSizes, item(sizesAction_));
+    one(LanguageStep::CopyOnlyFiles, item(copyOnlyFilesAction_));
+    one(LanguageStep::CopyRandomly, item(copyRandomlyAction_));
+    one(LanguageStep::NoDeleteMenu, item(noDeleteAction_));
+    one(LanguageStep::PauseToggle, item(pauseToggleAction_));
+    one(LanguageStep::EditTaskAs, item(editAsAction_));
     // The failures' row is newer than complete language files: the built-in row stands in.
-    one(kStepHistory, [this](const QString& text) {
+    one(LanguageStep::History, [this](const QString& text) {
         history_->SetTitle(text);
         showFailures_->setText(Text(kShowFailuresRow));
     });
-    one(kStepClear, item(clearAction_));
-    one(kStepRepeat, item(repeatAction_));
-    chain(kStepRunningAll, [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
+    one(LanguageStep::ClearHistory, item(clearAction_));
+    one(LanguageStep::RepeatSync, item(repeatAction_));
+    chain(LanguageStep::PauseAll,
+          [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
 }
 
 }  // namespace twinfold::ui

@@ -35,8 +35,8 @@ void TrayPopupMenu::SetRunCommandsEnabled(bool enabled) {
 }
 
 void TrayPopupMenu::AddLanguageTargets(std::vector<LanguageTarget>& targets, const Steps& steps) {
-    auto caption = [&targets](size_t step, QAction* action) {
-        targets[step] = [action](const std::vector<std::string>& texts) {
+    auto caption = [&targets](LanguageStep step, QAction* action) {
+        targets[StepIndex(step)] = [action](const std::vector<std::string>& texts) {
             action->setText(QString::fromStdString(texts[0]));
         };
     };

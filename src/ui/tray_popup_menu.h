@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/language_steps.h"
+
 class QAction;
 
 namespace twinfold::ui {
@@ -25,10 +27,10 @@ class TrayPopupMenu : public QMenu {
     };
     // The language steps whose texts name the entries.
     struct Steps {
-        size_t open;
-        size_t exit;
-        size_t runAll;
-        size_t abortAll;
+        LanguageStep open;
+        LanguageStep exit;
+        LanguageStep runAll;
+        LanguageStep abortAll;
     };
 
     explicit TrayPopupMenu(Hooks hooks, QWidget* parent = nullptr);

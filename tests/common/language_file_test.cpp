@@ -221,15 +221,16 @@ TEST(LanguageFile, ApplyStopsAtTheFirstRowThatDoesNotFitItsControl) {
         EXPECT_EQ(table.DayNames[1], before);
     }
     {
-        // Every row up to 167 applies; row 168 (the 21st step) is beyond the file.
+        // Every row up to 167 applies; row 168 (the panes' count entry) is beyond the file.
         SCOPED_TRACE("168 lines");
         LanguageTable table;
         const AppliedSteps applied = ApplyFile(FileOfRows(168), table);
         EXPECT_EQ(applied.line, 169);
+        const size_t countStep = StepIndex(LanguageStep::CountFolder);
         std::vector<size_t> expected;
-        for (size_t step = 0; step < 20; ++step) expected.push_back(step);
+        for (size_t step = 0; step < countStep; ++step) expected.push_back(step);
         EXPECT_EQ(applied.steps, expected);
-        EXPECT_EQ(kLanguageApplySteps[20].firstRow, 168);
+        EXPECT_EQ(kLanguageApplySteps[countStep].firstRow, 168);
     }
     {
         // A step of several rows hands over those that fitted before the one that did not.
@@ -246,7 +247,7 @@ TEST(LanguageFile, ApplyStopsAtTheFirstRowThatDoesNotFitItsControl) {
                                          last = texts;
                                      }),
                   36);
-        EXPECT_EQ(steps.back(), 34u);
+        EXPECT_EQ(steps.back(), StepIndex(LanguageStep::Weekdays));
         EXPECT_EQ(last.size(), 2u);
     }
 }

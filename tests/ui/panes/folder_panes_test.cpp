@@ -112,10 +112,12 @@ class FolderPanesTest : public QObject {
         std::vector<std::function<void(const std::vector<std::string>&)>> targets(
             kLanguageApplySteps.size());
         f.panes.AddLanguageTargets(targets);
-        QCOMPARE(kLanguageApplySteps[12].firstRow, 29);
-        QCOMPARE(kLanguageApplySteps[13].firstRow, 41);
-        targets[12]({"Choose a folder"});
-        targets[13]({"Synchronise"});
+        const size_t choose = StepIndex(LanguageStep::ChooseFolder);
+        const size_t sync = StepIndex(LanguageStep::Synchronise);
+        QCOMPARE(kLanguageApplySteps[choose].firstRow, 29);
+        QCOMPARE(kLanguageApplySteps[sync].firstRow, 41);
+        targets[choose]({"Choose a folder"});
+        targets[sync]({"Synchronise"});
         QCOMPARE(f.panes.Right().ChooseButton().toolTip(), QString(" Choose a folder "));
         QCOMPARE(f.panes.Left().SyncButton().accessibleName(), QString("Synchronise"));
     }
@@ -286,10 +288,11 @@ class FolderPanesTest : public QObject {
         std::vector<std::function<void(const std::vector<std::string>&)>> targets(
             kLanguageApplySteps.size());
         int before = 0;
-        targets[23] = [&](const std::vector<std::string>&) { ++before; };
+        const size_t onlyFiles = StepIndex(LanguageStep::CopyOnlyFiles);
+        targets[onlyFiles] = [&](const std::vector<std::string>&) { ++before; };
         f.panes.AddLanguageTargets(targets);
-        targets[23]({"Copy only files"});
-        targets[19]({"Delete"});
+        targets[onlyFiles]({"Copy only files"});
+        targets[StepIndex(LanguageStep::DeleteFolder)]({"Delete"});
         QCOMPARE(before, 1);
         QCOMPARE(f.panes.Menu().findChild<QAction*>("PMT_CopyOnlyFiles")->text(),
                  QString("Copy only files"));
