@@ -13,6 +13,9 @@ namespace twinfold {
 
 // Rows of a complete table (0 to 168).
 constexpr int kLanguageRowCount = 169;
+// The pause commands' texts: "all paused" while paused, "all running" otherwise.
+constexpr int kPausedAllRow = 159;
+constexpr int kRunningAllRow = 160;
 // Built-in tables: 0 Russian, 1 Belarusian, 2 Ukrainian (the values of LanguageIndex).
 constexpr int kBuiltInLanguageCount = 3;
 

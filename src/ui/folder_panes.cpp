@@ -50,7 +50,6 @@ constexpr LanguageStep kMenuSteps[] = {
     LanguageStep::CopyOnlyFiles, LanguageStep::CopyRandomly, LanguageStep::NoDeleteMenu,
     LanguageStep::RememberSyncs,
 };
-constexpr int kRowPausedAll = 159;  // the pause entry's text while paused
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -601,7 +600,7 @@ void FolderPanes::SetMenuText(LanguageStep step, const std::string& text) {
 void FolderPanes::PrepareMenu(FolderPane& pane) {
     menuPane_ = &pane;
     const bool paused = state_.Paused.load();
-    pauseAction_->setText(paused ? Q(state_.Language.LangText(kRowPausedAll)) : runningAllText_);
+    pauseAction_->setText(paused ? Q(state_.Language.LangText(kPausedAllRow)) : runningAllText_);
     pauseAction_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
     pauseAction_->setEnabled(static_cast<bool>(menuHooks.togglePauseAll));
     abortAction_->setEnabled(static_cast<bool>(menuHooks.abortAll));

@@ -21,6 +21,7 @@
 #include "common/language_choice.h"
 #include "common/language_file.h"
 #include "common/language_steps.h"
+#include "common/language_table.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "platform/autostart.h"
@@ -49,8 +50,6 @@ namespace {
 constexpr int kRowChooseSkin = 21;
 constexpr int kRowOpenLanguageFile = 26;
 constexpr int kRowSavePrompt = 117;
-constexpr int kRowPausedAll = 159;
-constexpr int kRowRunningAll = 160;
 
 constexpr int kTabCaptionWidth = 25;
 constexpr int kDesignWidth = 1047;
@@ -722,10 +721,10 @@ void MainWindow::UpdateStatusClock() {
 
 void MainWindow::PauseStateChanged(bool paused) {
     pausedLook_ = paused;
-    trayMenu_->ShowPauseState(paused, Text(paused ? kRowPausedAll : kRowRunningAll));
+    trayMenu_->ShowPauseState(paused, Text(paused ? kPausedAllRow : kRunningAllRow));
     // The hint names the state the runs are in, as the caption beside it does.
     progress_.SetPausedLook(
-        paused, Q(SpacePad(state_.Language.LangText(paused ? kRowPausedAll : kRowRunningAll))));
+        paused, Q(SpacePad(state_.Language.LangText(paused ? kPausedAllRow : kRunningAllRow))));
     tasksPage_->ShowPauseState(paused);
 }
 

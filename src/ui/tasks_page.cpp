@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "common/language_steps.h"
+#include "common/language_table.h"
 #include "engine/run_queue.h"
 #include "notify/history.h"
 #include "tasks/task_fields.h"
@@ -28,9 +29,6 @@ constexpr int kRowDeleteOne = 49;
 constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
-
-constexpr int kRowPausedAll = 159;
-constexpr int kRowRunningAll = 160;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -479,7 +477,7 @@ void TasksPage::SetRunCommandsEnabled(bool enabled) {
 
 void TasksPage::ShowPauseState(bool paused) {
     paused_ = paused;
-    const QString text = Text(paused ? kRowPausedAll : kRowRunningAll);
+    const QString text = Text(paused ? kPausedAllRow : kRunningAllRow);
     const QIcon icon = MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause);
     pauseButton_->setIcon(icon);
     Hint(pauseButton_, text);
