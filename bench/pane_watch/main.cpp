@@ -24,6 +24,7 @@
 
 #include "common/program_state.h"
 #include "panes/folder_tree.h"
+#include "support/silent_window.h"
 #include "ui/folder_panes.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -62,17 +63,6 @@ class ProbeReceiver : public QObject {
     }
 };
 
-class SilentBoxes : public ui::BoxPresenter {
-  public:
-    ui::BoxAnswer Show(const ui::BoxRequest&) override { return ui::BoxAnswer::Yes; }
-    void SetButtonTexts(const ui::ButtonTexts&) override {}
-};
-
-class SilentSounds : public ui::SoundPlayer {
-  public:
-    void Play(ui::SoundKind) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,8 +81,8 @@ int main(int argc, char** argv) {
     ui::MainWindowEnvironment environment;
     environment.programDir = argv[2];
     environment.trayAvailable = false;
-    environment.boxes = std::make_shared<SilentBoxes>();
-    environment.sounds = std::make_shared<SilentSounds>();
+    environment.boxes = std::make_shared<testing::SilentBoxes>();
+    environment.sounds = std::make_shared<testing::SilentSounds>();
     ui::MainWindow window(state, progress, environment);
     if (!window.Monitor()) {
         std::fprintf(stderr, "no directory-change monitor\n");

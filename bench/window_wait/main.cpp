@@ -24,6 +24,7 @@
 #include "engine/run_driver.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "support/silent_window.h"
 #include "tasks/scheduler.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -137,18 +138,6 @@ class WatchedWindow : public ui::MainWindow {
     }
 };
 
-// Boxes answer by themselves: a scheduled run asks nothing, but nothing may block either.
-class SilentBoxes : public ui::BoxPresenter {
-  public:
-    ui::BoxAnswer Show(const ui::BoxRequest&) override { return ui::BoxAnswer::Yes; }
-    void SetButtonTexts(const ui::ButtonTexts&) override {}
-};
-
-class SilentSounds : public ui::SoundPlayer {
-  public:
-    void Play(ui::SoundKind) override {}
-};
-
 struct Waits {
     double longestMs[kSteps] = {};
     long events[kSteps] = {};
@@ -204,8 +193,8 @@ int main(int argc, char** argv) {
     ui::MainWindowEnvironment environment;
     environment.programDir = argv[3];
     environment.trayAvailable = false;
-    environment.boxes = std::make_shared<SilentBoxes>();
-    environment.sounds = std::make_shared<SilentSounds>();
+    environment.boxes = std::make_shared<testing::SilentBoxes>();
+    environment.sounds = std::make_shared<testing::SilentSounds>();
     environment.hooks.SchedulerTick = [&] {
         if (scheduler) scheduler->Timer_StatusTimer();
     };

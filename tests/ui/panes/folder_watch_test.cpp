@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/mounts.h"
 #include "support/recording_ui.h"
+#include "support/silent_window.h"
 #include "support/temp_dir.h"
 #include "ui/folder_panes.h"
 #include "ui/main_thread_pump.h"
@@ -54,17 +55,6 @@ int CountNamed(const panes::FolderNode& parent, const std::string& name) {
     for (const auto& child : parent.children) n += child->name == name;
     return n;
 }
-
-class QuietBoxes final : public BoxPresenter {
-  public:
-    BoxAnswer Show(const BoxRequest&) override { return BoxAnswer::Yes; }
-    void SetButtonTexts(const ButtonTexts&) override {}
-};
-
-class QuietSounds final : public SoundPlayer {
-  public:
-    void Play(SoundKind) override {}
-};
 
 }  // namespace
 
@@ -288,8 +278,8 @@ class FolderWatchTest : public QObject {
             env.currentDir = QString::fromStdString(dir.Path("program"));
             env.trayAvailable = false;
             env.localeName = "ru_RU.UTF-8";
-            env.boxes = std::make_shared<QuietBoxes>();
-            env.sounds = std::make_shared<QuietSounds>();
+            env.boxes = std::make_shared<testing::SilentBoxes>();
+            env.sounds = std::make_shared<testing::SilentSounds>();
             if (refused) {
                 env.hooks.CreateMonitor =
                     [](panes::MainThreadQueue) -> std::unique_ptr<panes::IFileSystemMonitor> {
