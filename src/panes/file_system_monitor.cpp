@@ -15,6 +15,7 @@
 #include "panes/change_decoder.h"
 #include "panes/file_system_monitor.h"
 #include "panes/file_system_monitor_setup.h"
+#include "platform/path_walk.h"
 
 namespace twinfold::panes {
 
@@ -90,11 +91,6 @@ std::string NormalizePath(const std::string& path, platform::ChangeQueue& queue)
     return normal.empty() ? "/" : normal;
 }
 
-std::string ParentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 bool IsAtOrBelow(const std::string& path, const std::string& folder) {
     if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
     return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
@@ -161,7 +157,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         std::lock_guard lock(mutex_);
         if (handler == nullptr || path.empty()) return false;
         const std::string full = NormalizePath(path, *queue_);
-        const std::string directory = isFile ? ParentOf(full) : full;
+        const std::string directory = isFile ? platform::ParentOf(full) : full;
         if (!queue_->IsFolder(directory)) return false;
 
         Watch* watch = FindLive(directory);
@@ -219,7 +215,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         std::lock_guard lock(mutex_);
         if (fileName.empty()) return false;
         const std::string full = NormalizePath(fileName, *queue_);
-        const std::string directory = ParentOf(full);
+        const std::string directory = platform::ParentOf(full);
         for (auto& [id, watch] : watches_) {
             if (watch->directory != directory) continue;
             const auto key = watch->fileHandlers.find(full);

@@ -5,23 +5,11 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "platform/path_walk.h"
 
 namespace twinfold::panes {
 
 namespace {
-
-std::string ParentPath(const std::string& path) {
-    const std::string whole = RemoveTrailingSlash(path);
-    const size_t slash = whole.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : whole.substr(0, slash);
-}
-
-std::string LastName(const std::string& path) {
-    const std::string whole = RemoveTrailingSlash(path);
-    const size_t slash = whole.rfind('/');
-    return slash == std::string::npos ? whole : whole.substr(slash + 1);
-}
 
 // Shows a folder that appeared, by the rules a fill lists folders with.
 void ShowAddedFolder(FolderTree& tree, const PaneContext& pc, const std::string& path) {
@@ -89,8 +77,8 @@ void ApplyChangeToTree(FolderTree& tree, const PaneContext& pc, const std::strin
             FolderNode* node = oldPath.size() > 2 ? FindNodeByPath(tree, oldPath) : nullptr;
             if (node && !node->parent) return;  // a mount point is not renamed
             FolderNode* already = FindNodeByPath(tree, path);
-            if (node && !already && ParentPath(oldPath) == ParentPath(path)) {
-                RenameFolderNode(tree, pc, *node, LastName(path));
+            if (node && !already && platform::ParentOf(oldPath) == platform::ParentOf(path)) {
+                RenameFolderNode(tree, pc, *node, platform::LastNameOf(path));
                 return;
             }
             // Moved to another folder, or in from a folder this tree does not show: it leaves
