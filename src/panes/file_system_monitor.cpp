@@ -112,11 +112,11 @@ struct Watch {
     uint64_t id = 0;
     std::string directory;
     uint8_t filter = 0;
-    bool subtreeWatched = false;  // every subfolder has a watch of its own
-    bool gone = false;            // vanished; the notice to its handlers is on the way
+    bool gone = false;  // vanished; the notice to its handlers is on the way
     std::vector<DirectoryRegistration> directoryHandlers;
     std::map<std::string, std::vector<FileRegistration>> fileHandlers;
 
+    // Then every subfolder has a kernel watch of its own.
     bool WatchSubtree() const {
         return std::any_of(directoryHandlers.begin(), directoryHandlers.end(),
                            [](const DirectoryRegistration& r) { return r.watchSubtree; });
@@ -185,10 +185,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             watch->filter |= filter;
             WidenMasks(*watch);
         }
-        if (watch->WatchSubtree() && !watch->subtreeWatched) {
-            watch->subtreeWatched = true;
-            WatchBelow(*watch, watch->directory);
-        }
+        if (watch->WatchSubtree() && !subtreeBefore) WatchBelow(*watch, watch->directory);
         if (!worker_.joinable())
             worker_ = std::thread([self = shared_from_this()] { self->Run(); });
         return true;
@@ -203,8 +200,13 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             auto& list = watch->directoryHandlers;
             for (auto it = list.rbegin(); it != list.rend(); ++it) {
                 if (it->handler != handler) continue;
+                const bool subtreeBefore = watch->WatchSubtree();
                 list.erase(std::next(it).base());
-                AfterRemoval(*watch);
+                if (watch->Empty()) {
+                    Forget(*watch);
+                } else if (subtreeBefore && !watch->WatchSubtree()) {
+                    DropUses(watch->id, watch->directory, true);
+                }
                 return true;
             }
         }
@@ -227,7 +229,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             if (it == list.end()) continue;
             list.erase(it);
             if (list.empty()) watch->fileHandlers.erase(key);
-            AfterRemoval(*watch);
+            if (watch->Empty()) Forget(*watch);
             return true;
         }
         return false;
@@ -355,15 +357,11 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
         }
     }
 
-    void AfterRemoval(Watch& watch) {
-        if (watch.Empty()) {
-            const uint64_t id = watch.id;
-            DropUses(id, {}, false);
-            watches_.erase(id);
-        } else if (watch.subtreeWatched && !watch.WatchSubtree()) {
-            watch.subtreeWatched = false;
-            DropUses(watch.id, watch.directory, true);
-        }
+    // The last registration of the watch went: its kernel watches go with it.
+    void Forget(Watch& watch) {
+        const uint64_t id = watch.id;
+        DropUses(id, {}, false);
+        watches_.erase(id);
     }
 
     void MarkGone(Watch& watch, std::vector<Delivery>& out) {
@@ -445,7 +443,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
                     out.push_back(
                         Delivery{DeliveryKind::Change, watch->id, path, change.type, !use.root});
                 }
-                if (change.isFolder && watch->subtreeWatched) {
+                if (change.isFolder && watch->WatchSubtree()) {
                     FollowFolder(*watch, change, path, renamedFrom);
                 }
             }
@@ -499,7 +497,7 @@ class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
             if (watch->gone) continue;
             out.push_back(Delivery{DeliveryKind::Reread, watch->id, watch->directory,
                                    FileChangeType::Reread, false});
-            if (watch->subtreeWatched) WatchBelow(*watch, watch->directory);
+            if (watch->WatchSubtree()) WatchBelow(*watch, watch->directory);
         }
     }
 
