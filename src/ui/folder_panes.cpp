@@ -225,32 +225,27 @@ bool FolderTreeView::FromOther(const QDropEvent* event) const {
     return other_ && event->source() == other_.data() && event->mimeData()->hasFormat(kDragFormat);
 }
 
-void FolderTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (FromOther(event)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
+bool FolderTreeView::AcceptFromOther(QDropEvent* event) const {
+    if (!FromOther(event)) {
         event->ignore();
+        return false;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void FolderTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptFromOther(event);
 }
 
 void FolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
     QTreeView::dragMoveEvent(event);  // scrolls and opens nodes while hovering
-    if (FromOther(event)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    AcceptFromOther(event);
 }
 
 void FolderTreeView::dropEvent(QDropEvent* event) {
-    if (!FromOther(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    if (!AcceptFromOther(event)) return;
     auto* m = static_cast<FolderTreeModel*>(model());
     panes::FolderNode* target = m->NodeAt(indexAt(event->position().toPoint()));
     if (onDrop) onDrop(target);

@@ -84,6 +84,8 @@ class FolderTreeView final : public QTreeView {
 
   private:
     bool FromOther(const QDropEvent* event) const;
+    // Takes a drag from the other tree as a copy and refuses any other; true when taken.
+    bool AcceptFromOther(QDropEvent* event) const;
     QPointer<FolderTreeView> other_;
 };
 
