@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "common/paths.h"
 #include "common/text_helpers.h"
@@ -381,6 +382,16 @@ struct Clearing {
     }
 };
 
+// The names of the folder's subfolders, hidden ones too; none when it cannot be read.
+std::unordered_set<std::string> SubfolderNames(platform::FileSystem& fs, const std::string& path) {
+    std::unordered_set<std::string> names;
+    std::vector<platform::EntryInfo> entries;
+    if (!fs.ListFolder(path, entries).ok()) return names;
+    for (const auto& entry : entries)
+        if (entry.kind == platform::EntryKind::Folder) names.insert(entry.name);
+    return names;
+}
+
 }  // namespace
 
 size_t ClearFolderContents(const FolderOps& ops, const std::string& path,
@@ -409,10 +420,11 @@ void ClearFolders(const FolderOps& ops, OpTrees trees) {
             if (node->detached) continue;
             const std::string path = SelectedFolderPath(*node);
             if (!IsFolder(ops.pc.fs, path)) continue;
-            bool hasSubfolder = false;
+            // What stayed is read once, off the main thread, for both trees.
+            std::unordered_set<std::string> subfolders;
             Disk(ops, [&] {
                 stayed += ClearFolderContents(ops, path, reasons);
-                hasSubfolder = HasSubfolder(ops.pc.fs, path);
+                subfolders = SubfolderNames(ops.pc.fs, path);
             });
             for (FolderTree* tree : {&trees.tree, &trees.other}) {
                 FolderNode* shown = tree == &trees.tree ? (node->detached ? nullptr : node)
@@ -421,9 +433,9 @@ void ClearFolders(const FolderOps& ops, OpTrees trees) {
                 // Nodes of folders that went; those that stayed keep theirs.
                 for (size_t i = shown->children.size(); i-- > 0;) {
                     FolderNode& child = *shown->children[i];
-                    if (!IsFolder(ops.pc.fs, JoinPath(path, child.name))) tree->Remove(child);
+                    if (!subfolders.contains(child.name)) tree->Remove(child);
                 }
-                tree->SetHasChildren(*shown, hasSubfolder);
+                tree->SetHasChildren(*shown, !subfolders.empty());
             }
         }
         if (stayed > 0) {
