@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "common/language_table.h"
-#include "engine/run_driver.h"
+#include "driver_runs.h"
 #include "panes/pane_sync.h"
 #include "platform/clock.h"
 #include "support/recording_ui.h"
@@ -222,10 +222,8 @@ class FolderPanesTest : public QObject {
         f.dir.WriteFile("L/photos/one.jpg", "1");
         f.dir.MakeFolder("R/backup");
         f.Roots({"L", "R"});
-        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
-        RunDriver driver(ctx);
-        panes::EnginePaneRuns runs(ctx, driver);
-        f.panes.SetRuns(&runs);
+        testing::DriverRuns driven(f.state, f.ui);
+        f.panes.SetRuns(&driven.runs);
         FolderPane& left = f.panes.Left();
         FolderPane& right = f.panes.Right();
         left.Tree().expand(Find(left, f.dir.Path("L")));
@@ -438,10 +436,8 @@ class FolderPanesTest : public QObject {
         Shot(f.panes.Menu(), "context_menu");
         f.panes.Menu().hide();
 
-        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
-        RunDriver driver(ctx);
-        panes::EnginePaneRuns runs(ctx, driver);
-        f.panes.SetRuns(&runs);
+        testing::DriverRuns driven(f.state, f.ui);
+        f.panes.SetRuns(&driven.runs);
         f.ui.confirmAnswer = false;
         f.panes.Drop(right, panes::FindNodeByPath(right.Nodes(), f.dir.Path("R/backup")));
         QTRY_COMPARE(f.ui.confirmations.size(), size_t(1));

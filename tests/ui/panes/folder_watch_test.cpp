@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/run_driver.h"
+#include "driver_runs.h"
 #include "panes/pane_sync.h"
 #include "platform/clock.h"
 #include "platform/mounts.h"
@@ -152,10 +152,8 @@ class FolderWatchTest : public QObject {
         f.dir.WriteFile("L/photos/one.jpg", "1");
         f.dir.MakeFolder("R/backup");
         f.Roots({"L", "R"});
-        EngineContext ctx{f.state, platform::RealFileSystem(), platform::SystemClock(), f.ui};
-        RunDriver driver(ctx);
-        panes::EnginePaneRuns runs(ctx, driver);
-        f.panes.SetRuns(&runs);
+        testing::DriverRuns driven(f.state, f.ui);
+        f.panes.SetRuns(&driven.runs);
         for (FolderPane* pane : {&f.panes.Left(), &f.panes.Right()}) {
             f.Expand(*pane, "R");
             f.Expand(*pane, "R/backup");
