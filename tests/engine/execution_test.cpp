@@ -125,8 +125,9 @@ TEST_F(EngineTest, ReadOnlyChangedMirrorFilesAreReplacedWithTheSourcesMode) {
 }
 
 // Names of the temporary-copy pattern: a source file bearing one is mirrored like any other;
-// a leftover in a mirror folder whose source lacks that name goes quietly, uncounted; in the
-// files-only mode Kuda is the user's folder and keeps such a file.
+// a leftover in a mirror folder whose source lacks that name is an extra entry, left by the
+// analysis and deleted by the run; in the files-only mode Kuda is the user's folder and keeps
+// such a file.
 TEST_F(EngineTest, TemporaryLookingNamesAreMirroredAndOnlyMirrorLeftoversGo) {
     state.settings.IncludeHidden = true;
     Src(".twinfold-Ab3xY9.part", "the user's own");
