@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,18 @@
 namespace twinfold::testing {
 
 constexpr int64_t kTime = 1700000000;  // an even second
+
+// A table case's test name: its `what` with every character but letters and digits as "_".
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    }
+};
 
 class EngineTest : public ::testing::Test {
   public:  // the table cases reach in through lambdas
