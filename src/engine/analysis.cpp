@@ -72,7 +72,7 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     const bool filesOnly = settings.CopyOnlyFiles;
     const ScanOptions options = ScanOptions::From(settings);
     // The drive decides how names and times compare: asked once, and kept for the run.
-    task.Destination = ctx.fs.DescribeVolume(PlacesOf(task, filesOnly).within);
+    task.Destination = ctx.fs.DescribeVolume(WriteFolder(task, filesOnly));
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;
     FreeFileList(task.LisO.get());

@@ -8,6 +8,7 @@
 
 #include "common/language_table.h"
 #include "common/text_case.h"
+#include "common/utf16_text.h"
 
 namespace twinfold {
 
@@ -16,40 +17,18 @@ namespace {
 constexpr size_t kMostNameUnits = 255;  // UTF-16 units of a FAT or exFAT name
 constexpr int kHourSeconds = 3600;
 
-// Units of the name in UTF-16; -1 when it is not valid UTF-8.
+// Units of the name in UTF-16; -1 when it is not valid UTF-8 (the conversion then carries a
+// stray byte as a lone surrogate of U+DC80..U+DCFF, where a valid name has only whole pairs).
 long Utf16Units(std::string_view name) {
-    long units = 0;
-    for (size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
+    const std::u16string units = Utf8ToUtf16(name);
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
+            ++i;  // a pair: its low half is no stray byte
+        } else if (units[i] >= 0xDC80 && units[i] <= 0xDCFF) {
             return -1;
         }
-        if (i + length > name.size()) return -1;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(name[i + k]);
-            if ((next & 0xC0) != 0x80) return -1;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
-        units += length == 4 ? 2 : 1;
-        i += length;
     }
-    return units;
+    return static_cast<long>(units.size());
 }
 
 // What keeps a name off a FAT or exFAT drive; empty when nothing does.

@@ -20,7 +20,6 @@ class DestinationRules {
     DestinationRules() = default;
     explicit DestinationRules(const platform::VolumeTraits& traits) : traits_(traits) {}
 
-    const platform::VolumeTraits& traits() const { return traits_; }
     bool IgnoresCase() const { return traits_.ignoresCase; }
 
     // The name as the file system files it: the name itself, or its letters in one case.

@@ -45,34 +45,25 @@ class DifferenceScanner {
   public:
     DifferenceScanner(const EngineContext& ctx, const ScanOptions& options,
                       const DestinationRules& rules, SharedWork* work)
-        : ctx_(ctx), sourceOptions_(options), mirrorOptions_(options), rules_(rules), work_(work) {
-        // The analysis writes nothing (a dry run or a declined run must leave the disk as it
-        // was): a leftover of a killed copy is listed as an extra entry of the mirror, and the
-        // delete step of a confirmed run removes it.
-        mirrorOptions_.RemoveStaleTemporaries = false;
-    }
+        : ctx_(ctx), options_(options), rules_(rules), work_(work) {}
 
     // False when the source folder cannot be read; the lists are then left empty.
     bool ScanPair(const std::string& sourcePath, const std::string& mirrorPath, bool mirrorExists,
                   FileList& sourceOut, FileList& mirrorOut) {
         FileListOwner sourceLevel;
         std::vector<std::string> overLimit;
-        const platform::Status status =
-            ReadLevel(ctx_.fs, sourcePath, sourceLevel.list, sourceOptions_, &ctx_.state.ScanTotal,
-                      &overLimit);
+        const platform::Status status = ReadLevel(ctx_.fs, sourcePath, sourceLevel.list, options_,
+                                                  &ctx_.state.ScanTotal, &overLimit);
         if (!status.ok()) {
             std::lock_guard<std::mutex> lock(failuresMutex_);
             failures_.emplace_back(RemoveTrailingSlash(sourcePath), status);
             return false;
         }
         // A mirror folder that cannot be read counts as empty: copies into it then fail and
-        // are reported one by one.
+        // are reported one by one. The analysis writes nothing, so a leftover of a killed copy
+        // is listed as an extra entry of the mirror, for the delete step of a confirmed run.
         FileListOwner mirrorLevel;
-        if (mirrorExists) {
-            ScanOptions mirrorOptions = mirrorOptions_;
-            mirrorOptions.SourceOfMirror = sourcePath;
-            ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, mirrorOptions, nullptr);
-        }
+        if (mirrorExists) ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, options_, nullptr);
         FileList& sources = sourceLevel.list;
         FileList& mirrors = mirrorLevel.list;
         // Entries the drive cannot store beside another stay for the walks to report.
@@ -153,8 +144,7 @@ class DifferenceScanner {
 
   private:
     const EngineContext& ctx_;
-    ScanOptions sourceOptions_;
-    ScanOptions mirrorOptions_;
+    const ScanOptions options_;
     const DestinationRules& rules_;
     SharedWork* work_;
     std::mutex failuresMutex_;

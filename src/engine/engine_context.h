@@ -37,6 +37,10 @@ struct EngineContext {
         copy.onWorker = true;
         return copy;
     }
+    // The same on a worker whose user-interface calls go to `relay` instead.
+    EngineContext ForWorker(UserInterface& relay) const {
+        return EngineContext{state, fs, clock, relay, true, failures, destination};
+    }
 
     std::string Text(int row) const { return state.Language.LangText(row); }
 

@@ -51,11 +51,6 @@ std::vector<FailedEntry> FailureLog::Take() {
     return taken;
 }
 
-bool FailureLog::Empty() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.empty();
-}
-
 HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& pairText,
                              const std::string& Otkuda, const std::string& Kuda, bool fromHistory,
                              RunOutcome outcome, TDateTime Vrem, TDateTime DT) {

@@ -19,7 +19,6 @@ class FailureLog {
     void Add(FailedEntry entry);
     // Hands over what was noted and starts afresh.
     std::vector<FailedEntry> Take();
-    bool Empty();
 
   private:
     std::mutex mutex_;

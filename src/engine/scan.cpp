@@ -74,11 +74,8 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
                                   FileList& level, const ScanOptions& options,
                                   std::atomic<int64_t>* scanTotal,
                                   std::vector<std::string>* overLimit) {
-    platform::ListOptions listOptions;
-    listOptions.removeStaleTemporaries = options.RemoveStaleTemporaries;
-    listOptions.sourceFolder = options.SourceOfMirror;
     std::vector<EntryInfo> own;
-    const platform::Status status = fs.ListFolder(path, own, listOptions);
+    const platform::Status status = fs.ListFolder(path, own);
     if (!status.ok()) return status;
     int64_t bytes = 0;
     for (EntryInfo& info : own) {

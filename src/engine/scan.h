@@ -19,10 +19,6 @@ struct ScanOptions {
     bool LimitFileSize = false;
     int64_t FileSizeLimitBytes = 0;
     bool CopyRandomly = false;
-    // Remove left-over temporary copies of a killed run (destination side only), those that
-    // the source folder `SourceOfMirror` has no entry of that name for.
-    bool RemoveStaleTemporaries = false;
-    std::string SourceOfMirror;
 
     static ScanOptions From(const Settings& settings);
 };

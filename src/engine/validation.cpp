@@ -46,10 +46,11 @@ bool IsFolder(platform::FileSystem& fs, const std::string& path) {
            info.kind == platform::EntryKind::Folder;
 }
 
-void Fail(AListZadan& task, int64_t AListZadan::*side, int row, std::string message,
-          std::string& out, int* rowOut) {
+// Refuses the task for the reason of language row `row`, followed by `detail`.
+void Fail(const EngineContext& ctx, AListZadan& task, int64_t AListZadan::*side, int row,
+          const std::string& detail, std::string& out, int* rowOut) {
     task.*side = -1;
-    out = std::move(message);
+    out = ctx.Text(row) + detail;
     if (rowOut != nullptr) *rowOut = row;
 }
 
@@ -78,13 +79,12 @@ bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToW
                     std::string& message, int* reasonRow) {
     int64_t free = 0;
     if (!ctx.fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(task, &AListZadan::SizeK, 120, ctx.Text(120), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 120, "", message, reasonRow);
         return false;
     }
     if (free > bytesToWrite + kFreeSpaceMargin) return true;
-    Fail(task, &AListZadan::SizeK, 123,
-         ctx.Text(123) + "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message,
-         reasonRow);
+    Fail(ctx, task, &AListZadan::SizeK, 123,
+         "  " + ctx.fs.MountPointOf(task.Kuda) + "  " + ctx.Text(124), message, reasonRow);
     return false;
 }
 
@@ -94,27 +94,27 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
 
     if (const std::string* cut = PathMayBeCut(task)) {
-        Fail(task, cut == &task.Otkuda ? &AListZadan::SizeO : &AListZadan::SizeK, kPathMayBeCutRow,
-             ctx.Text(kPathMayBeCutRow) + "  " + *cut, message, reasonRow);
+        Fail(ctx, task, cut == &task.Otkuda ? &AListZadan::SizeO : &AListZadan::SizeK,
+             kPathMayBeCutRow, "  " + *cut, message, reasonRow);
         return false;
     }
     if (!IsUsablePath(task.Otkuda)) {
-        Fail(task, &AListZadan::SizeO, 118, ctx.Text(118), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeO, 118, "", message, reasonRow);
         return false;
     }
     if (!IsUsablePath(task.Kuda)) {
-        Fail(task, &AListZadan::SizeK, 119, ctx.Text(119), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 119, "", message, reasonRow);
         return false;
     }
     // The destination's file system must answer; a full one is refused by the space check.
     int64_t free = 0;
     if (!fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(task, &AListZadan::SizeK, 120, ctx.Text(120), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 120, "", message, reasonRow);
         return false;
     }
     // A link given as the source would be listed as nothing, and the mirror emptied.
     if (!IsFolder(fs, task.Otkuda)) {
-        Fail(task, &AListZadan::SizeO, 121, ctx.Text(121), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeO, 121, "", message, reasonRow);
         return false;
     }
     // A mirror inside its own source grows with every run; a source inside its mirror would
@@ -123,7 +123,7 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     const bool overlap = PathIsSameOrInside(writeFolder, task.Otkuda) ||
                          (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder));
     if (overlap) {
-        Fail(task, &AListZadan::SizeK, 122, ctx.Text(122), message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 122, "", message, reasonRow);
         return false;
     }
     // The room is weighed by the analysis, once it knows what the run writes and frees first:
@@ -137,13 +137,13 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         const bool usable = info.kind == platform::EntryKind::Folder ||
                             (filesOnly && info.kind == platform::EntryKind::Link);
         if (usable) return true;
-        Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 125, "  " + writeFolder, message, reasonRow);
         return false;
     }
     // Checks write nothing: a missing destination is how an unplugged backup drive looks, and
     // only a run that goes ahead creates it.
     if (!fs.CheckFolderCreatable(writeFolder).ok()) {
-        Fail(task, &AListZadan::SizeK, 125, ctx.Text(125) + "  " + writeFolder, message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, 125, "  " + writeFolder, message, reasonRow);
         return false;
     }
     return true;

@@ -55,7 +55,7 @@ class Walker {
           counting_(mode == WalkMode::Count),
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
           toTrash_(ctx.state.settings.UseRecycleBin),
-          sourceOptions_(ScanOptions::From(ctx.state.settings)) {}
+          scanOptions_(ScanOptions::From(ctx.state.settings)) {}
 
     // Counted bytes join the progress total once per walk, not once per file.
     ~Walker() {
@@ -397,11 +397,9 @@ class Walker {
     FileList* Children(AListFiles& folder, const std::string& path, bool sourceSide,
                        FileListOwner& read, const FileList* mirrorLevel = nullptr) {
         if (!folder.ContentsOnDisk) return folder.Papka.get();
-        ScanOptions options = sourceOptions_;
-        options.RemoveStaleTemporaries = !sourceSide;
         // Counting reads a new subtree once more than its copy does; its bytes are source bytes.
         std::atomic<int64_t>* total = counting_ && sourceSide ? &ctx_.state.ScanTotal : nullptr;
-        const Status status = ReadLevel(ctx_.fs, path, read.list, options, total);
+        const Status status = ReadLevel(ctx_.fs, path, read.list, scanOptions_, total);
         if (status.ok()) {
             if (sourceSide) MarkNameClashes(read.list, mirrorLevel, places_.rules);
             return &read.list;
@@ -602,7 +600,7 @@ class Walker {
     const bool counting_;
     const bool filesOnly_;
     const bool toTrash_;
-    const ScanOptions sourceOptions_;
+    const ScanOptions scanOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
     // Files-only mode: the names this walk gave out, in its plan and on the disk.

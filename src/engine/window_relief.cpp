@@ -80,8 +80,7 @@ void WorkKeepingWindowAlive(const EngineContext& ctx,
         return;
     }
     RelayedUserInterface relay(ctx.ui);
-    // Every field but the window and the thread it may be called on stays as the caller's.
-    const EngineContext helperCtx{ctx.state, ctx.fs, ctx.clock, relay, true, ctx.failures};
+    const EngineContext helperCtx = ctx.ForWorker(relay);
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;

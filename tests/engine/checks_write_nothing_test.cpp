@@ -80,13 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::string reason;
                                     EXPECT_TRUE(ValidateTask(e.ctx, *e.task, reason)) << reason;
                                 }}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 TEST_F(ChecksWriteNothingTest, AnExistingDestinationGetsTheMirrorOfAnEmptySource) {
     RunByHand(*this);

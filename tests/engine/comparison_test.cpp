@@ -123,13 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          e.Mir("nested-is-ignored.txt", "1");
                                      },
                                      {0, 0, 2, 9, 0, 0}}),
-    [](const ::testing::TestParamInfo<ComparisonCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 TEST_F(EngineTest, IdenticalFoldersAreReportedAsSuch) {
     Src("a", "1");

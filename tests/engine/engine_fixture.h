@@ -3,9 +3,12 @@
 // <tmp>/dst (mirror <tmp>/dst/src), the failing file-system double in front of the real one,
 // a recording user interface and a stepping clock.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/program_state.h"
@@ -22,6 +25,31 @@
 namespace twinfold::testing {
 
 constexpr int64_t kTime = 1700000000;  // an even second
+
+// The names in a folder as the disk holds them, read raw; empty when it cannot be read.
+inline std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* item = readdir(d)) {
+            const std::string name = item->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// A table case's test name: its `what` with every character but letters and digits as "_".
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    }
+};
 
 class EngineTest : public ::testing::Test {
   public:  // the table cases reach in through lambdas

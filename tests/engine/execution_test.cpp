@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,14 +20,9 @@ struct stat StatOf(const std::string& path) {
 
 // Names in a folder that look like temporary copies.
 std::vector<std::string> Temporaries(const std::string& folder) {
-    std::vector<platform::EntryInfo> entries;
     std::vector<std::string> found;
-    // Listed raw: a listing of the mirror takes leftovers away.
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (platform::IsTemporaryCopyName(e->d_name)) found.push_back(e->d_name);
-        }
-        closedir(d);
+    for (const std::string& name : NamesIn(folder)) {
+        if (platform::IsTemporaryCopyName(name)) found.push_back(name);
     }
     return found;
 }
@@ -125,8 +119,9 @@ TEST_F(EngineTest, ReadOnlyChangedMirrorFilesAreReplacedWithTheSourcesMode) {
 }
 
 // Names of the temporary-copy pattern: a source file bearing one is mirrored like any other;
-// a leftover in a mirror folder whose source lacks that name goes quietly, uncounted; in the
-// files-only mode Kuda is the user's folder and keeps such a file.
+// a leftover in a mirror folder whose source lacks that name is an extra entry, left by the
+// analysis and deleted by the run; in the files-only mode Kuda is the user's folder and keeps
+// such a file.
 TEST_F(EngineTest, TemporaryLookingNamesAreMirroredAndOnlyMirrorLeftoversGo) {
     state.settings.IncludeHidden = true;
     Src(".twinfold-Ab3xY9.part", "the user's own");

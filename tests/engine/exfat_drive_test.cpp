@@ -84,15 +84,6 @@ class ExfatDriveTest : public EngineTest {
         NewTask();
     }
 
-    // The names of a folder of the drive, as it lists them.
-    static std::set<std::string> Names(const std::string& folder) {
-        std::set<std::string> names;
-        for (const auto& item : std::filesystem::directory_iterator(folder)) {
-            names.insert(item.path().filename().string());
-        }
-        return names;
-    }
-
     std::string FirstListed(const std::set<std::string>& among) {
         std::vector<platform::EntryInfo> entries;
         EXPECT_TRUE(platform::RealFileSystem().ListFolder(src, entries).ok());
@@ -125,7 +116,7 @@ TEST_F(ExfatDriveTest, TheDriveIsKnownWithoutWritingToIt) {
     EXPECT_EQ(traits.maxFileSize, -1) << "exFAT has no 4 GiB limit";
     Analyse();
     EXPECT_EQ(task->kei, 1);
-    EXPECT_TRUE(Names(dst).empty()) << "the analysis left something behind";
+    EXPECT_TRUE(NamesIn(dst).empty()) << "the analysis left something behind";
     // Linux's own file system keeps letter case.
     EXPECT_FALSE(fs.DescribeVolume(src).ignoresCase);
 }
@@ -139,7 +130,7 @@ TEST_F(ExfatDriveTest, NamesDifferingOnlyInCaseKeepTheFirstAndSettle) {
     const std::string keptFolder = FirstListed({"Docs", "DOCS"});
     Run();
     EXPECT_EQ(task->kei, 3) << "one file, one folder and its file";
-    EXPECT_EQ(Names(mirror), (std::set<std::string>{keptFile, keptFolder}));
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{keptFile, keptFolder}));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/" + keptFile),
               keptFile == "Name.txt" ? "upper" : "lower");
     ASSERT_EQ(ui.failures.size(), 2u);
@@ -159,12 +150,12 @@ TEST_F(ExfatDriveTest, ARenameOnlyInCaseRenamesTheMirrorsEntry) {
     Src("Report.txt", "report");
     Src("Photos/a.jpg", "jpeg");
     Run();
-    ASSERT_EQ(Names(mirror), (std::set<std::string>{"Report.txt", "Photos"}));
+    ASSERT_EQ(NamesIn(mirror), (std::set<std::string>{"Report.txt", "Photos"}));
     ASSERT_EQ(rename((src + "/Report.txt").c_str(), (src + "/REPORT.txt").c_str()), 0);
     ASSERT_EQ(rename((src + "/Photos").c_str(), (src + "/photos").c_str()), 0);
     Run();
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{0, 0, 0, 0, 2, 0})) << "renamed, nothing copied";
-    EXPECT_EQ(Names(mirror), (std::set<std::string>{"REPORT.txt", "photos"}));
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"REPORT.txt", "photos"}));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/photos/a.jpg"), "jpeg");
     EXPECT_TRUE(ui.failures.empty());
     Analyse();
@@ -178,8 +169,8 @@ TEST_F(ExfatDriveTest, FilesOnlyModeNumbersANameTakenInAnotherCase) {
     const bool oneFirst = FirstListed({"one", "two"}) == "one";
     Run();
     EXPECT_EQ(task->kei, 2);
-    EXPECT_EQ(Names(dst), oneFirst ? (std::set<std::string>{"A.txt", "a_1.txt"})
-                                   : (std::set<std::string>{"a.txt", "A_1.txt"}));
+    EXPECT_EQ(NamesIn(dst), oneFirst ? (std::set<std::string>{"A.txt", "a_1.txt"})
+                                     : (std::set<std::string>{"a.txt", "A_1.txt"}));
     Run();
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
 }
@@ -205,7 +196,7 @@ TEST_F(ExfatDriveTest, NamesAndLinksTheDriveRefusesAreToldAndTheRestGoesOn) {
                                "символических ссылок",
                            }));
     }
-    EXPECT_EQ(Names(mirror), (std::set<std::string>{"fine.txt"}));
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"fine.txt"}));
 }
 
 TEST_F(ExfatDriveTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {

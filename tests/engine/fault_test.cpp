@@ -1,10 +1,11 @@
 // Failures of the file system while a run changes the disk: each is skipped, not counted,
 // reported with the system's reason, and leaves no half-written file.
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 #include "engine/copy_worker.h"
@@ -17,12 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 bool HoldsTemporaries(const std::string& folder) {
-    bool found = false;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) found |= platform::IsTemporaryCopyName(e->d_name);
-        closedir(d);
-    }
-    return found;
+    const std::set<std::string> names = NamesIn(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return platform::IsTemporaryCopyName(name); });
 }
 
 TEST_F(EngineTest, DiskFullMidwaySkipsThatFileAndGoesOn) {

@@ -17,7 +17,9 @@ struct RefusalCase {
     bool sourceAtFault;  // SizeO -1 (else SizeK -1)
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ValidationTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -79,13 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
             "mirror cannot be created",
             [](EngineTest& e, AListZadan&) { e.fs.Fail(FsOp::MakeFolder, e.dst + "/src", EACCES); },
             125, false}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 struct SpaceCase {
     const char* what;

@@ -10,8 +10,10 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/destination_rules.h"
 #include "engine/run_driver.h"
 #include "engine/run_queue.h"
+#include "engine/run_report.h"
 #include "engine/window_relief.h"
 #include "engine_fixture.h"
 
@@ -130,6 +132,22 @@ TEST_F(EngineTest, AStalledCopyInTheMainThreadModeLeavesTheWindowTurning) {
     EXPECT_EQ(ui.offThreadCalls.load(), 0);
     ASSERT_EQ(state.HistoryList.size(), 1u);
     EXPECT_THAT(state.HistoryList[0]->Puti, ::testing::HasSubstr("добавлено = 3"));
+}
+
+// The helper's context differs from the caller's only in its window and thread.
+TEST_F(EngineTest, TheHelperKeepsTheCallersFailureLogAndDriveRules) {
+    FailureLog failures;
+    const DestinationRules rules(platform::TraitsOfType("vfat"));
+    EngineContext callerCtx = ctx;
+    callerCtx.failures = &failures;
+    callerCtx.destination = &rules;
+    WorkKeepingWindowAlive(callerCtx, [&](const EngineContext& here) {
+        EXPECT_TRUE(here.onWorker);
+        EXPECT_EQ(here.failures, &failures);
+        EXPECT_EQ(here.destination, &rules);
+        EXPECT_EQ(&here.state, &state);
+        EXPECT_EQ(&here.fs, &callerCtx.fs);
+    });
 }
 
 TEST_F(EngineTest, ReadingOnAWorkerStaysOnTheWorker) {
