@@ -303,9 +303,7 @@ void MainWindow::ReadLanguageByte() {
 void MainWindow::BuildLanguageTargets() {
     languageTargets_.assign(kLanguageApplySteps.size(), nullptr);
     auto target = [this](LanguageStep step, std::function<void(const QString&)> put) {
-        languageTargets_[StepIndex(step)] = [put](const std::vector<std::string>& texts) {
-            put(Q(texts[0]));
-        };
+        AddCaption(languageTargets_, step, std::move(put));
     };
     auto tab = [this](int index) {
         return [this, index](const QString& text) {

@@ -394,9 +394,7 @@ void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {
 
 void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     auto put = [&](LanguageStep step, std::function<void(const QString&)> caption) {
-        targets[StepIndex(step)] = [caption](const std::vector<std::string>& texts) {
-            caption(Q(texts[0]));
-        };
+        AddCaption(targets, step, std::move(caption));
     };
     auto on = [](auto* control) {
         return [control](const QString& text) { SetCaption(control, text); };
@@ -445,12 +443,10 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     put(LanguageStep::FileSizeUnit, on(fileSizeLimitUnit_));
     // The field's clear button is a picture only; a screen reader says what it does, in the
     // word of the history's "Очистить".
-    const size_t clear = StepIndex(LanguageStep::ClearHistory);
-    targets[clear] = [this, before = targets[clear]](const std::vector<std::string>& texts) {
-        if (before) before(texts);
+    put(LanguageStep::ClearHistory, [this](const QString& text) {
         for (QToolButton* button : languageFileEdit_->findChildren<QToolButton*>())
-            button->setAccessibleName(Q(texts[0]));
-    };
+            button->setAccessibleName(text);
+    });
 }
 
 }  // namespace twinfold::ui

@@ -490,17 +490,8 @@ void TasksPage::ShowPauseState(bool paused) {
 // ---- language --------------------------------------------------------------------------------
 
 void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
-    auto chain = [&](LanguageStep step,
-                     const std::function<void(const std::vector<std::string>&)>& put) {
-        LanguageTarget& target = targets[StepIndex(step)];
-        LanguageTarget before = target;
-        target = [before, put](const std::vector<std::string>& texts) {
-            if (before) before(texts);
-            put(texts);
-        };
-    };
-    auto one = [&](LanguageStep step, const std::function<void(const QString&)>& put) {
-        chain(step, [put](const std::vector<std::string>& texts) { put(Q(texts[0])); });
+    auto one = [&](LanguageStep step, std::function<void(const QString&)> put) {
+        AddCaption(targets, step, std::move(put));
     };
     auto item = [](QAction* action) {
         return [action](const QString& text) { action->setText(text); };
@@ -548,8 +539,8 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         both([this](const QString& text) { editor_->SetLabels({}, {}, text); }, taskColumn(5)));
     one(LanguageStep::RunAll, hint(runAllButton_));
     one(LanguageStep::CountAll, hint(countAllButton_));
-    chain(LanguageStep::Weekdays,
-          [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
+    AddTarget(targets, LanguageStep::Weekdays,
+              [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
     one(LanguageStep::Or, [this](const QString& text) { editor_->SetOrText(text); });
     one(LanguageStep::Date, [this](const QString& text) { editor_->SetDateLabel(text); });
     one(LanguageStep::Time,
@@ -585,8 +576,8 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     });
     one(LanguageStep::ClearHistory, item(clearAction_));
     one(LanguageStep::RepeatSync, item(repeatAction_));
-    chain(LanguageStep::PauseAll,
-          [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
+    AddTarget(targets, LanguageStep::PauseAll,
+              [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
 }
 
 }  // namespace twinfold::ui

@@ -10,6 +10,7 @@
 #include "common/language_table.h"
 #include "common/program_state.h"
 #include "common/user_interface.h"
+#include "ui/language_targets.h"
 #include "ui/settings_page.h"
 
 class QAction;
@@ -39,7 +40,6 @@ struct TasksPageHooks {
 class TasksPage : public QWidget {
     Q_OBJECT
   public:
-    using LanguageTarget = std::function<void(const std::vector<std::string>&)>;
     // The row of "Показать ошибки" in the language table.
     static constexpr int kShowFailuresRow = twinfold::kShowFailuresRow;
 
