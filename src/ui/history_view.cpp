@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/qt_text.h"
+
 namespace twinfold::ui {
 
 namespace {
@@ -21,10 +23,6 @@ constexpr ColumnLook kColumns[HistoryModel::kColumnCount] = {
     {75, Qt::AlignRight | Qt::AlignVCenter},
     {755, Qt::AlignLeft | Qt::AlignVCenter},
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

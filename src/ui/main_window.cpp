@@ -36,6 +36,7 @@
 #include "ui/pictures.h"
 #include "ui/programs_page.h"
 #include "ui/progress_window.h"
+#include "ui/qt_text.h"
 #include "ui/run_keys.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
@@ -58,10 +59,6 @@ constexpr int kDesignLeftPane = 500;
 constexpr int kSplitterWidth = 5;
 constexpr int kMinimumLeftPane = 260;
 constexpr int kLeftPaneSnapEdge = 250;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "common/language_steps.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int kFlagSize = 24;
 constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
 QIcon FlagIcon(int languageIndex) {

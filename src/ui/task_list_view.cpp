@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tasks/task_text.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
@@ -22,10 +23,6 @@ constexpr ColumnLook kColumns[TaskListModel::kColumnCount] = {
     {75, 10, Qt::AlignRight | Qt::AlignVCenter}, {75, 10, Qt::AlignRight | Qt::AlignVCenter},
     {400, 50, Qt::AlignLeft | Qt::AlignVCenter}, {180, 50, Qt::AlignLeft | Qt::AlignVCenter},
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int ColourKey(const std::optional<RowColour>& colour) {
     return colour ? (colour->red << 16 | colour->green << 8 | colour->blue) : -1;

@@ -17,6 +17,7 @@
 #include "tasks/task_fields.h"
 #include "ui/history_view.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 #include "ui/task_editor.h"
 #include "ui/task_list_view.h"
 
@@ -29,10 +30,6 @@ constexpr int kRowDeleteOne = 49;
 constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void Hint(QPushButton* button, const QString& text) {
     button->setToolTip(Q(SpacePad(text.toStdString())));
