@@ -78,10 +78,10 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-void HistoryModel::SetCaptions(const QStringList& captions) {
-    for (int i = 0; i < kColumnCount && i < captions.size(); ++i)
-        if (!captions[i].isNull()) captions_[i] = captions[i];
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+void HistoryModel::SetCaption(int column, const QString& caption) {
+    if (column < 0 || column >= kColumnCount) return;
+    captions_[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void HistoryModel::Reload() {

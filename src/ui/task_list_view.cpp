@@ -97,10 +97,10 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-void TaskListModel::SetCaptions(const QStringList& captions) {
-    for (int i = 0; i < kColumnCount && i < captions.size(); ++i)
-        if (!captions[i].isNull()) captions_[i] = captions[i];
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+void TaskListModel::SetCaption(int column, const QString& caption) {
+    if (column < 0 || column >= kColumnCount) return;
+    captions_[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 TaskListModel::Shown TaskListModel::ShownNow(size_t row) const {

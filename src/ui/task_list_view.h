@@ -32,7 +32,7 @@ class TaskListModel : public QAbstractTableModel {
     void Tick();
     // ListView_ZadanColumnClick: false (nothing done) on an empty list.
     bool ColumnClick(int column);
-    void SetCaptions(const QStringList& captions);
+    void SetCaption(int column, const QString& caption);
 
     int TaskSortColumn() const { return sortColumn_; }
     bool TaskSortDescending() const { return sortDescending_; }

@@ -503,20 +503,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         return [button](const QString& text) { Hint(button, text); };
     };
     auto taskColumn = [this](int column) {
-        return [this, column](const QString& text) {
-            QStringList captions;
-            for (int i = 0; i < TaskListModel::kColumnCount; ++i)
-                captions << (i == column ? text : QString());
-            taskModel_->SetCaptions(captions);
-        };
+        return [this, column](const QString& text) { taskModel_->SetCaption(column, text); };
     };
     auto historyColumn = [this](int column) {
-        return [this, column](const QString& text) {
-            QStringList captions;
-            for (int i = 0; i < HistoryModel::kColumnCount; ++i)
-                captions << (i == column ? text : QString());
-            history_->Model().SetCaptions(captions);
-        };
+        return [this, column](const QString& text) { history_->Model().SetCaption(column, text); };
     };
     one(LanguageStep::ChooseFolder, [this](const QString& text) { editor_->SetFolderHint(text); });
     one(LanguageStep::Synchronise, both(hint(runButton_), item(runAction_)));
