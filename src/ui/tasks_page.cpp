@@ -36,6 +36,13 @@ void Hint(QPushButton* button, const QString& text) {
     button->setAccessibleName(text);
 }
 
+// A slot for an engine hook that may be empty.
+auto CallIfSet(std::function<void()> hook) {
+    return [hook = std::move(hook)] {
+        if (hook) hook();
+    };
+}
+
 QPushButton* PictureButton(const char* name, const QIcon& icon, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
@@ -93,15 +100,10 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     layout->addWidget(splitter_, 1);
 
     BuildMenus();
-    auto call = [](const std::function<void()>& hook) {
-        return [hook] {
-            if (hook) hook();
-        };
-    };
     connect(runButton_, &QPushButton::clicked, this, &TasksPage::RunSelected);
-    connect(runAllButton_, &QPushButton::clicked, this, call(hooks_.RunAll));
-    connect(pauseButton_, &QPushButton::clicked, this, call(hooks_.TogglePauseAll));
-    connect(abortButton_, &QPushButton::clicked, this, call(hooks_.AbortAll));
+    connect(runAllButton_, &QPushButton::clicked, this, CallIfSet(hooks_.RunAll));
+    connect(pauseButton_, &QPushButton::clicked, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(abortButton_, &QPushButton::clicked, this, CallIfSet(hooks_.AbortAll));
     connect(countAllButton_, &QPushButton::clicked, this, &TasksPage::CountAllSizes);
     connect(&editor_->AddButton(), &QPushButton::clicked, this, &TasksPage::AddTask);
     connect(&editor_->ChangeButton(), &QPushButton::clicked, this, &TasksPage::ChangeTask);
@@ -167,14 +169,9 @@ void TasksPage::BuildMenus() {
         action->setShortcutContext(Qt::WidgetShortcut);
         taskView_->addAction(action);
     }
-    auto call = [](const std::function<void()>& hook) {
-        return [hook] {
-            if (hook) hook();
-        };
-    };
     connect(runAction_, &QAction::triggered, this, &TasksPage::RunSelected);
-    connect(pauseAllAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
-    connect(abortAllAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(pauseAllAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(abortAllAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(changeAction_, &QAction::triggered, this, &TasksPage::ChangeTask);
     connect(deleteAction_, &QAction::triggered, this, &TasksPage::DeleteTasks);
     connect(sizesAction_, &QAction::triggered, this, &TasksPage::CountSelectedSizes);
@@ -202,8 +199,8 @@ void TasksPage::BuildMenus() {
     }
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
-    connect(historyPauseAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
-    connect(historyAbortAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(historyPauseAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(historyAbortAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
     connect(historyMenu_, &QMenu::aboutToShow, this, [this] {
         const std::vector<HistoryPtr> records = history_->SelectedRecords();
@@ -245,17 +242,21 @@ void TasksPage::Changed() {
 
 // ---- the editor's commands -------------------------------------------------------------------
 
-void TasksPage::AddTask() {
+std::optional<TaskFields> TasksPage::CheckedFields(int row) {
     const TaskFields fields = editor_->Fields();
     const FieldCheck check =
-        CheckTaskFields(state_.TaskList, fields, -1, state_.Language, state_.Formats);
-    if (!check.accepted) {
-        if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
-        return;
-    }
+        CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
+    if (check.accepted) return fields;
+    if (!check.duplicateMessage.empty())
+        ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
+    return std::nullopt;
+}
+
+void TasksPage::AddTask() {
+    const std::optional<TaskFields> fields = CheckedFields(-1);
+    if (!fields) return;
     auto task = std::make_shared<AListZadan>();
-    FillTaskFromFields(*task, fields, state_.Formats);
+    FillTaskFromFields(*task, *fields, state_.Formats);
     editor_->ClearPauseBox();
     int64_t sourceSum = 0, destinationSum = 0;
     if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
@@ -268,16 +269,10 @@ void TasksPage::AddTask() {
 void TasksPage::ChangeTask() {
     const int row = taskView_->CurrentItem();
     if (row < 0 || static_cast<size_t>(row) >= state_.TaskList.size()) return;
-    const TaskFields fields = editor_->Fields();
-    const FieldCheck check =
-        CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
-    if (!check.accepted) {
-        if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
-        return;
-    }
+    const std::optional<TaskFields> fields = CheckedFields(row);
+    if (!fields) return;
     AListZadan& task = *state_.TaskList[static_cast<size_t>(row)];
-    FillTaskFromFields(task, fields, state_.Formats);
+    FillTaskFromFields(task, *fields, state_.Formats);
     editor_->ClearPauseBox();
     task.BilZadan = false;
     int64_t sourceSum = 0, destinationSum = 0;
@@ -349,6 +344,13 @@ void TasksPage::EditScheduleAs() {
     ui_.AckBeep();
 }
 
+void TasksPage::ShowSizeSums(int64_t sourceSum, int64_t destinationSum) {
+    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
+                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
+                       SizeText(destinationSum, state_.Language, state_.Formats),
+                   false, BoxPicture::Neutral);
+}
+
 void TasksPage::CountSelectedSizes() {
     const std::vector<TaskPtr> tasks = SelectedTasks();
     if (tasks.empty()) return;
@@ -362,10 +364,7 @@ void TasksPage::CountSelectedSizes() {
         ui_.AckBeep();
         return;
     }
-    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
-                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
-                       SizeText(destinationSum, state_.Language, state_.Formats),
-                   false, BoxPicture::Neutral);
+    ShowSizeSums(sourceSum, destinationSum);
 }
 
 void TasksPage::CountAllSizes() {
@@ -373,10 +372,7 @@ void TasksPage::CountAllSizes() {
     for (const TaskPtr& task : state_.TaskList)
         if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
     RefreshTasks();
-    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
-                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
-                       SizeText(destinationSum, state_.Language, state_.Formats),
-                   false, BoxPicture::Neutral);
+    ShowSizeSums(sourceSum, destinationSum);
 }
 
 void TasksPage::RunSelected() {
