@@ -29,11 +29,6 @@ void Caption(QLabel* label, QWidget* buddy, const QString& text) {
     if (buddy != nullptr) buddy->setAccessibleName(text);
 }
 
-void Hint(QAbstractButton* button, const QString& text) {
-    button->setToolTip(Q(SpacePad(text.toStdString())));
-    button->setAccessibleName(text);
-}
-
 }  // namespace
 
 TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,

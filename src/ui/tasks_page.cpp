@@ -31,11 +31,6 @@ constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
 
-void Hint(QPushButton* button, const QString& text) {
-    button->setToolTip(Q(SpacePad(text.toStdString())));
-    button->setAccessibleName(text);
-}
-
 // A slot for an engine hook that may be empty.
 auto CallIfSet(std::function<void()> hook) {
     return [hook = std::move(hook)] {
