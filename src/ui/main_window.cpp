@@ -110,15 +110,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     firstPaintPending_ = true;
     pages_->setCurrentIndex(1);
     state_.ProgramDir = env_.programDir.empty() ? platform::ProgramDir() : env_.programDir;
-    runKeys_ = new RunKeys(
-        *this,
-        [this] {
-            if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
-        },
-        [this] {
-            if (env_.hooks.AbortAll) env_.hooks.AbortAll();
-        },
-        this);
+    runKeys_ = new RunKeys(*this, env_.hooks.TogglePauseAll, env_.hooks.AbortAll, this);
     qApp->installEventFilter(runKeys_);
     CreateMonitor();
     ReadLanguageByte();
