@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/language_steps.h"
 #include "ui/pictures.h"
@@ -415,12 +416,25 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     put(LanguageStep::RunAllAtStart, on(runAllAtStart_));
     put(LanguageStep::RunTodaysPassed, on(runTodaysPassed_));
     put(LanguageStep::CloseAfterSync, on(closeAfterSync_));
-    put(LanguageStep::ShowWarnings, on(showWarnings_));
-    put(LanguageStep::IfIdentical, [this](const QString& text) {
-        SetCaption(warnIfIdentical_, text);
-        SetCaption(popupIfIdentical_, text);
+    // The two "if identical" boxes read alike; a screen reader also says which box they belong to.
+    auto nameIdenticalBoxes = [this] {
+        for (auto [box, owner] : {std::pair{warnIfIdentical_, showWarnings_},
+                                  std::pair{popupIfIdentical_, showPopups_}})
+            box->setAccessibleName(owner->text().trimmed() + ": " + box->text().trimmed());
+    };
+    put(LanguageStep::ShowWarnings, [this, nameIdenticalBoxes](const QString& text) {
+        SetCaption(showWarnings_, text);
+        nameIdenticalBoxes();
     });
-    put(LanguageStep::ShowPopups, on(showPopups_));
+    put(LanguageStep::IfIdentical, [this, nameIdenticalBoxes](const QString& text) {
+        warnIfIdentical_->setText(text);
+        popupIfIdentical_->setText(text);
+        nameIdenticalBoxes();
+    });
+    put(LanguageStep::ShowPopups, [this, nameIdenticalBoxes](const QString& text) {
+        SetCaption(showPopups_, text);
+        nameIdenticalBoxes();
+    });
     put(LanguageStep::PopupSeconds, [this](const QString& text) {
         SetCaption(popupSecondsLabel_, text);
         popupSeconds_->setAccessibleName(text);

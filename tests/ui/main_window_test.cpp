@@ -897,6 +897,13 @@ class MainWindowTest : public QObject {
             ++named;
         }
         QCOMPARE(named, 30);
+        // The two "if identical" boxes are told apart by the box each one belongs to.
+        const auto* warnIfIdentical =
+            Page(*h.window).findChild<QCheckBox*>("Check_PreduprOknEdintich");
+        const auto* popupIfIdentical =
+            Page(*h.window).findChild<QCheckBox*>("Check_VspOknEdintich");
+        QVERIFY(warnIfIdentical->accessibleName().endsWith(warnIfIdentical->text().trimmed()));
+        QVERIFY(warnIfIdentical->accessibleName() != popupIfIdentical->accessibleName());
         if (qEnvironmentVariableIsSet("TWINFOLD_SCREENSHOTS")) {
             h.window->resize(h.window->minimumSize());
             h.window->Pages().setCurrentIndex(2);
