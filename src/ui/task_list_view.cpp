@@ -37,6 +37,7 @@ std::string PairOf(const AListZadan& task) {
 TaskListModel::TaskListModel(ProgramState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {
     for (int i = 0; i < kColumnCount; ++i) captions_ << QString();
+    spokenCaptions_ = captions_;
     Reload();
 }
 
@@ -93,13 +94,16 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
 QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     if (role == Qt::DisplayRole) return captions_[section];
+    if (role == Qt::AccessibleTextRole)
+        return spokenCaptions_[section].isEmpty() ? captions_[section] : spokenCaptions_[section];
     if (role == Qt::TextAlignmentRole) return QVariant(kColumns[section].alignment);
     return {};
 }
 
-void TaskListModel::SetCaption(int column, const QString& caption) {
+void TaskListModel::SetCaption(int column, const QString& caption, const QString& spoken) {
     if (column < 0 || column >= kColumnCount) return;
     captions_[column] = caption;
+    spokenCaptions_[column] = spoken;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 

@@ -534,10 +534,15 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     one(LanguageStep::OnPause, [this](const QString& text) { editor_->SetPauseCaption(text); });
     one(LanguageStep::ColumnWhen, both(taskColumn(0), historyColumn(0)));
     one(LanguageStep::ColumnRemaining, taskColumn(1));
-    one(LanguageStep::ColumnSize, [this, taskColumn, historyColumn](const QString& text) {
+    one(LanguageStep::ColumnSize, [this, historyColumn](const QString& text) {
         const QString caption = text + " (" + Text(kRowMegabytes) + ")";
-        taskColumn(2)(caption);
-        taskColumn(3)(caption);
+        // The source's and the destination's sizes share a caption; a screen reader also says
+        // which folder each one counts.
+        auto folder = [this](LanguageStep step) {
+            return Text(kLanguageApplySteps[StepIndex(step)].firstRow);
+        };
+        taskModel_->SetCaption(2, caption, caption + ", " + folder(LanguageStep::From));
+        taskModel_->SetCaption(3, caption, caption + ", " + folder(LanguageStep::To));
         historyColumn(2)(caption);
     });
     one(LanguageStep::ColumnPaths, both(taskColumn(4), historyColumn(3)));

@@ -410,6 +410,16 @@ class TasksPageTest : public QObject {
                 unnamed << w->objectName() + "/" + w->metaObject()->className();
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        // The two size columns look alike; what a screen reader says tells them apart.
+        const TaskListModel& tasks = h.Page().Tasks();
+        const auto spoken = [&](int column) {
+            return tasks.headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+        };
+        QCOMPARE(tasks.headerData(2, Qt::Horizontal, Qt::DisplayRole),
+                 tasks.headerData(3, Qt::Horizontal, Qt::DisplayRole));
+        QVERIFY(spoken(2) != spoken(3));
+        QVERIFY(
+            spoken(2).startsWith(tasks.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString()));
     }
 
     // A source file that cannot be read: the run goes on, its history row counts the failure
