@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/qt_text.h"
+
 namespace twinfold::ui {
 
 namespace {
@@ -21,10 +23,6 @@ constexpr ColumnLook kColumns[HistoryModel::kColumnCount] = {
     {75, Qt::AlignRight | Qt::AlignVCenter},
     {755, Qt::AlignLeft | Qt::AlignVCenter},
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -80,10 +78,10 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-void HistoryModel::SetCaptions(const QStringList& captions) {
-    for (int i = 0; i < kColumnCount && i < captions.size(); ++i)
-        if (!captions[i].isNull()) captions_[i] = captions[i];
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+void HistoryModel::SetCaption(int column, const QString& caption) {
+    if (column < 0 || column >= kColumnCount) return;
+    captions_[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void HistoryModel::Reload() {

@@ -32,7 +32,7 @@ class HistoryModel : public QAbstractTableModel {
     void Reload();
     // ListView_ZadanyColumnClick: false (nothing done) on an empty history.
     bool ColumnClick(int column);
-    void SetCaptions(const QStringList& captions);
+    void SetCaption(int column, const QString& caption);
     const HistorySort& Sort() const { return sort_; }
 
   private:

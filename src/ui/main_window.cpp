@@ -36,6 +36,7 @@
 #include "ui/pictures.h"
 #include "ui/programs_page.h"
 #include "ui/progress_window.h"
+#include "ui/qt_text.h"
 #include "ui/run_keys.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
@@ -58,10 +59,6 @@ constexpr int kDesignLeftPane = 500;
 constexpr int kSplitterWidth = 5;
 constexpr int kMinimumLeftPane = 260;
 constexpr int kLeftPaneSnapEdge = 250;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -113,15 +110,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     firstPaintPending_ = true;
     pages_->setCurrentIndex(1);
     state_.ProgramDir = env_.programDir.empty() ? platform::ProgramDir() : env_.programDir;
-    runKeys_ = new RunKeys(
-        *this,
-        [this] {
-            if (env_.hooks.TogglePauseAll) env_.hooks.TogglePauseAll();
-        },
-        [this] {
-            if (env_.hooks.AbortAll) env_.hooks.AbortAll();
-        },
-        this);
+    runKeys_ = new RunKeys(*this, env_.hooks.TogglePauseAll, env_.hooks.AbortAll, this);
     qApp->installEventFilter(runKeys_);
     CreateMonitor();
     ReadLanguageByte();
@@ -303,9 +292,7 @@ void MainWindow::ReadLanguageByte() {
 void MainWindow::BuildLanguageTargets() {
     languageTargets_.assign(kLanguageApplySteps.size(), nullptr);
     auto target = [this](LanguageStep step, std::function<void(const QString&)> put) {
-        languageTargets_[StepIndex(step)] = [put](const std::vector<std::string>& texts) {
-            put(Q(texts[0]));
-        };
+        AddCaption(languageTargets_, step, std::move(put));
     };
     auto tab = [this](int index) {
         return [this, index](const QString& text) {

@@ -19,6 +19,7 @@
 #include "notify/popup_queue.h"
 #include "panes/file_system_monitor.h"
 #include "ui/help.h"
+#include "ui/language_targets.h"
 #include "ui/message_box.h"
 #include "ui/settings_page.h"
 #include "ui/sounds.h"
@@ -224,7 +225,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     uint8_t startupLanguageIndex_ = 0;
     bool languageByteRead_ = false;  // yazik.txt was there
     // What each step of applying a language puts its texts on; empty: nothing shown yet.
-    std::vector<std::function<void(const std::vector<std::string>&)>> languageTargets_;
+    std::vector<LanguageTarget> languageTargets_;
     std::array<QString, 4> alertHints_;  // close, next, previous, delete
     int languageApplications_ = 0;
     bool trayAvailable_ = false;

@@ -77,8 +77,8 @@ void ProgramsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets, Lang
                 SetDescription(first + i, QString::fromStdString(texts[i]));
         };
     };
-    targets[StepIndex(firstStep)] = cards(0);
-    targets[StepIndex(otherStep)] = cards(1);
+    AddTarget(targets, firstStep, cards(0));
+    AddTarget(targets, otherStep, cards(1));
 }
 
 }  // namespace twinfold::ui

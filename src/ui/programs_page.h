@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/language_steps.h"
+#include "ui/language_targets.h"
 
 class QLabel;
 
@@ -15,8 +16,6 @@ namespace twinfold::ui {
 class ProgramsPage : public QWidget {
     Q_OBJECT
   public:
-    using LanguageTarget = std::function<void(const std::vector<std::string>& texts)>;
-
     // openProgram: a card's link was clicked; the program's number counts from 1.
     // linkText: the caption of the cards' links (the site button's text).
     ProgramsPage(std::function<void(int)> openProgram, std::function<QString()> linkText,

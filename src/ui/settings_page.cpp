@@ -14,9 +14,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/language_steps.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
@@ -24,10 +26,6 @@ namespace {
 
 constexpr int kFlagSize = 24;
 constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
 QIcon FlagIcon(int languageIndex) {
@@ -394,9 +392,7 @@ void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {
 
 void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     auto put = [&](LanguageStep step, std::function<void(const QString&)> caption) {
-        targets[StepIndex(step)] = [caption](const std::vector<std::string>& texts) {
-            caption(Q(texts[0]));
-        };
+        AddCaption(targets, step, std::move(caption));
     };
     auto on = [](auto* control) {
         return [control](const QString& text) { SetCaption(control, text); };
@@ -420,12 +416,25 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     put(LanguageStep::RunAllAtStart, on(runAllAtStart_));
     put(LanguageStep::RunTodaysPassed, on(runTodaysPassed_));
     put(LanguageStep::CloseAfterSync, on(closeAfterSync_));
-    put(LanguageStep::ShowWarnings, on(showWarnings_));
-    put(LanguageStep::IfIdentical, [this](const QString& text) {
-        SetCaption(warnIfIdentical_, text);
-        SetCaption(popupIfIdentical_, text);
+    // The two "if identical" boxes read alike; a screen reader also says which box they belong to.
+    auto nameIdenticalBoxes = [this] {
+        for (auto [box, owner] : {std::pair{warnIfIdentical_, showWarnings_},
+                                  std::pair{popupIfIdentical_, showPopups_}})
+            box->setAccessibleName(owner->text().trimmed() + ": " + box->text().trimmed());
+    };
+    put(LanguageStep::ShowWarnings, [this, nameIdenticalBoxes](const QString& text) {
+        SetCaption(showWarnings_, text);
+        nameIdenticalBoxes();
     });
-    put(LanguageStep::ShowPopups, on(showPopups_));
+    put(LanguageStep::IfIdentical, [this, nameIdenticalBoxes](const QString& text) {
+        warnIfIdentical_->setText(text);
+        popupIfIdentical_->setText(text);
+        nameIdenticalBoxes();
+    });
+    put(LanguageStep::ShowPopups, [this, nameIdenticalBoxes](const QString& text) {
+        SetCaption(showPopups_, text);
+        nameIdenticalBoxes();
+    });
     put(LanguageStep::PopupSeconds, [this](const QString& text) {
         SetCaption(popupSecondsLabel_, text);
         popupSeconds_->setAccessibleName(text);
@@ -445,12 +454,10 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     put(LanguageStep::FileSizeUnit, on(fileSizeLimitUnit_));
     // The field's clear button is a picture only; a screen reader says what it does, in the
     // word of the history's "Очистить".
-    const size_t clear = StepIndex(LanguageStep::ClearHistory);
-    targets[clear] = [this, before = targets[clear]](const std::vector<std::string>& texts) {
-        if (before) before(texts);
+    put(LanguageStep::ClearHistory, [this](const QString& text) {
         for (QToolButton* button : languageFileEdit_->findChildren<QToolButton*>())
-            button->setAccessibleName(Q(texts[0]));
-    };
+            button->setAccessibleName(text);
+    });
 }
 
 }  // namespace twinfold::ui

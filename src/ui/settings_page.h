@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "ui/language_targets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,9 +20,6 @@ class QRadioButton;
 class QSpinBox;
 
 namespace twinfold::ui {
-
-// Puts the texts of one step of applying a language on its controls.
-using LanguageTarget = std::function<void(const std::vector<std::string>& texts)>;
 
 class SettingsPage : public QWidget {
     Q_OBJECT

@@ -17,24 +17,16 @@
 
 #include "common/date_time.h"
 #include "common/text_helpers.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Caption(QLabel* label, QWidget* buddy, const QString& text) {
     label->setText(text);
     label->setAccessibleName(text);
     if (buddy != nullptr) buddy->setAccessibleName(text);
-}
-
-void Hint(QAbstractButton* button, const QString& text) {
-    button->setToolTip(Q(SpacePad(text.toStdString())));
-    button->setAccessibleName(text);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tasks/task_text.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
@@ -23,10 +24,6 @@ constexpr ColumnLook kColumns[TaskListModel::kColumnCount] = {
     {400, 50, Qt::AlignLeft | Qt::AlignVCenter}, {180, 50, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 int ColourKey(const std::optional<RowColour>& colour) {
     return colour ? (colour->red << 16 | colour->green << 8 | colour->blue) : -1;
 }
@@ -40,6 +37,7 @@ std::string PairOf(const AListZadan& task) {
 TaskListModel::TaskListModel(ProgramState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {
     for (int i = 0; i < kColumnCount; ++i) captions_ << QString();
+    spokenCaptions_ = captions_;
     Reload();
 }
 
@@ -96,14 +94,17 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
 QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     if (role == Qt::DisplayRole) return captions_[section];
+    if (role == Qt::AccessibleTextRole)
+        return spokenCaptions_[section].isEmpty() ? captions_[section] : spokenCaptions_[section];
     if (role == Qt::TextAlignmentRole) return QVariant(kColumns[section].alignment);
     return {};
 }
 
-void TaskListModel::SetCaptions(const QStringList& captions) {
-    for (int i = 0; i < kColumnCount && i < captions.size(); ++i)
-        if (!captions[i].isNull()) captions_[i] = captions[i];
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+void TaskListModel::SetCaption(int column, const QString& caption, const QString& spoken) {
+    if (column < 0 || column >= kColumnCount) return;
+    captions_[column] = caption;
+    spokenCaptions_[column] = spoken;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 TaskListModel::Shown TaskListModel::ShownNow(size_t row) const {

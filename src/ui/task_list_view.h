@@ -32,7 +32,8 @@ class TaskListModel : public QAbstractTableModel {
     void Tick();
     // ListView_ZadanColumnClick: false (nothing done) on an empty list.
     bool ColumnClick(int column);
-    void SetCaptions(const QStringList& captions);
+    // `spoken`, when given, is what a screen reader says for the column instead of the caption.
+    void SetCaption(int column, const QString& caption, const QString& spoken = {});
 
     int TaskSortColumn() const { return sortColumn_; }
     bool TaskSortDescending() const { return sortDescending_; }
@@ -52,6 +53,7 @@ class TaskListModel : public QAbstractTableModel {
     int sortColumn_ = 0;
     bool sortDescending_ = false;
     QStringList captions_;
+    QStringList spokenCaptions_;
     std::vector<Shown> shown_;
 };
 

@@ -17,6 +17,7 @@
 #include "tasks/task_fields.h"
 #include "ui/history_view.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 #include "ui/task_editor.h"
 #include "ui/task_list_view.h"
 
@@ -30,13 +31,11 @@ constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-void Hint(QPushButton* button, const QString& text) {
-    button->setToolTip(Q(SpacePad(text.toStdString())));
-    button->setAccessibleName(text);
+// A slot for an engine hook that may be empty.
+auto CallIfSet(std::function<void()> hook) {
+    return [hook = std::move(hook)] {
+        if (hook) hook();
+    };
 }
 
 QPushButton* PictureButton(const char* name, const QIcon& icon, QWidget* parent) {
@@ -96,15 +95,10 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     layout->addWidget(splitter_, 1);
 
     BuildMenus();
-    auto call = [](const std::function<void()>& hook) {
-        return [hook] {
-            if (hook) hook();
-        };
-    };
     connect(runButton_, &QPushButton::clicked, this, &TasksPage::RunSelected);
-    connect(runAllButton_, &QPushButton::clicked, this, call(hooks_.RunAll));
-    connect(pauseButton_, &QPushButton::clicked, this, call(hooks_.TogglePauseAll));
-    connect(abortButton_, &QPushButton::clicked, this, call(hooks_.AbortAll));
+    connect(runAllButton_, &QPushButton::clicked, this, CallIfSet(hooks_.RunAll));
+    connect(pauseButton_, &QPushButton::clicked, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(abortButton_, &QPushButton::clicked, this, CallIfSet(hooks_.AbortAll));
     connect(countAllButton_, &QPushButton::clicked, this, &TasksPage::CountAllSizes);
     connect(&editor_->AddButton(), &QPushButton::clicked, this, &TasksPage::AddTask);
     connect(&editor_->ChangeButton(), &QPushButton::clicked, this, &TasksPage::ChangeTask);
@@ -170,14 +164,9 @@ void TasksPage::BuildMenus() {
         action->setShortcutContext(Qt::WidgetShortcut);
         taskView_->addAction(action);
     }
-    auto call = [](const std::function<void()>& hook) {
-        return [hook] {
-            if (hook) hook();
-        };
-    };
     connect(runAction_, &QAction::triggered, this, &TasksPage::RunSelected);
-    connect(pauseAllAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
-    connect(abortAllAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(pauseAllAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(abortAllAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(changeAction_, &QAction::triggered, this, &TasksPage::ChangeTask);
     connect(deleteAction_, &QAction::triggered, this, &TasksPage::DeleteTasks);
     connect(sizesAction_, &QAction::triggered, this, &TasksPage::CountSelectedSizes);
@@ -205,8 +194,8 @@ void TasksPage::BuildMenus() {
     }
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
-    connect(historyPauseAction_, &QAction::triggered, this, call(hooks_.TogglePauseAll));
-    connect(historyAbortAction_, &QAction::triggered, this, call(hooks_.AbortAll));
+    connect(historyPauseAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
+    connect(historyAbortAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
     connect(historyMenu_, &QMenu::aboutToShow, this, [this] {
         const std::vector<HistoryPtr> records = history_->SelectedRecords();
@@ -248,17 +237,21 @@ void TasksPage::Changed() {
 
 // ---- the editor's commands -------------------------------------------------------------------
 
-void TasksPage::AddTask() {
+std::optional<TaskFields> TasksPage::CheckedFields(int row) {
     const TaskFields fields = editor_->Fields();
     const FieldCheck check =
-        CheckTaskFields(state_.TaskList, fields, -1, state_.Language, state_.Formats);
-    if (!check.accepted) {
-        if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
-        return;
-    }
+        CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
+    if (check.accepted) return fields;
+    if (!check.duplicateMessage.empty())
+        ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
+    return std::nullopt;
+}
+
+void TasksPage::AddTask() {
+    const std::optional<TaskFields> fields = CheckedFields(-1);
+    if (!fields) return;
     auto task = std::make_shared<AListZadan>();
-    FillTaskFromFields(*task, fields, state_.Formats);
+    FillTaskFromFields(*task, *fields, state_.Formats);
     editor_->ClearPauseBox();
     int64_t sourceSum = 0, destinationSum = 0;
     if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
@@ -271,16 +264,10 @@ void TasksPage::AddTask() {
 void TasksPage::ChangeTask() {
     const int row = taskView_->CurrentItem();
     if (row < 0 || static_cast<size_t>(row) >= state_.TaskList.size()) return;
-    const TaskFields fields = editor_->Fields();
-    const FieldCheck check =
-        CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
-    if (!check.accepted) {
-        if (!check.duplicateMessage.empty())
-            ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
-        return;
-    }
+    const std::optional<TaskFields> fields = CheckedFields(row);
+    if (!fields) return;
     AListZadan& task = *state_.TaskList[static_cast<size_t>(row)];
-    FillTaskFromFields(task, fields, state_.Formats);
+    FillTaskFromFields(task, *fields, state_.Formats);
     editor_->ClearPauseBox();
     task.BilZadan = false;
     int64_t sourceSum = 0, destinationSum = 0;
@@ -352,6 +339,13 @@ void TasksPage::EditScheduleAs() {
     ui_.AckBeep();
 }
 
+void TasksPage::ShowSizeSums(int64_t sourceSum, int64_t destinationSum) {
+    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
+                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
+                       SizeText(destinationSum, state_.Language, state_.Formats),
+                   false, BoxPicture::Neutral);
+}
+
 void TasksPage::CountSelectedSizes() {
     const std::vector<TaskPtr> tasks = SelectedTasks();
     if (tasks.empty()) return;
@@ -365,10 +359,7 @@ void TasksPage::CountSelectedSizes() {
         ui_.AckBeep();
         return;
     }
-    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
-                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
-                       SizeText(destinationSum, state_.Language, state_.Formats),
-                   false, BoxPicture::Neutral);
+    ShowSizeSums(sourceSum, destinationSum);
 }
 
 void TasksPage::CountAllSizes() {
@@ -376,10 +367,7 @@ void TasksPage::CountAllSizes() {
     for (const TaskPtr& task : state_.TaskList)
         if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
     RefreshTasks();
-    ui_.WarningBox(state_.Language.LangText(kRowSizes) + "\r\r" + std::string(15, ' ') +
-                       SizeText(sourceSum, state_.Language, state_.Formats) + "  ->  " +
-                       SizeText(destinationSum, state_.Language, state_.Formats),
-                   false, BoxPicture::Neutral);
+    ShowSizeSums(sourceSum, destinationSum);
 }
 
 void TasksPage::RunSelected() {
@@ -490,17 +478,8 @@ void TasksPage::ShowPauseState(bool paused) {
 // ---- language --------------------------------------------------------------------------------
 
 void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
-    auto chain = [&](LanguageStep step,
-                     const std::function<void(const std::vector<std::string>&)>& put) {
-        LanguageTarget& target = targets[StepIndex(step)];
-        LanguageTarget before = target;
-        target = [before, put](const std::vector<std::string>& texts) {
-            if (before) before(texts);
-            put(texts);
-        };
-    };
-    auto one = [&](LanguageStep step, const std::function<void(const QString&)>& put) {
-        chain(step, [put](const std::vector<std::string>& texts) { put(Q(texts[0])); });
+    auto one = [&](LanguageStep step, std::function<void(const QString&)> put) {
+        AddCaption(targets, step, std::move(put));
     };
     auto item = [](QAction* action) {
         return [action](const QString& text) { action->setText(text); };
@@ -515,20 +494,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         return [button](const QString& text) { Hint(button, text); };
     };
     auto taskColumn = [this](int column) {
-        return [this, column](const QString& text) {
-            QStringList captions;
-            for (int i = 0; i < TaskListModel::kColumnCount; ++i)
-                captions << (i == column ? text : QString());
-            taskModel_->SetCaptions(captions);
-        };
+        return [this, column](const QString& text) { taskModel_->SetCaption(column, text); };
     };
     auto historyColumn = [this](int column) {
-        return [this, column](const QString& text) {
-            QStringList captions;
-            for (int i = 0; i < HistoryModel::kColumnCount; ++i)
-                captions << (i == column ? text : QString());
-            history_->Model().SetCaptions(captions);
-        };
+        return [this, column](const QString& text) { history_->Model().SetCaption(column, text); };
     };
     one(LanguageStep::ChooseFolder, [this](const QString& text) { editor_->SetFolderHint(text); });
     one(LanguageStep::Synchronise, both(hint(runButton_), item(runAction_)));
@@ -548,8 +517,8 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         both([this](const QString& text) { editor_->SetLabels({}, {}, text); }, taskColumn(5)));
     one(LanguageStep::RunAll, hint(runAllButton_));
     one(LanguageStep::CountAll, hint(countAllButton_));
-    chain(LanguageStep::Weekdays,
-          [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
+    AddTarget(targets, LanguageStep::Weekdays,
+              [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
     one(LanguageStep::Or, [this](const QString& text) { editor_->SetOrText(text); });
     one(LanguageStep::Date, [this](const QString& text) { editor_->SetDateLabel(text); });
     one(LanguageStep::Time,
@@ -565,10 +534,15 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     one(LanguageStep::OnPause, [this](const QString& text) { editor_->SetPauseCaption(text); });
     one(LanguageStep::ColumnWhen, both(taskColumn(0), historyColumn(0)));
     one(LanguageStep::ColumnRemaining, taskColumn(1));
-    one(LanguageStep::ColumnSize, [this, taskColumn, historyColumn](const QString& text) {
+    one(LanguageStep::ColumnSize, [this, historyColumn](const QString& text) {
         const QString caption = text + " (" + Text(kRowMegabytes) + ")";
-        taskColumn(2)(caption);
-        taskColumn(3)(caption);
+        // The source's and the destination's sizes share a caption; a screen reader also says
+        // which folder each one counts.
+        auto folder = [this](LanguageStep step) {
+            return Text(kLanguageApplySteps[StepIndex(step)].firstRow);
+        };
+        taskModel_->SetCaption(2, caption, caption + ", " + folder(LanguageStep::From));
+        taskModel_->SetCaption(3, caption, caption + ", " + folder(LanguageStep::To));
         historyColumn(2)(caption);
     });
     one(LanguageStep::ColumnPaths, both(taskColumn(4), historyColumn(3)));
@@ -585,8 +559,8 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     });
     one(LanguageStep::ClearHistory, item(clearAction_));
     one(LanguageStep::RepeatSync, item(repeatAction_));
-    chain(LanguageStep::PauseAll,
-          [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
+    AddTarget(targets, LanguageStep::PauseAll,
+              [this](const std::vector<std::string>&) { ShowPauseState(paused_); });
 }
 
 }  // namespace twinfold::ui

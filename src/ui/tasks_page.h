@@ -4,12 +4,15 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/language_table.h"
 #include "common/program_state.h"
 #include "common/user_interface.h"
+#include "tasks/task_fields.h"
+#include "ui/language_targets.h"
 #include "ui/settings_page.h"
 
 class QAction;
@@ -39,7 +42,6 @@ struct TasksPageHooks {
 class TasksPage : public QWidget {
     Q_OBJECT
   public:
-    using LanguageTarget = std::function<void(const std::vector<std::string>&)>;
     // The row of "Показать ошибки" in the language table.
     static constexpr int kShowFailuresRow = twinfold::kShowFailuresRow;
 
@@ -101,6 +103,11 @@ class TasksPage : public QWidget {
 
   private:
     void BuildMenus();
+    // The editor's fields when they pass the checks for `row` (-1: a new task); otherwise the
+    // refusal, if any, is shown and nothing comes back.
+    std::optional<TaskFields> CheckedFields(int row);
+    // The box with the sums of the folders' sizes.
+    void ShowSizeSums(int64_t sourceSum, int64_t destinationSum);
     QString Text(int row) const;
     std::vector<TaskPtr> SelectedTasks() const;
     TDateTime Now() const;

@@ -36,9 +36,7 @@ void TrayPopupMenu::SetRunCommandsEnabled(bool enabled) {
 
 void TrayPopupMenu::AddLanguageTargets(std::vector<LanguageTarget>& targets, const Steps& steps) {
     auto caption = [&targets](LanguageStep step, QAction* action) {
-        targets[StepIndex(step)] = [action](const std::vector<std::string>& texts) {
-            action->setText(QString::fromStdString(texts[0]));
-        };
+        AddCaption(targets, step, [action](const QString& text) { action->setText(text); });
     };
     caption(steps.open, open_);
     caption(steps.exit, exit_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/language_steps.h"
+#include "ui/language_targets.h"
 
 class QAction;
 
@@ -16,8 +17,6 @@ namespace twinfold::ui {
 class TrayPopupMenu : public QMenu {
     Q_OBJECT
   public:
-    using LanguageTarget = std::function<void(const std::vector<std::string>& texts)>;
-
     struct Hooks {
         std::function<void()> open;
         std::function<void()> runAll;  // empty: "Синхронизировать все" stays disabled

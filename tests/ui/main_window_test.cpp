@@ -22,7 +22,6 @@
 #include <QTextBrowser>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "common/date_time.h"
@@ -30,6 +29,7 @@
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
 #include "support/silent_ui.h"
+#include "support/silent_window.h"
 #include "ui/alert_window.h"
 #include "ui/help.h"
 #include "ui/main_window.h"
@@ -44,27 +44,8 @@ using namespace twinfold::ui;
 
 namespace {
 
-class FakeBoxes : public BoxPresenter {
-  public:
-    BoxAnswer Show(const BoxRequest& request) override {
-        shown.push_back(request);
-        if (answers.empty())
-            return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-        const BoxAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void SetButtonTexts(const ButtonTexts& t) override { texts = t; }
-    std::vector<BoxRequest> shown;
-    std::deque<BoxAnswer> answers;
-    ButtonTexts texts;
-};
-
-class FakeSounds : public SoundPlayer {
-  public:
-    void Play(SoundKind kind) override { played.push_back(kind); }
-    std::vector<SoundKind> played;
-};
+using testing::RecordingBoxes;
+using testing::RecordingSounds;
 
 // 2024-03-05 12:00, a Tuesday.
 const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
@@ -72,8 +53,8 @@ const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
 struct Harness {
     QTemporaryDir dir;
     ProgramState state;
-    std::shared_ptr<FakeBoxes> boxes = std::make_shared<FakeBoxes>();
-    std::shared_ptr<FakeSounds> sounds = std::make_shared<FakeSounds>();
+    std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
+    std::shared_ptr<RecordingSounds> sounds = std::make_shared<RecordingSounds>();
     std::vector<QUrl> opened;
     int terminated = 0;
     int aborts = 0;
@@ -916,6 +897,13 @@ class MainWindowTest : public QObject {
             ++named;
         }
         QCOMPARE(named, 30);
+        // The two "if identical" boxes are told apart by the box each one belongs to.
+        const auto* warnIfIdentical =
+            Page(*h.window).findChild<QCheckBox*>("Check_PreduprOknEdintich");
+        const auto* popupIfIdentical =
+            Page(*h.window).findChild<QCheckBox*>("Check_VspOknEdintich");
+        QVERIFY(warnIfIdentical->accessibleName().endsWith(warnIfIdentical->text().trimmed()));
+        QVERIFY(warnIfIdentical->accessibleName() != popupIfIdentical->accessibleName());
         if (qEnvironmentVariableIsSet("TWINFOLD_SCREENSHOTS")) {
             h.window->resize(h.window->minimumSize());
             h.window->Pages().setCurrentIndex(2);

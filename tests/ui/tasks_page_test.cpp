@@ -13,7 +13,6 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -25,6 +24,7 @@
 #include "store/data_file.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/silent_ui.h"
+#include "support/silent_window.h"
 #include "ui/alert_window.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
@@ -38,20 +38,7 @@ using namespace twinfold::ui;
 
 namespace {
 
-class FakeBoxes : public BoxPresenter {
-  public:
-    BoxAnswer Show(const BoxRequest& request) override {
-        shown.push_back(request);
-        return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-    }
-    void SetButtonTexts(const ButtonTexts&) override {}
-    std::vector<BoxRequest> shown;
-};
-
-class FakeSounds : public SoundPlayer {
-  public:
-    void Play(SoundKind) override {}
-};
+using testing::RecordingBoxes;
 
 // 2024-03-05 12:00, a Tuesday.
 const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
@@ -59,7 +46,7 @@ const TDateTime kNow = EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0);
 struct Harness {
     QTemporaryDir dir;
     ProgramState state;
-    std::shared_ptr<FakeBoxes> boxes = std::make_shared<FakeBoxes>();
+    std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
     TDateTime now = kNow;
     int aborts = 0;
     int pauses = 0;
@@ -76,7 +63,7 @@ struct Harness {
         env.trayAvailable = false;
         env.localeName = "ru_RU.UTF-8";
         env.boxes = boxes;
-        env.sounds = std::make_shared<FakeSounds>();
+        env.sounds = std::make_shared<testing::SilentSounds>();
         env.now = [this] { return now; };
         env.terminate = [] {};
         env.hooks.AbortAll = [this] { ++aborts; };
@@ -423,6 +410,16 @@ class TasksPageTest : public QObject {
                 unnamed << w->objectName() + "/" + w->metaObject()->className();
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        // The two size columns look alike; what a screen reader says tells them apart.
+        const TaskListModel& tasks = h.Page().Tasks();
+        const auto spoken = [&](int column) {
+            return tasks.headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+        };
+        QCOMPARE(tasks.headerData(2, Qt::Horizontal, Qt::DisplayRole),
+                 tasks.headerData(3, Qt::Horizontal, Qt::DisplayRole));
+        QVERIFY(spoken(2) != spoken(3));
+        QVERIFY(
+            spoken(2).startsWith(tasks.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString()));
     }
 
     // A source file that cannot be read: the run goes on, its history row counts the failure
