@@ -18,7 +18,6 @@
 
 namespace twinfold {
 
-std::string ChangeLockPath(const std::string& path);
 std::string WindowLockPath(const std::string& path);
 
 enum class ChangeResult {
