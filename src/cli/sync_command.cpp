@@ -87,9 +87,7 @@ bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::stri
                     std::to_string(contents.badLine);
             return false;
     }
-    // Rows a short file lacks read as the Russian ones rather than as nothing.
-    for (size_t row = contents.rows.size(); row < kRussianTable.size(); ++row)
-        contents.rows.emplace_back(kRussianTable[row]);
+    // Rows a short file lacks read as the built-in ones (the table's own fallback).
     language.SetRows(std::move(contents.rows));
     return true;
 }
