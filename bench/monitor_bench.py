@@ -12,24 +12,21 @@ ratio against keeping a 64 KiB read buffer for every watch. Burst: --files
 files (of --bytes bytes) and --burst-folders folders made as fast as possible, timed until the
 last change was queued and handled; no change may be lost.
 """
-import argparse, os, subprocess, sys
+import argparse, subprocess, sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+import bench_build
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    bench_build.add_build_option(parser)
     parser.add_argument("--folders", type=int, default=1000)
     parser.add_argument("--files", type=int, default=10000)
     parser.add_argument("--burst-folders", type=int, default=1000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--bytes", type=int, default=0)
     args = parser.parse_args()
-    subprocess.run(["cmake", "--build", args.build, "-j2", "--target", "twinfold-monitor-bench"],
-                   check=True, stdout=subprocess.DEVNULL)
-    binary = os.path.join(args.build, "bench", "twinfold-monitor-bench")
+    binary = bench_build.build_program(args.build, "twinfold-monitor-bench")
     result = subprocess.run([binary, str(args.folders), str(args.files), str(args.burst_folders),
                              str(args.rounds), str(args.bytes)])
     sys.exit(result.returncode)

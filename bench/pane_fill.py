@@ -11,22 +11,19 @@ ended and the longest gap between two turns of the event loop. The aim: first no
 """
 import argparse, os, shutil, statistics, subprocess, sys, tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+import bench_build
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    bench_build.add_build_option(ap)
     ap.add_argument("--folders", type=int, default=20000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true")
     args = ap.parse_args()
 
-    subprocess.run(["cmake", "--build", args.build, "--target", "twinfold-pane-fill"],
-                   check=True, stdout=subprocess.DEVNULL)
-    binary = os.path.join(args.build, "bench", "twinfold-pane-fill")
+    binary = bench_build.build_program(args.build, "twinfold-pane-fill")
     work = args.work or tempfile.mkdtemp(prefix="twinfold-pane-fill-")
     folder = os.path.join(work, "many")
     if not os.path.isdir(folder):

@@ -12,13 +12,12 @@ event loop. The aim: no wait above 100 ms, and exactly the new folders shown.
 """
 import argparse, os, shutil, subprocess, sys, tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+import bench_build
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    bench_build.add_build_option(ap)
     ap.add_argument("--folders", type=int, default=1000)
     ap.add_argument("--files", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=5)
@@ -26,9 +25,7 @@ def main():
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
 
-    subprocess.run(["cmake", "--build", a.build, "-j2", "--target", "twinfold-pane-watch"],
-                   check=True, stdout=subprocess.DEVNULL)
-    binary = os.path.join(a.build, "bench", "twinfold-pane-watch")
+    binary = bench_build.build_program(a.build, "twinfold-pane-watch")
     work = a.work or tempfile.mkdtemp(prefix="twinfold-pane-watch-")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     rows = []

@@ -9,19 +9,16 @@ changed cells announced and the visible rows repainted. The aim is at most 2 ms 
 """
 import argparse, os, subprocess, sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+import bench_build
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    bench_build.add_build_option(parser)
     parser.add_argument("--tasks", type=int, default=1000)
     parser.add_argument("--ticks", type=int, default=300)
     args = parser.parse_args()
-    subprocess.run(["cmake", "--build", args.build, "-j2", "--target", "twinfold-task-tick"],
-                   check=True, stdout=subprocess.DEVNULL)
-    binary = os.path.join(args.build, "bench", "twinfold-task-tick")
+    binary = bench_build.build_program(args.build, "twinfold-task-tick")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     result = subprocess.run([binary, str(args.tasks), str(args.ticks)], env=env)
     sys.exit(result.returncode)

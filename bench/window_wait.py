@@ -16,8 +16,8 @@ longest time such an event waited for the event loop. The aim is at most 100 ms 
 """
 import argparse, os, random, shutil, subprocess, sys, time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+import bench_build
+
 STEPS = ["analysis", "deletes", "copies", "closing"]
 
 
@@ -84,7 +84,7 @@ def run(binary, source, destination, program_dir, multi):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    bench_build.add_build_option(ap)
     ap.add_argument("--binary")
     ap.add_argument("--work", default="/tmp/twinfold-window-wait")
     ap.add_argument("--folders", type=int, default=10000)
@@ -95,9 +95,7 @@ def main():
 
     binary = a.binary
     if not binary:
-        subprocess.run(["cmake", "--build", a.build, "-j2", "--target", "twinfold-window-wait"],
-                       check=True, stdout=subprocess.DEVNULL)
-        binary = os.path.join(a.build, "bench", "twinfold-window-wait")
+        binary = bench_build.build_program(a.build, "twinfold-window-wait")
 
     shutil.rmtree(a.work, ignore_errors=True)
     source = os.path.join(a.work, "tree")

@@ -17,9 +17,7 @@ namespace twinfold::cli {
 namespace {
 
 // The file's reason has been shown through the user interface; say what happens to the file.
-bool ReportLoad(DataFileResult result, UserInterface& ui, ProgramState& state,
-                const std::string& path) {
-    (void)ui;
+bool ReportLoad(DataFileResult result, ProgramState& state, const std::string& path) {
     switch (result) {
         case DataFileResult::Loaded:
             // The texts of the language the file chose (a language file stays the window's).
@@ -81,7 +79,7 @@ void ChooseFirstLanguage(Settings& settings) {
 
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
     const DataFileResult result = LoadDataFile(state, ui, path);
-    if (!ReportLoad(result, ui, state, path)) return false;
+    if (!ReportLoad(result, state, path)) return false;
     // The texts follow the language the window chose, its language file too.
     Settings language = state.settings;
     if (result == DataFileResult::Missing) ChooseFirstLanguage(language);
@@ -97,7 +95,7 @@ int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface
         // A data file made here starts with the language the window would choose on its first
         // start, so the window does not take it for a choice already made.
         if (!existed) ChooseFirstLanguage(fresh.settings);
-        return ReportLoad(DataFileResult::Loaded, ui, fresh, path) && change(fresh);
+        return ReportLoad(DataFileResult::Loaded, fresh, path) && change(fresh);
     });
     switch (outcome.result) {
         case ChangeResult::Saved:
@@ -113,7 +111,7 @@ int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface
         case ChangeResult::Failed:
             if (outcome.loaded != DataFileResult::Loaded &&
                 outcome.loaded != DataFileResult::Missing)
-                ReportLoad(outcome.loaded, ui, state, path);
+                ReportLoad(outcome.loaded, state, path);
             return 1;
     }
     return 1;

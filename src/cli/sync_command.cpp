@@ -13,7 +13,6 @@
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
-#include "common/language_choice.h"
 #include "common/language_file.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
@@ -28,7 +27,6 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
-#include "platform/system_locale.h"
 #include "store/data_file.h"
 
 namespace twinfold::cli {
@@ -89,9 +87,7 @@ bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::stri
                     std::to_string(contents.badLine);
             return false;
     }
-    // Rows a short file lacks read as the Russian ones rather than as nothing.
-    for (size_t row = contents.rows.size(); row < kRussianTable.size(); ++row)
-        contents.rows.emplace_back(kRussianTable[row]);
+    // Rows a short file lacks read as the built-in ones (the table's own fallback).
     language.SetRows(std::move(contents.rows));
     return true;
 }

@@ -135,7 +135,6 @@ void TerminalUserInterface::ClearBar() {
 
 void TerminalUserInterface::EntryFailed(FailedAction action, const std::string& path,
                                         const std::string& reason) {
-    ++failures_;
     ClearBar();
     std::fprintf(err_, "twinfold: %s %s: %s\n", ActionWords(action), EscapeForDisplay(path).c_str(),
                  reason.c_str());

@@ -39,7 +39,6 @@ class TerminalUserInterface : public UserInterface {
 
     // Clears the bar's line, so what follows starts on a line of its own.
     void FinishProgress() { ClearBar(); }
-    int Failures() const { return failures_; }
 
   protected:
     // Erases the progress line (when drawn) so that other output starts at a clean line.
@@ -60,7 +59,6 @@ class TerminalUserInterface : public UserInterface {
     int64_t done_ = 0;
     int64_t total_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
-    int failures_ = 0;
 
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;

@@ -18,7 +18,6 @@
 
 namespace twinfold {
 
-std::string ChangeLockPath(const std::string& path);
 std::string WindowLockPath(const std::string& path);
 
 enum class ChangeResult {
@@ -50,7 +49,6 @@ class WindowClaim {
     // `reason` gets the system's reason when the claim could not be tried at all (a folder
     // where no lock file can be made); the window then goes on without one.
     Result Claim(const std::string& path, std::string* reason = nullptr);
-    bool held() const { return lock_.held(); }
     void Release() { lock_.Release(); }
 
   private:

@@ -184,10 +184,7 @@ std::string BackgroundCli::Errors() const {
 int BackgroundCli::Stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
-    int raw = 0;
-    waitpid(pid_, &raw, 0);
-    pid_ = -1;
-    return ExitStatus(raw);
+    return Wait();
 }
 
 std::string BackgroundCli::Output() const {

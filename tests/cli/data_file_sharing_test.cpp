@@ -43,15 +43,13 @@ class DataFileSharingTest : public ::testing::Test {
         dir.MakeFolder("dst");
     }
 
-    CliResult Cli(std::vector<std::string> args) {
-        args.push_back("--data");
-        args.push_back(data);
-        return RunCli(args, dir.path());
-    }
     std::vector<std::string> WithData(std::vector<std::string> args) const {
         args.push_back("--data");
         args.push_back(data);
         return args;
+    }
+    CliResult Cli(std::vector<std::string> args) {
+        return RunCli(WithData(std::move(args)), dir.path());
     }
 
     TaskPtr Task(const std::string& note, bool passed = false) const {

@@ -10,9 +10,8 @@
 
 #include <csignal>
 
-#include "cli/cli_runner.h"
+#include "cli/sync_folders.h"
 #include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 namespace twinfold::testing {
 namespace {
@@ -22,22 +21,7 @@ using ::testing::Not;
 
 constexpr int64_t kTime = 1700000000;
 
-class SyncCommandTest : public ::testing::Test {
-  protected:
-    SyncCommandTest()
-        : src(dir.MakeFolder("src")), dst(dir.MakeFolder("dst")), mirror(dst + "/src") {}
-
-    CliResult Sync(std::vector<std::string> options) {
-        std::vector<std::string> args{"sync", src, dst};
-        args.insert(args.end(), options.begin(), options.end());
-        return RunCli(args, dir.path());
-    }
-
-    // Without --lang the texts follow the locale; these tests read the Russian ones.
-    ScopedEnv locale{"LC_ALL", "ru_RU.UTF-8"};
-    TempDir dir;
-    std::string src, dst, mirror;
-};
+using SyncCommandTest = SyncFoldersTest;
 
 // UTF-16LE with a byte-order mark.
 std::string Utf16Le(const std::string& ascii) {

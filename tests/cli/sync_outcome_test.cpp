@@ -5,8 +5,7 @@
 
 #include <fstream>
 
-#include "cli/cli_runner.h"
-#include "support/temp_dir.h"
+#include "cli/sync_folders.h"
 
 namespace twinfold::testing {
 namespace {
@@ -16,19 +15,13 @@ using ::testing::Not;
 
 constexpr int64_t kTime = 1700000000;
 
-class SyncOutcomeTest : public ::testing::Test {
-  protected:
-    SyncOutcomeTest() : src(dir.MakeFolder("src")), dst(dir.MakeFolder("dst")) {}
-
-    TempDir dir;
-    std::string src, dst;
-};
+using SyncOutcomeTest = SyncFoldersTest;
 
 TEST_F(SyncOutcomeTest, ARunOfOnlyEmptyFilesAndFoldersSucceeds) {
     dir.WriteFile("src/empty.txt", "", kTime);
     dir.WriteFile("src/sub/also-empty", "", kTime);
     dir.MakeFolder("src/folder");
-    const CliResult result = RunCli({"sync", src, dst, "--yes", "--quiet"}, dir.path());
+    const CliResult result = Sync({"--yes", "--quiet"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(TempDir::Exists(dst + "/src/sub/also-empty"));
     EXPECT_TRUE(TempDir::Exists(dst + "/src/folder"));
