@@ -33,6 +33,7 @@
 #include "platform/mounts.h"
 #include "platform/places.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace twinfold::ui {
 
@@ -50,10 +51,6 @@ constexpr LanguageStep kMenuSteps[] = {
     LanguageStep::CopyOnlyFiles, LanguageStep::CopyRandomly, LanguageStep::NoDeleteMenu,
     LanguageStep::RememberSyncs,
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
@@ -466,29 +463,21 @@ void FolderPanes::MountsChanged() {
         panes::ApplyDriveRootChanges(pane->Nodes(), Context(), changes);
 }
 
-void FolderPanes::AddLanguageTargets(
-    std::vector<std::function<void(const std::vector<std::string>&)>>& targets) {
-    // These hints also name the task editor's buttons: their targets go on working.
-    const size_t chooseStep = StepIndex(LanguageStep::ChooseFolder);
-    targets[chooseStep] = [this,
-                           before = targets[chooseStep]](const std::vector<std::string>& texts) {
-        if (before) before(texts);
+void FolderPanes::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
+    // These hints also name the task editor's buttons, and the menu's rows label other controls:
+    // AddTarget keeps their targets working.
+    AddTarget(targets, LanguageStep::ChooseFolder, [this](const std::vector<std::string>& texts) {
         chooseHint_ = Q(SpacePad(texts[0]));
         for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-    };
-    const size_t syncStep = StepIndex(LanguageStep::Synchronise);
-    targets[syncStep] = [this, before = targets[syncStep]](const std::vector<std::string>& texts) {
-        if (before) before(texts);
+    });
+    AddTarget(targets, LanguageStep::Synchronise, [this](const std::vector<std::string>& texts) {
         syncHint_ = Q(SpacePad(texts[0]));
         for (FolderPane* pane : {left_, right_}) pane->SetHints(chooseHint_, syncHint_);
-    };
-    // The menu's rows also label other controls: their targets go on working.
+    });
     for (LanguageStep step : kMenuSteps) {
-        auto& target = targets[StepIndex(step)];
-        target = [this, step, before = target](const std::vector<std::string>& texts) {
-            if (before) before(texts);
+        AddTarget(targets, step, [this, step](const std::vector<std::string>& texts) {
             SetMenuText(step, texts[0]);
-        };
+        });
     }
 }
 

@@ -20,6 +20,7 @@
 #include "panes/pane_sync.h"
 #include "panes/tree_changes.h"
 #include "platform/unique_fd.h"
+#include "ui/language_targets.h"
 #include "ui/settings_page.h"
 
 class QAction;
@@ -154,8 +155,7 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     // A folder the engine made: shown where its parent is.
     void FolderCreated(const std::string& path);
     // The texts of the buttons' hints: language rows 29 and 41.
-    void AddLanguageTargets(
-        std::vector<std::function<void(const std::vector<std::string>&)>>& targets);
+    void AddLanguageTargets(std::vector<LanguageTarget>& targets);
 
     // The context menu's commands besides the folder operations.
     struct MenuHooks {
