@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/display_text.h"
+#include "common/language_table.h"
 #include "engine/file_ops.h"
 #include "engine/validation.h"
 #include "notify/history.h"
@@ -12,11 +13,7 @@
 
 namespace twinfold::cli {
 
-namespace {
-
-constexpr int kNoDestinationRow = 120;  // "Резервный диск не существует"
-
-}  // namespace
+namespace {}  // namespace
 
 ReportingUserInterface::ReportingUserInterface(ProgramState& state, const ReportingOptions& options)
     : TerminalUserInterface(state, stderr, options.showProgress),
@@ -88,8 +85,7 @@ void ReportingUserInterface::PrintFinishedRecords() {
 void ReportingUserInterface::PrintRefusalHint(const AListZadany& record) {
     const int reason = record.outcome.reasonRow;
     platform::EntryInfo info;
-    if (reason == kNoDestinationRow &&
-        !platform::RealFileSystem().Lstat(record.Kuda, info).ok()) {
+    if (reason == kNoDestinationRow && !platform::RealFileSystem().Lstat(record.Kuda, info).ok()) {
         std::fprintf(stderr,
                      "twinfold: %s does not exist, and a run nobody confirms on a terminal never "
                      "creates it (an unplugged drive looks like that): create it once by hand, "

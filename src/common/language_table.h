@@ -13,6 +13,8 @@ namespace twinfold {
 
 // Rows of a complete table (0 to 168).
 constexpr int kLanguageRowCount = 169;
+// "Резервный диск не существует": the destination's drive or folder is missing.
+constexpr int kNoDestinationRow = 120;
 // The pause commands' texts: "all paused" while paused, "all running" otherwise.
 constexpr int kPausedAllRow = 159;
 constexpr int kRunningAllRow = 160;

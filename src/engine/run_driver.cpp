@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/execution.h"
@@ -21,9 +22,8 @@ namespace twinfold {
 
 namespace {
 
-constexpr int kNoDestinationDriveRow = 120;  // "Резервный диск не существует"
-constexpr int kInterruptedRow = 130;         // "Синхронизация прервана"
-constexpr int kFinishedRow = 137;            // "Синхронизация завершена"
+constexpr int kInterruptedRow = 130;  // "Синхронизация прервана"
+constexpr int kFinishedRow = 137;     // "Синхронизация завершена"
 const std::string kFifteenSpaces(15, ' ');
 
 // A run nobody watches must not mirror an empty source over a full mirror: that is
@@ -177,7 +177,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         analysisCtx.failures = &failures;
         // A path another program may have cut is refused for that reason by the checks.
         if (guarded && !PathMayBeCut(*entry) && DestinationMissing(ctx_, *entry)) {
-            Refuse(verdict, message, ctx_, kNoDestinationDriveRow);
+            Refuse(verdict, message, ctx_, kNoDestinationRow);
             entry->SizeK = -1;
             ClearCounts(*entry);
         } else {

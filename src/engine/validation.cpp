@@ -79,7 +79,7 @@ bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToW
                     std::string& message, int* reasonRow) {
     int64_t free = 0;
     if (!ctx.fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(ctx, task, &AListZadan::SizeK, 120, "", message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, kNoDestinationRow, "", message, reasonRow);
         return false;
     }
     if (free > bytesToWrite + kFreeSpaceMargin) return true;
@@ -109,7 +109,7 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     // The destination's file system must answer; a full one is refused by the space check.
     int64_t free = 0;
     if (!fs.FreeSpace(task.Kuda, free).ok()) {
-        Fail(ctx, task, &AListZadan::SizeK, 120, "", message, reasonRow);
+        Fail(ctx, task, &AListZadan::SizeK, kNoDestinationRow, "", message, reasonRow);
         return false;
     }
     // A link given as the source would be listed as nothing, and the mirror emptied.
