@@ -19,7 +19,7 @@ using FileList = std::vector<PLisFiles>;
 struct AListFiles {
     std::string Name;  // bare name; in a flat list the name it gets in the destination
     std::string Path;  // empty in tree lists; in a flat list the full source path
-    TDateTime DT = 0;  // last-write time at two-second resolution, local time
+    int64_t DT = 0;    // last-write time: UTC seconds cut to the even second below
     int64_t Size = 0;  // bytes; -1 marks a folder
     std::unique_ptr<FileList> Papka;  // a folder's own child list
     bool IsLink = false;              // a symbolic link, copied as a link and never followed

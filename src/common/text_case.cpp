@@ -1,48 +1,54 @@
 #include "common/text_case.h"
 
-#include "common/utf16_text.h"
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace twinfold {
 
 namespace {
 
-char32_t UpperOf(char32_t c) {
-    if (c >= U'a' && c <= U'z') return c - 32;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;  // Latin-1
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-        // Latin Extended-A pairs: upper even / lower odd, shifted by one in 0x139..0x148, 0x179..
-        const bool shifted = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (shifted ? (c % 2 == 0) : (c % 2 == 1)) return c - 1;
-        return c;
+// The text with every character mapped; sequences that are not UTF-8 pass byte for byte.
+template <typename Map>
+std::string MapCharacters(std::string_view text, Map map) {
+    std::string mapped;
+    mapped.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    // ICU counts in 32 bits; no name or path comes near, and a longer rest would stay as it is.
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    int32_t next = 0;
+    while (next < length) {
+        const int32_t start = next;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0) {
+            mapped.append(text.data() + start, static_cast<size_t>(next - start));
+            continue;
+        }
+        uint8_t encoded[U8_MAX_LENGTH];
+        int32_t size = 0;
+        U8_APPEND_UNSAFE(encoded, size, map(c));
+        mapped.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(size));
     }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;  // Greek
-    if (c >= 0x430 && c <= 0x44F) return c - 32;                // Cyrillic а..я
-    if (c >= 0x450 && c <= 0x45F) return c - 80;                // ѐ..џ (ё, і, ї, є, ў...)
-    if (c >= 0x460 && c <= 0x4FF && c % 2 == 1 && !(c >= 0x482 && c <= 0x489) && c != 0x4C0 &&
-        c != 0x4CF && !(c >= 0x4C1 && c <= 0x4CE))
-        return c - 1;  // Cyrillic pairs (ґ and the rest)
-    if (c >= 0x4C1 && c <= 0x4CE && c % 2 == 0) return c - 1;
-    if (c == 0x4CF) return 0x4C0;
-    return c;
-}
-
-// Every letter that has case lies in the basic plane, so mapping UTF-16 units one by one is
-// enough; surrogates, and bytes that are not UTF-8, pass unchanged.
-std::u16string UpperUnits(std::string_view text) {
-    std::u16string units = Utf8ToUtf16(text);
-    for (char16_t& unit : units) unit = static_cast<char16_t>(UpperOf(unit));
-    return units;
+    mapped.append(text.substr(static_cast<size_t>(length)));
+    return mapped;
 }
 
 }  // namespace
 
 std::string UpperCase(std::string_view text) {
-    return Utf16ToUtf8(UpperUnits(text));
+    return MapCharacters(text, [](UChar32 c) { return u_toupper(c); });
+}
+
+std::string FoldCase(std::string_view text) {
+    return MapCharacters(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
 }
 
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
-    const int order = UpperUnits(a).compare(UpperUnits(b));
+    const int order = FoldCase(a).compare(FoldCase(b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 

@@ -1,7 +1,6 @@
 #include "engine/destination_rules.h"
 
 #include <cerrno>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "common/language_table.h"
 #include "common/text_case.h"
 #include "common/utf16_text.h"
+#include "platform/clock.h"
 
 namespace twinfold {
 
@@ -52,6 +52,32 @@ std::string CannotStore(const LanguageTable& language, const std::string& why) {
     return language.LangText(kCannotStoreRow) + ": " + why;
 }
 
+// What a FAT or exFAT drive stores for a time outside its date fields (1980 to 2107, local
+// time): the first moment of 1980 for an earlier one; for a later one the last moment of 2107
+// (the kernel's drivers) or, by exfat-fuse, the time with its year counted modulo 128 in a
+// calendar where every fourth year leaps, so 128 years are always the same number of days
+// (2150-06-01 comes back as 2022-05-31). None for a time the drive holds.
+struct DosStoredTimes {
+    int count = 0;
+    int64_t times[2] = {};
+};
+
+DosStoredTimes StoredOnDosDrive(int64_t unixSeconds) {
+    constexpr int64_t kFirst = 315532800;           // 1980-01-01 00:00:00, in local time
+    constexpr int64_t kAfterLast = 4354819200;      // 2108-01-01 00:00:00, in local time
+    constexpr int64_t kYearsWrap = 46752 * 86400LL;  // 128 years of 365 days plus 32 leap days
+    const int64_t local = unixSeconds + platform::LocalOffsetSeconds(unixSeconds);
+    DosStoredTimes stored;
+    if (local < kFirst) {
+        stored.times[stored.count++] = kFirst - platform::LocalOffsetSeconds(kFirst);
+    } else if (local >= kAfterLast) {
+        const int64_t last = kAfterLast - 2;
+        stored.times[stored.count++] = last - platform::LocalOffsetSeconds(last);
+        stored.times[stored.count++] = unixSeconds - (local - kFirst) / kYearsWrap * kYearsWrap;
+    }
+    return stored;
+}
+
 bool LinkRefused(int error) {
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
@@ -59,14 +85,23 @@ bool LinkRefused(int error) {
 }  // namespace
 
 std::string DestinationRules::Key(std::string_view name) const {
-    return traits_.ignoresCase ? UpperCase(name) : std::string(name);
+    return traits_.ignoresCase ? FoldCase(name) : std::string(name);
 }
 
-bool DestinationRules::SameTime(TDateTime source, TDateTime copy) const {
+bool DestinationRules::SameStep(int64_t source, int64_t copy) const {
     if (source == copy) return true;
-    if (!traits_.localTime) return false;
-    // Both are two-second steps of local time, so an hour's shift is exact to the second.
-    return std::llround(std::fabs(source - copy) * 86400.0) == kHourSeconds;
+    // Both are two-second steps, so an hour's shift is exact to the second.
+    return traits_.localTime && (source - copy == kHourSeconds || copy - source == kHourSeconds);
+}
+
+bool DestinationRules::SameTime(int64_t source, int64_t copy) const {
+    if (SameStep(source, copy)) return true;
+    if (!traits_.dosTimeRange) return false;
+    const DosStoredTimes stored = StoredOnDosDrive(source);
+    for (int i = 0; i < stored.count; ++i) {
+        if (SameStep(platform::TwoSecondTime(stored.times[i]), copy)) return true;
+    }
+    return false;
 }
 
 bool DestinationRules::SameFile(const AListFiles& source, const AListFiles& copy) const {

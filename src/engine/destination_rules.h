@@ -25,12 +25,14 @@ class DestinationRules {
     // The name as the file system files it: the name itself, or its letters in one case.
     std::string Key(std::string_view name) const;
 
-    // Whether a mirror file holds what its source holds: equal size and time (an hour apart
-    // counts as equal where times are kept in local time: a change of daylight saving time or
-    // of zone moves every stored time by that hour), and equal permission bits where the file
-    // system keeps them.
+    // Whether a mirror file holds what its source holds: equal size and time, and equal
+    // permission bits where the file system keeps them.
     bool SameFile(const AListFiles& source, const AListFiles& copy) const;
-    bool SameTime(TDateTime source, TDateTime copy) const;
+    // Whether the copy's two-second time `DT` is the source's as the drive keeps it: the same
+    // step; an hour apart where times are kept in local time (a change of daylight saving time
+    // or of zone moves every stored time by that hour); and for a source time the drive cannot
+    // hold, the time it stores instead.
+    bool SameTime(int64_t source, int64_t copy) const;
 
     // Why the file system cannot store this new entry of the source, known before writing
     // anything; empty when it can. The reasons are texts of the language in force.
@@ -43,6 +45,8 @@ class DestinationRules {
                               const LanguageTable& language) const;
 
   private:
+    bool SameStep(int64_t source, int64_t copy) const;
+
     platform::VolumeTraits traits_;
 };
 

@@ -40,11 +40,15 @@ Clock& SystemClock() {
     return instance;
 }
 
-TDateTime TwoSecondTime(int64_t unixSeconds) {
-    DateTimeParts parts = LocalParts(unixSeconds);
-    // The DOS time keeps seconds / 2; a leap second (60) stays as it is, as the even 60.
-    parts.time.second -= parts.time.second % 2;
-    return EncodeDateTime(parts);
+int64_t TwoSecondTime(int64_t unixSeconds) {
+    return unixSeconds - (unixSeconds & 1);  // the even second below, before 1970 too
+}
+
+int64_t LocalOffsetSeconds(int64_t unixSeconds) {
+    const time_t seconds = static_cast<time_t>(unixSeconds);
+    struct tm local = {};
+    if (localtime_r(&seconds, &local) == nullptr) return 0;
+    return local.tm_gmtoff;
 }
 
 TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds) {

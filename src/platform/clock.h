@@ -18,10 +18,13 @@ class Clock {
 
 Clock& SystemClock();
 
-// A file's modification time as the two-second `DT`: converted to local time and cut to the
-// even second below (the DOS date-time step). Two times compare equal exactly when they fall in
-// the same two-second step; times outside the DOS range keep the same rule.
-TDateTime TwoSecondTime(int64_t unixSeconds);
+// A file's modification time as the two-second `DT`: UTC seconds cut to the even second below
+// (the DOS date-time step), so two times compare equal exactly when they fall in the same
+// two-second step. Never local time: its last hour of summer time comes twice a year.
+int64_t TwoSecondTime(int64_t unixSeconds);
+
+// Seconds by which local time is ahead of UTC at that moment (negative west of Greenwich).
+int64_t LocalOffsetSeconds(int64_t unixSeconds);
 
 // Local time of a Unix time, as a TDateTime with milliseconds.
 TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds = 0);

@@ -103,6 +103,7 @@ VolumeTraits TraitsOfType(const std::string& type) {
         traits.ignoresCase = true;
         traits.windowsNames = true;
         traits.localTime = true;
+        traits.dosTimeRange = true;
         traits.keepsPermissionBits = false;
         traits.keepsLinks = false;
         if (fat) traits.maxFileSize = kFatLargestFile;

@@ -17,6 +17,9 @@ struct VolumeTraits {
     // Times are kept in local time (FAT), so a change of daylight saving time or of zone
     // shifts every stored time by an hour.
     bool localTime = false;
+    // Times are kept only from 1980 to 2107 (local time), as FAT and exFAT date fields allow;
+    // the drive stores another time for a file dated outside.
+    bool dosTimeRange = false;
     bool keepsPermissionBits = true;
     bool keepsLinks = true;
     int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit

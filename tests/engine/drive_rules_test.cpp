@@ -130,6 +130,102 @@ TEST_F(DriveRulesTest, AnHourApartIsUnchangedOnlyWhereTheDriveKeepsLocalTime) {
     EXPECT_EQ(task->kzm, 1);
 }
 
+// 02:30 comes twice in Berlin on 2026-10-25: first in summer time (00:30 UTC), then, the
+// clocks put back, in winter time (01:30 UTC). A file saved at the first and changed at the
+// second, to the same size, is a new version; only where the drive keeps local time is an hour
+// apart the same (its times all move by that hour when the clocks change).
+TEST_F(DriveRulesTest, TheHourThatComesTwiceIsTwoTimesInUtc) {
+    ScopedEnv tz("TZ", "Europe/Berlin");
+    const int64_t summer = 1792888200;  // 02:30 CEST
+    const int64_t winter = 1792891800;  // 02:30 CET
+    struct Case {
+        const char* drive;
+        int64_t source;
+        int64_t copy;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"ext4", winter, summer, true},
+        {"ext4", summer, winter, true},
+        {"ext4", winter + 1, winter, false},
+        {"exfat", winter, summer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " " + std::to_string(c.source - c.copy));
+        fs.SetVolume(platform::TraitsOfType(c.drive));
+        Src("notes.txt", "v2", c.source);
+        Mir("notes.txt", "v1", c.copy);
+        Run();
+        EXPECT_EQ(task->kzm, c.changed ? 1 : 0);
+        EXPECT_EQ(TempDir::ReadFile(mirror + "/notes.txt"), c.changed ? "v2" : "v1");
+        Analyse();
+        EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << "a second run does nothing";
+    }
+}
+
+// FAT and exFAT keep dates from 1980 to 2107 in local time; a file dated outside comes back
+// from the drive with the time it stored instead, and that is the same file.
+TEST_F(DriveRulesTest, TimesTheDriveCannotHoldAreComparedAsItStoresThem) {
+    ScopedEnv tz("TZ", "Europe/Berlin");
+    const int64_t in1975 = 170856000;         // 1975-06-01 12:00 UTC
+    const int64_t first1980 = 315529200;      // 1980-01-01 00:00 in Berlin
+    const int64_t in2150 = 5693371200;        // 2150-06-01 12:00 UTC
+    const int64_t last2107 = 4354815598;      // 2107-12-31 23:59:58 in Berlin
+    const int64_t wrapped2150 = 1653998400;   // 2022-05-31 12:00 UTC: exfat-fuse's year, mod 128
+    const int64_t in2000 = 946684800;
+    struct Case {
+        const char* what;
+        const char* drive;
+        int64_t source;
+        int64_t copy;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"1975 kept as the first moment of 1980", "exfat", in1975, first1980, false},
+        {"1975 on FAT", "vfat", in1975, first1980, false},
+        {"1975 against the next step", "exfat", in1975, first1980 + 2, true},
+        {"1975 an hour off, as local times are", "vfat", in1975, first1980 + 3600, false},
+        {"1975 on a drive that holds it", "ext4", in1975, first1980, true},
+        {"2000 is no time out of range", "exfat", in2000, first1980, true},
+        {"2150 kept as the last moment of 2107", "vfat", in2150, last2107, false},
+        {"2150 kept with its year modulo 128", "exfat", in2150, wrapped2150, false},
+        {"2150 against 2022 of the true calendar", "exfat", in2150, wrapped2150 + 86400, true},
+        {"2150 on a drive that holds it", "ext4", in2150, wrapped2150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs.SetVolume(platform::TraitsOfType(c.drive));
+        Src("old.txt", "same", c.source);
+        Mir("old.txt", "same", c.copy);
+        Analyse();
+        EXPECT_EQ(task->kzm, c.changed ? 1 : 0);
+    }
+}
+
+// Every pair of names an exFAT drive takes for one is seen as a clash, not just ASCII.
+TEST_F(DriveRulesTest, NamesThatFoldToOneAreAClashInEveryScript) {
+    fs.SetVolume(platform::TraitsOfType("exfat"));
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"λόγος.txt", "ΛΌΓΟΣ.txt"}, {"ς", "σ"},   {"Việt", "VIỆT"}, {"ǎ", "Ǎ"},
+        {"ＡＢＣ", "ａｂｃ"},       {"Ⅻ", "ⅻ"}, {"Ⓐ", "ⓐ"},       {"Արամ", "ԱՐԱՄ"},
+    };
+    for (const auto& [a, b] : pairs) {
+        Src(a, "first");
+        Src(b, "second");
+    }
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ui.failures.clear();
+        Run();
+        EXPECT_EQ(task->kei, round == 1 ? 8 : 0) << "one of each pair";
+        ASSERT_EQ(ui.failures.size(), 8u);
+        for (const auto& failure : ui.failures) {
+            EXPECT_THAT(failure.reason, HasSubstr("имена различаются только регистром букв"));
+        }
+    }
+    EXPECT_EQ(NamesIn(mirror).size(), 8u);
+}
+
 TEST_F(DriveRulesTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
     TempDir::SetMode(Src("a.sh", "a"), 0755);
     TempDir::SetMode(Mir("a.sh", "a"), 0644);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "engine_fixture.h"
+#include "platform/clock.h"
 
 namespace twinfold::testing {
 namespace {
@@ -82,6 +83,13 @@ class ExfatDriveTest : public EngineTest {
         ASSERT_EQ(mkdir(dst.c_str(), 0777), 0);
         mirror = dst + "/src";
         NewTask();
+    }
+
+    // Unmounts and mounts the drive again, as a stick pulled out and put back: the driver then
+    // reads every time from the drive, no longer from what it was told.
+    static bool Remount() {
+        return Shell("umount " + Quoted(mountPoint_)) == 0 &&
+               Shell("mount.exfat-fuse " + loop_ + " " + Quoted(mountPoint_)) == 0;
     }
 
     std::string FirstListed(const std::set<std::string>& among) {
@@ -158,6 +166,74 @@ TEST_F(ExfatDriveTest, ARenameOnlyInCaseRenamesTheMirrorsEntry) {
     EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"REPORT.txt", "photos"}));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/photos/a.jpg"), "jpeg");
     EXPECT_TRUE(ui.failures.empty());
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+// The drive folds letter case in every script: each pair is one name there.
+TEST_F(ExfatDriveTest, NamesOfOtherScriptsDifferingInCaseClashAndRenamesFollow) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"λόγος.txt", "ΛΌΓΟΣ.txt"},
+        {"Việt.txt", "VIỆT.txt"},
+        {"ａｂｃ.txt", "ＡＢＣ.txt"},
+        {"Արամ.txt", "ԱՐԱՄ.txt"},
+    };
+    for (const auto& [lower, upper] : pairs) {
+        Src(lower, "lower");
+        Src(upper, "upper");
+    }
+    Run();
+    EXPECT_EQ(task->kei, 4) << "one of each pair";
+    EXPECT_EQ(ui.failures.size(), 4u);
+    EXPECT_EQ(NamesIn(mirror).size(), 4u);
+    ui.failures.clear();
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << "the second run copies nothing";
+    EXPECT_EQ(ui.failures.size(), 4u) << "and tells the clashes again";
+
+    // With one spelling left in the source, a rename to it renames the mirror's entry.
+    std::set<std::string> expected;
+    for (const auto& [lower, upper] : pairs) {
+        const bool lowerKept = NamesIn(mirror).count(lower) == 1;
+        ASSERT_EQ(std::remove((src + "/" + (lowerKept ? upper : lower)).c_str()), 0);
+        const std::string renamed = lowerKept ? upper : lower;
+        ASSERT_EQ(rename((src + "/" + (lowerKept ? lower : upper)).c_str(),
+                         (src + "/" + renamed).c_str()),
+                  0);
+        expected.insert(renamed);
+    }
+    ui.failures.clear();
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{0, 0, 0, 0, 4, 0})) << "renamed, nothing copied";
+    EXPECT_EQ(NamesIn(mirror), expected);
+    EXPECT_TRUE(ui.failures.empty());
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
+// The drive keeps dates from 1980 to 2107: a file of 1975 comes back as the first moment of
+// 1980 once the drive is read anew, and one of 2150 with its year counted modulo 128 (2022).
+// Neither is copied again.
+TEST_F(ExfatDriveTest, FilesDatedOutsideTheDrivesYearsSettleAfterARemount) {
+    const int64_t in1975 = 170856000;    // 1975-06-01 12:00 UTC
+    const int64_t in2150 = 5693371200;   // 2150-06-01 12:00 UTC
+    Src("1975.txt", "old", in1975);
+    Src("2150.txt", "future", in2150);
+    Run();
+    EXPECT_EQ(task->kei, 2);
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+    ASSERT_TRUE(Remount());
+    struct stat st;
+    ASSERT_EQ(stat((mirror + "/1975.txt").c_str(), &st), 0);
+    const int64_t first1980 = 315532800 - platform::LocalOffsetSeconds(315532800);
+    EXPECT_EQ(st.st_mtime, first1980) << "what the drive stores";
+    ASSERT_EQ(stat((mirror + "/2150.txt").c_str(), &st), 0);
+    EXPECT_LT(st.st_mtime, in2150 - 100LL * 365 * 86400) << "what the drive stores";
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << "nothing copied again";
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/2150.txt"), "future");
+    ASSERT_TRUE(Remount());
     Analyse();
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
 }

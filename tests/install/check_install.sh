@@ -98,6 +98,7 @@ else
   info=$(dpkg-deb -f "$deb" Package Section Depends)
   grep -q "^Section: utils" <<<"$info" || fail "package section: $info"
   grep -q "^Depends: .*libqt6widgets6" <<<"$info" || fail "package dependencies: $info"
+  grep -q "^Depends: .*libicu[0-9]" <<<"$info" || fail "package dependencies (ICU): $info"
   if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package is not installed (dpkg -i needs root)"
   elif dpkg-query -W -f='${Status}' velmor-twinfold 2>/dev/null | grep -q "install ok installed"; then

@@ -9,23 +9,25 @@ namespace {
 
 using testing::ScopedEnv;
 
-TEST(TwoSecondTime, SameStepIsEqualNextStepIsNot) {
-    ScopedEnv tz("TZ", "UTC");
+TEST(TwoSecondTime, CutsUtcSecondsToTheEvenSecondBelowInEveryZone) {
+    ScopedEnv tz("TZ", "MSK-3");
     const int64_t ten = 1700042400;  // 2023-11-15 10:00:00 UTC
-    EXPECT_EQ(TwoSecondTime(ten), TwoSecondTime(ten + 1));
-    EXPECT_NE(TwoSecondTime(ten + 1), TwoSecondTime(ten + 2));
-    EXPECT_EQ(TwoSecondTime(ten + 1), EncodeDate(2023, 11, 15) + EncodeTime(10, 0, 0));
+    EXPECT_EQ(TwoSecondTime(ten), ten);
+    EXPECT_EQ(TwoSecondTime(ten + 1), ten);
+    EXPECT_EQ(TwoSecondTime(ten + 2), ten + 2);
+    // Before 1970 the step is still the even second below.
+    const int64_t in1950 = -631151999;  // 1950-01-01 00:00:01 UTC
+    EXPECT_EQ(TwoSecondTime(in1950), in1950 - 1);
+    EXPECT_EQ(TwoSecondTime(in1950 - 1), in1950 - 1);
 }
 
-TEST(TwoSecondTime, UsesLocalTimeAndKeepsTheRuleOutsideTheDosRange) {
-    ScopedEnv tz("TZ", "MSK-3");
-    // 1970-01-01 00:00:01 UTC is 03:00:01 in Moscow; 1900 and 2200 lie outside DOS dates.
-    EXPECT_EQ(TwoSecondTime(1), EncodeDate(1970, 1, 1) + EncodeTime(3, 0, 0));
-    const int64_t in1950 = -631151999;  // 1950-01-01 00:00:01 UTC
-    EXPECT_EQ(TwoSecondTime(in1950), TwoSecondTime(in1950 - 1));
-    EXPECT_NE(TwoSecondTime(in1950), TwoSecondTime(in1950 + 1));
-    const int64_t in2200 = 7258118401;  // 2200-01-01 00:00:01 UTC
-    EXPECT_EQ(TwoSecondTime(in2200), EncodeDate(2200, 1, 1) + EncodeTime(3, 0, 0));
+TEST(LocalOffsetSeconds, FollowsTheZoneAndItsSummerTime) {
+    ScopedEnv tz("TZ", "Europe/Berlin");
+    EXPECT_EQ(LocalOffsetSeconds(1700042400), 3600);      // November 2023
+    EXPECT_EQ(LocalOffsetSeconds(1690000000), 7200);      // July 2023
+    EXPECT_EQ(LocalOffsetSeconds(5693371200), 7200);      // June 2150
+    ScopedEnv west("TZ", "America/New_York");
+    EXPECT_EQ(LocalOffsetSeconds(1700042400), -5 * 3600);
 }
 
 TEST(LocalDateTime, KeepsMilliseconds) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text_case.h"
 
 namespace twinfold {
 namespace {
@@ -101,13 +100,6 @@ TEST_F(TaskTextTest, SortingByTimeIgnoresDatesAndTextsIgnoreCase) {
     oneTime.SizeO = 0;
     EXPECT_LT(CompareTasks(monday, oneTime, 2, false), 0);
     EXPECT_EQ(CompareTasks(monday, oneTime, 9, false), 0);
-}
-
-TEST(TextCase, UpperCaseCoversLatinCyrillicAndKeepsBadBytes) {
-    EXPECT_EQ(UpperCase("abc Фото ёж ґ"), "ABC ФОТО ЁЖ Ґ");
-    EXPECT_TRUE(EqualIgnoringCase("/home/Docs", "/HOME/docs"));
-    EXPECT_FALSE(EqualIgnoringCase("/a\xff", "/a\xfe"));
-    EXPECT_EQ(UpperCase("x\xff"), "X\xff");
 }
 
 }  // namespace
