@@ -63,8 +63,8 @@ struct DosStoredTimes {
 };
 
 DosStoredTimes StoredOnDosDrive(int64_t unixSeconds) {
-    constexpr int64_t kFirst = 315532800;           // 1980-01-01 00:00:00, in local time
-    constexpr int64_t kAfterLast = 4354819200;      // 2108-01-01 00:00:00, in local time
+    constexpr int64_t kFirst = 315532800;            // 1980-01-01 00:00:00, in local time
+    constexpr int64_t kAfterLast = 4354819200;       // 2108-01-01 00:00:00, in local time
     constexpr int64_t kYearsWrap = 46752 * 86400LL;  // 128 years of 365 days plus 32 leap days
     const int64_t local = unixSeconds + platform::LocalOffsetSeconds(unixSeconds);
     DosStoredTimes stored;

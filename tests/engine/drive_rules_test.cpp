@@ -167,11 +167,11 @@ TEST_F(DriveRulesTest, TheHourThatComesTwiceIsTwoTimesInUtc) {
 // from the drive with the time it stored instead, and that is the same file.
 TEST_F(DriveRulesTest, TimesTheDriveCannotHoldAreComparedAsItStoresThem) {
     ScopedEnv tz("TZ", "Europe/Berlin");
-    const int64_t in1975 = 170856000;         // 1975-06-01 12:00 UTC
-    const int64_t first1980 = 315529200;      // 1980-01-01 00:00 in Berlin
-    const int64_t in2150 = 5693371200;        // 2150-06-01 12:00 UTC
-    const int64_t last2107 = 4354815598;      // 2107-12-31 23:59:58 in Berlin
-    const int64_t wrapped2150 = 1653998400;   // 2022-05-31 12:00 UTC: exfat-fuse's year, mod 128
+    const int64_t in1975 = 170856000;        // 1975-06-01 12:00 UTC
+    const int64_t first1980 = 315529200;     // 1980-01-01 00:00 in Berlin
+    const int64_t in2150 = 5693371200;       // 2150-06-01 12:00 UTC
+    const int64_t last2107 = 4354815598;     // 2107-12-31 23:59:58 in Berlin
+    const int64_t wrapped2150 = 1653998400;  // 2022-05-31 12:00 UTC: exfat-fuse's year, mod 128
     const int64_t in2000 = 946684800;
     struct Case {
         const char* what;
@@ -206,7 +206,7 @@ TEST_F(DriveRulesTest, TimesTheDriveCannotHoldAreComparedAsItStoresThem) {
 TEST_F(DriveRulesTest, NamesThatFoldToOneAreAClashInEveryScript) {
     fs.SetVolume(platform::TraitsOfType("exfat"));
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"λόγος.txt", "ΛΌΓΟΣ.txt"}, {"ς", "σ"},   {"Việt", "VIỆT"}, {"ǎ", "Ǎ"},
+        {"λόγος.txt", "ΛΌΓΟΣ.txt"}, {"ς", "σ"}, {"Việt", "VIỆT"}, {"ǎ", "Ǎ"},
         {"ＡＢＣ", "ａｂｃ"},       {"Ⅻ", "ⅻ"}, {"Ⓐ", "ⓐ"},       {"Արամ", "ԱՐԱՄ"},
     };
     for (const auto& [a, b] : pairs) {

@@ -215,8 +215,8 @@ TEST_F(ExfatDriveTest, NamesOfOtherScriptsDifferingInCaseClashAndRenamesFollow) 
 // 1980 once the drive is read anew, and one of 2150 with its year counted modulo 128 (2022).
 // Neither is copied again.
 TEST_F(ExfatDriveTest, FilesDatedOutsideTheDrivesYearsSettleAfterARemount) {
-    const int64_t in1975 = 170856000;    // 1975-06-01 12:00 UTC
-    const int64_t in2150 = 5693371200;   // 2150-06-01 12:00 UTC
+    const int64_t in1975 = 170856000;   // 1975-06-01 12:00 UTC
+    const int64_t in2150 = 5693371200;  // 2150-06-01 12:00 UTC
     Src("1975.txt", "old", in1975);
     Src("2150.txt", "future", in2150);
     Run();

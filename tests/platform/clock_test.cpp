@@ -23,9 +23,9 @@ TEST(TwoSecondTime, CutsUtcSecondsToTheEvenSecondBelowInEveryZone) {
 
 TEST(LocalOffsetSeconds, FollowsTheZoneAndItsSummerTime) {
     ScopedEnv tz("TZ", "Europe/Berlin");
-    EXPECT_EQ(LocalOffsetSeconds(1700042400), 3600);      // November 2023
-    EXPECT_EQ(LocalOffsetSeconds(1690000000), 7200);      // July 2023
-    EXPECT_EQ(LocalOffsetSeconds(5693371200), 7200);      // June 2150
+    EXPECT_EQ(LocalOffsetSeconds(1700042400), 3600);  // November 2023
+    EXPECT_EQ(LocalOffsetSeconds(1690000000), 7200);  // July 2023
+    EXPECT_EQ(LocalOffsetSeconds(5693371200), 7200);  // June 2150
     ScopedEnv west("TZ", "America/New_York");
     EXPECT_EQ(LocalOffsetSeconds(1700042400), -5 * 3600);
 }
