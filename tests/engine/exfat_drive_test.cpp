@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -226,8 +227,9 @@ TEST_F(ExfatDriveTest, FilesDatedOutsideTheDrivesYearsSettleAfterARemount) {
     ASSERT_TRUE(Remount());
     struct stat st;
     ASSERT_EQ(stat((mirror + "/1975.txt").c_str(), &st), 0);
+    // 1980-01-01 00:00 local time, give or take the summer hour the driver may count.
     const int64_t first1980 = 315532800 - platform::LocalOffsetSeconds(315532800);
-    EXPECT_EQ(st.st_mtime, first1980) << "what the drive stores";
+    EXPECT_LE(std::llabs(st.st_mtime - first1980), 3600) << "what the drive stores";
     ASSERT_EQ(stat((mirror + "/2150.txt").c_str(), &st), 0);
     EXPECT_LT(st.st_mtime, in2150 - 100LL * 365 * 86400) << "what the drive stores";
     Run();
