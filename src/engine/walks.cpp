@@ -467,8 +467,7 @@ class Walker {
         if (mounts.empty()) mounts.push_back(path);
         for (const std::string& mount : mounts) {
             if (!mountsReported_.insert(mount).second) continue;
-            ReportFailure(ctx_, FailedAction::Delete, mount,
-                          ctx_.Text(kMountedDriveRow));
+            ReportFailure(ctx_, FailedAction::Delete, mount, ctx_.Text(kMountedDriveRow));
         }
     }
 

@@ -150,8 +150,8 @@ Status CopyEntry(platform::FileSystem& fs, const Planned& entry, const std::stri
         case EntryKind::Other:
             break;
     }
-    if (const Status made = fs.MakeSpecial(target, within, info.fileType, info.mode,
-                                           info.specialDevice);
+    if (const Status made =
+            fs.MakeSpecial(target, within, info.fileType, info.mode, info.specialDevice);
         !made.ok()) {
         return made;
     }

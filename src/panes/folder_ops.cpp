@@ -165,7 +165,8 @@ namespace {
 // A list of "entry — reason" lines under a heading, the first few of them.
 std::string Listed(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text = heading + ":\r";
-    for (size_t i = 0; i < lines.size() && i < kReasonsShown; ++i) text += "\r" + kIndent + lines[i];
+    for (size_t i = 0; i < lines.size() && i < kReasonsShown; ++i)
+        text += "\r" + kIndent + lines[i];
     if (lines.size() > kReasonsShown)
         text += "\r" + kIndent + "… (" + std::to_string(lines.size()) + ")";
     return text;

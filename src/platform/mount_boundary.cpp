@@ -20,8 +20,8 @@ bool MountIdentityAt(int folder, const char* name, MountIdentity& out) {
     }
 #endif
     struct stat plain;
-    const int result = self ? fstat(folder, &plain)
-                            : fstatat(folder, name, &plain, AT_SYMLINK_NOFOLLOW);
+    const int result =
+        self ? fstat(folder, &plain) : fstatat(folder, name, &plain, AT_SYMLINK_NOFOLLOW);
     if (result != 0) return false;
     out.device = plain.st_dev;
     out.inode = plain.st_ino;

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -189,8 +189,8 @@ class RealFileSystemImpl final : public FileSystem {
             if (kind == EntryKind::Folder) {
                 if (!selfKnown) selfKnown = MountIdentityAt(folder, "", self);
                 MountIdentity here;
-                out.back().mountPoint = !selfKnown || !MountIdentityAt(folder, name, here) ||
-                                        !SameMount(here, self);
+                out.back().mountPoint =
+                    !selfKnown || !MountIdentityAt(folder, name, here) || !SameMount(here, self);
             }
             return Status::Ok();
         });

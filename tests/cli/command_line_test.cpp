@@ -136,11 +136,12 @@ TEST_F(UnattendedTest, AMirrorInsideItsOwnSourceIsRefusedWhateverItsPathSays) {
     std::string why;
     auto bound = ScopedMount::Bind(dir.Path("data"), alias, why);
     if (!bound) GTEST_SKIP() << why;
+    dir.MakeFolder("data/backups");
     const CliResult result =
         RunCli({"sync", dir.Path("data"), alias + "/backups", "--yes"}, dir.path());
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("Нельзя копировать саму в себя"));
-    EXPECT_FALSE(TempDir::Exists(dir.Path("data/backups")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("data/backups/data")));
 }
 
 TEST_F(UnattendedTest, AnEmptySourceEmptiesItsMirrorOnlyWhenAllowed) {

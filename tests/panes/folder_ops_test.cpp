@@ -454,9 +454,9 @@ TEST_F(OpsFixture, AMoveAcrossDrivesIsRefusedBeforeCopyingWhatCannotGo) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     const std::string& text = ui.boxes[0].text;
     EXPECT_EQ(text.rfind("Нельзя перенести на другой диск:\r", 0), 0u) << text;
-    EXPECT_NE(text.find(dir.Path("vol/a/pipe") + " — " +
-                        state.Language.LangText(kNoSpecialFilesRow)),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(dir.Path("vol/a/pipe") + " — " + state.Language.LangText(kNoSpecialFilesRow)),
+        std::string::npos)
         << text;
     // Whichever of the two the folder lists second is the one named.
     const bool besideDocs = text.find("рядом с Docs: имена различаются") != std::string::npos;

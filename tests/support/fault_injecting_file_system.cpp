@@ -108,11 +108,9 @@ Status FaultInjectingFileSystem::MakeSpecial(const std::string& path, const std:
     return inner_.MakeSpecial(path, within, fileType, mode, device);
 }
 
-Status FaultInjectingFileSystem::MakeHardLink(const std::string& existing,
-                                              const std::string& path,
+Status FaultInjectingFileSystem::MakeHardLink(const std::string& existing, const std::string& path,
                                               const std::string& within) {
-    if (const FaultRule* rule = Check(FsOp::Copy, existing, path))
-        return Status::Fail(rule->error);
+    if (const FaultRule* rule = Check(FsOp::Copy, existing, path)) return Status::Fail(rule->error);
     return inner_.MakeHardLink(existing, path, within);
 }
 
