@@ -147,5 +147,26 @@ TEST_F(DeleteStepTest, ADriveMountedInTheMirrorIsLeftAlone) {
         EXPECT_EQ(failure.reason, state.Language.LangText(kMountedDriveRow));
 }
 
+// A drive whose root is the mirror: its lost+found and the Trash it keeps there are the drive's,
+// neither extras to delete or trash nor entries to compare, on this run or the next.
+TEST_F(DeleteStepTest, TheDrivesOwnEntriesAtTheMirrorsRootAreLeftAlone) {
+    state.settings.UseRecycleBin = true;
+    Src("photo.jpg");
+    const std::string root = dir.MakeFolder("dst/src");
+    std::string why;
+    auto drive = ScopedMount::Ext4(root, why);
+    if (!drive) GTEST_SKIP() << why;
+    Mir("old.jpg");
+    Run();
+    EXPECT_THAT(ui.FailedPaths(), IsEmpty());
+    EXPECT_TRUE(TempDir::Exists(mirror + "/lost+found"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/.Trash-0/files/old.jpg"));
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"lost+found", ".Trash-0", "photo.jpg"}));
+
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << message;
+    EXPECT_THAT(ui.FailedPaths(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace twinfold::testing
