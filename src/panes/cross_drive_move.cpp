@@ -1,6 +1,8 @@
 #include "panes/cross_drive_move.h"
 
+#include <cerrno>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -162,7 +164,20 @@ Status CopyEntry(platform::FileSystem& fs, const Planned& entry, const std::stri
 Status CopyPlanned(platform::FileSystem& fs, const std::vector<Planned>& entries,
                    const std::string& from, const std::string& to, const std::string& within,
                    std::string& failed) {
+    // The folder is made new here: one that appeared meanwhile is neither merged with nor
+    // taken away again.
+    std::unique_ptr<platform::FolderHandle> parent;
+    bool created = false;
+    Status made = fs.OpenFolder(within, within, parent);
+    if (made.ok()) made = fs.MakeSubfolder(*parent, to.substr(to.rfind('/') + 1), created);
+    if (made.ok() && !created) made = Status::Fail(EEXIST);
+    parent.reset();
+    if (!made.ok()) {
+        failed = to;
+        return made;
+    }
     for (const Planned& entry : entries) {
+        if (entry.relative.empty()) continue;  // made above
         const Status copied = CopyEntry(fs, entry, from, to, within);
         if (!copied.ok()) {
             failed = Below(from, entry.relative);
