@@ -30,6 +30,8 @@ struct AListFiles {
     // A source entry the mirror's drive cannot store: another entry of its level takes the
     // same name there, the drive ignoring letter case.
     bool NameClash = false;
+    // A folder where another drive is mounted: never entered or deleted by the mirror's walks.
+    bool MountPoint = false;
 
     bool IsFolder() const { return Size < 0; }
 };

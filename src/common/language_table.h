@@ -23,7 +23,7 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 184;
+constexpr int kBuiltInRowCount = 191;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
@@ -48,6 +48,16 @@ constexpr int kPathTooLongRow = 182;
 // Refusal to run a task whose stored path is at the limit (it may have been cut), followed by
 // the path.
 constexpr int kPathMayBeCutRow = 183;
+// After a folder path: a drive is mounted there, so a delete or clear left it and its parents.
+constexpr int kMountedDriveRow = 184;
+// A move to another drive refused before anything was copied, followed by ":" and the entries.
+constexpr int kCannotMoveRow = 185;
+constexpr int kSocketRow = 186;
+constexpr int kDeviceNeedsAdminRow = 187;
+constexpr int kNoSpecialFilesRow = 188;
+// A move to another drive that left entries in the source, followed by ":" and the entries.
+constexpr int kStayedInSourceRow = 189;
+constexpr int kChangedDuringMoveRow = 190;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

@@ -89,6 +89,8 @@ struct ProgramState {
     std::string RunPairsText;           // folder pairs of the current run
 
     std::string ProgramDir;
+    // A data file that was there but could not be read when loaded: never saved over.
+    std::string UnreadDataFile;
 
     void MarkModified() { Modified = true; }
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/copy_worker.h"
 #include "engine/file_ops.h"
@@ -84,6 +85,11 @@ class Walker {
                     AfterFolder();
                     continue;
                 }
+                if (entry->MountPoint) {
+                    // Another drive's: not planned, and a run only names it.
+                    if (!counting_) RemoveExtraFolder(destinationFolder + entry->Name);
+                    continue;
+                }
                 FileListOwner contents;
                 FileList* children = Children(*entry, childDestination, false, contents);
                 if (counting_) {
@@ -94,9 +100,13 @@ class Walker {
                     TrashExtraFolder(destinationFolder, *entry, children, childDestination);
                 } else {
                     // Its files go one by one first; the folder follows even after an abort.
+                    // What failed on the way is told only if it outlives the folder's removal.
+                    extraDepth_ += 1;
                     Delete(nullptr, children, std::string(), childDestination);
                     AfterFolder();
+                    extraDepth_ -= 1;
                     RemoveExtraFolder(destinationFolder + entry->Name);
+                    if (extraDepth_ == 0) SettleDeferred();
                 }
             } else if (const AListFiles* match = sourceIndex.Find(entry->Name);
                        match == nullptr || !SameKind(*match, *entry)) {
@@ -421,9 +431,44 @@ class Walker {
             task_.kud += 1;
             task_.kudRzm += entry.Size;
         } else {
-            ReportFailure(ctx_, FailedAction::Delete, path, status);
+            Failed(path, status);
         }
         ReportProgress(ctx_, entry.Size);
+    }
+
+    // A delete that failed inside an extra folder waits for that folder's removal, which may
+    // take the entry with it.
+    void Failed(const std::string& path, const Status& status) {
+        if (extraDepth_ > 0) {
+            deferred_.push_back({path, status});
+        } else {
+            ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+    }
+
+    // Once the outermost extra folder is dealt with: what went with it counts as deleted (its
+    // bytes were measured with the folder), what remains is told.
+    void SettleDeferred() {
+        for (const auto& [path, status] : deferred_) {
+            platform::EntryInfo info;
+            if (ctx_.fs.Lstat(RemoveTrailingSlash(path), info).error == ENOENT) {
+                task_.kud += 1;
+            } else {
+                ReportFailure(ctx_, FailedAction::Delete, path, status);
+            }
+        }
+        deferred_.clear();
+    }
+
+    // A folder kept because a drive is mounted in it (or on it): the mount points are named,
+    // each once.
+    void ReportMounts(const std::string& path) {
+        std::vector<std::string> mounts = ctx_.fs.MountPointsWithin(path);
+        if (mounts.empty()) mounts.push_back(path);
+        for (const std::string& mount : mounts) {
+            if (!mountsReported_.insert(mount).second) continue;
+            ReportFailure(ctx_, FailedAction::Delete, mount, ctx_.Text(kMountedDriveRow));
+        }
     }
 
     // An entry already gone (another run, another program) is what the delete wanted.
@@ -436,8 +481,10 @@ class Walker {
         if (Deleted(status)) {
             task_.kud += 1;
             task_.kudRzm += left;
+        } else if (status.error == platform::kMountedDriveError) {
+            ReportMounts(path);
         } else {
-            ReportFailure(ctx_, FailedAction::Delete, path, status);
+            Failed(path, status);
         }
     }
 
@@ -603,6 +650,9 @@ class Walker {
     const ScanOptions scanOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
+    int extraDepth_ = 0;  // extra folders being emptied, one inside another
+    std::vector<std::pair<std::string, Status>> deferred_;
+    std::unordered_set<std::string> mountsReported_;
     // Files-only mode: the names this walk gave out, in its plan and on the disk.
     std::unordered_set<std::string> plannedNames_;
     std::unordered_set<std::string> placedNames_;

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <unordered_set>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "common/text_helpers.h"
 #include "engine/scan.h"
+#include "panes/cross_drive_move.h"
 #include "panes/pane_sync.h"
 
 namespace twinfold::panes {
@@ -45,6 +47,19 @@ void Warn(const FolderOps& ops, const std::string& text) {
 bool Exists(platform::FileSystem& fs, const std::string& path) {
     platform::EntryInfo info;
     return !path.empty() && fs.Lstat(RemoveTrailingSlash(path), info).ok();
+}
+
+// The folders where a drive is mounted that kept a delete from `path` (or `path` itself with
+// the system's reason when none can be named), each with the reason.
+std::vector<std::string> KeptByMounts(const FolderOps& ops, const std::string& path,
+                                      const platform::Status& status) {
+    std::vector<std::string> kept;
+    if (status.error == platform::kMountedDriveError) {
+        for (const std::string& mount : ops.pc.fs.MountPointsWithin(path))
+            kept.push_back(mount + " " + Text(ops, kMountedDriveRow));
+    }
+    if (kept.empty()) kept.push_back(path + " — " + status.Message());
+    return kept;
 }
 
 bool IsFolder(platform::FileSystem& fs, const std::string& path) {
@@ -147,54 +162,14 @@ void RenameFolder(const FolderOps& ops, OpTrees trees) {
 
 namespace {
 
-// Copies the folder `from` with everything in it to the new folder `to`, below `within`: names
-// as bytes, links as links, each file under a temporary name until complete. On failure
-// `failed` names the entry.
-platform::Status CopyTree(platform::FileSystem& fs, const std::string& from, const std::string& to,
-                          const std::string& within, std::string& failed) {
-    platform::EntryInfo self;
-    if (platform::Status st = fs.Lstat(from, self); !st.ok()) {
-        failed = from;
-        return st;
-    }
-    if (platform::Status st = fs.MakeFolder(to, within); !st.ok()) {
-        failed = to;
-        return st;
-    }
-    std::vector<platform::EntryInfo> entries;
-    if (platform::Status st = fs.ListFolder(from, entries); !st.ok()) {
-        failed = from;
-        return st;
-    }
-    for (const auto& entry : entries) {
-        const std::string source = JoinPath(from, entry.name);
-        const std::string target = JoinPath(to, entry.name);
-        const platform::Status st = entry.kind == platform::EntryKind::Folder
-                                        ? CopyTree(fs, source, target, within, failed)
-                                        : fs.CopyFile(source, target, within, false);
-        if (!st.ok()) {
-            if (failed.empty()) failed = source;
-            return st;
-        }
-    }
-    // The folder's own mode and time last: its contents would change the time.
-    fs.SetAttributes(to, within, self.mode, self.mtimeSec, self.mtimeNsec);
-    return platform::Status::Ok();
-}
-
-// A folder moved to another file system: copied whole, and the source deleted only once every
-// entry arrived. A copy that fails midway is taken away again; the source stays as it was.
-platform::Status MoveAcross(const FolderOps& ops, const std::string& from, const std::string& to,
-                            const std::string& destination, std::string& failed) {
-    const std::string within = RemoveTrailingSlash(destination);
-    const platform::Status copied = CopyTree(ops.pc.fs, from, to, within, failed);
-    if (!copied.ok()) {
-        ops.pc.fs.DeleteFolderTree(to, within);
-        return copied;
-    }
-    const platform::Status removed = ops.pc.fs.DeleteFolderTree(from, "");
-    if (!removed.ok()) failed = from;
-    return removed;
+// A list of "entry — reason" lines under a heading, the first few of them.
+std::string Listed(const std::string& heading, const std::vector<std::string>& lines) {
+    std::string text = heading + ":\r";
+    for (size_t i = 0; i < lines.size() && i < kReasonsShown; ++i)
+        text += "\r" + kIndent + lines[i];
+    if (lines.size() > kReasonsShown)
+        text += "\r" + kIndent + "… (" + std::to_string(lines.size()) + ")";
+    return text;
 }
 
 // Moves the first selected folder; false when the command must stop.
@@ -212,12 +187,19 @@ bool MoveFirst(const FolderOps& ops, OpTrees& trees, const std::string& destinat
         from.empty() ? platform::Status::Fail(EINVAL) : ops.pc.fs.Rename(from, to, "");
     std::string failed = from;
     if (moved.error == EXDEV) {
-        failed.clear();
-        Disk(ops, [&] { moved = MoveAcross(ops, from, to, destination, failed); });
-        if (!moved.ok() && failed == from && Exists(ops.pc.fs, to)) {
-            // Everything arrived, but the source would not go completely: both are kept.
-            Warn(ops,
-                 Text(ops, kRowMoveFailed) + ": \r\r" + kIndent + failed + " — " + moved.Message());
+        CrossDriveMoveResult across;
+        Disk(ops, [&] {
+            across = MoveAcrossDrives(ops.pc.fs, ops.state.Language, from, to, destination);
+        });
+        if (!across.refusals.empty()) {
+            Warn(ops, Listed(Text(ops, kCannotMoveRow), across.refusals));
+            return false;
+        }
+        moved = across.copyFailure;
+        failed = across.failedEntry;
+        if (moved.ok() && !across.stayed.empty()) {
+            // Everything listed arrived; what stayed in the source is kept with its node.
+            Warn(ops, Listed(Text(ops, kStayedInSourceRow), across.stayed));
             if (!otherSelected.empty()) trees.other.SetHasChildren(*otherSelected.front(), true);
             return false;
         }
@@ -306,7 +288,8 @@ void DeleteFolders(const FolderOps& ops, OpTrees trees) {
         }
         if (!removed.ok() && Exists(ops.pc.fs, path)) {
             // Still on disk: its node stays, and the user learns why.
-            failures.push_back(path + " — " + removed.Message());
+            for (std::string& why : KeptByMounts(ops, path, removed))
+                failures.push_back(std::move(why));
             Unselect(selected, node);
             continue;
         }
@@ -345,9 +328,14 @@ struct Clearing {
     size_t stayed = 0;
     std::vector<std::string>& reasons;
 
+    std::unordered_set<std::string> mountsNamed;
+
     void Failed(const std::string& path, const platform::Status& status) {
-        ++stayed;
-        if (reasons.size() < kReasonsShown) reasons.push_back(path + " — " + status.Message());
+        for (std::string& why : KeptByMounts(ops, path, status)) {
+            if (!mountsNamed.insert(why).second) continue;
+            ++stayed;
+            if (reasons.size() < kReasonsShown) reasons.push_back(std::move(why));
+        }
     }
     bool ToTrash() const { return ops.state.settings.UseRecycleBin; }
 
@@ -360,6 +348,11 @@ struct Clearing {
         }
         for (const auto& entry : entries) {
             const std::string path = JoinPath(folder, entry.name);
+            // Another drive's folder is never entered: the clear stays on its own drive.
+            if (entry.mountPoint) {
+                Failed(path, platform::Status::Fail(platform::kMountedDriveError));
+                continue;
+            }
             if (entry.kind == platform::EntryKind::Folder) {
                 Files(path);
                 continue;
@@ -373,7 +366,7 @@ struct Clearing {
         std::vector<platform::EntryInfo> entries;
         if (!ops.pc.fs.ListFolder(top, entries).ok()) return;
         for (const auto& entry : entries) {
-            if (entry.kind != platform::EntryKind::Folder) continue;
+            if (entry.kind != platform::EntryKind::Folder || entry.mountPoint) continue;
             const std::string path = JoinPath(top, entry.name);
             const platform::Status gone =
                 ToTrash() ? ops.pc.fs.MoveToTrash(path) : ops.pc.fs.DeleteFolderTree(path, top);
@@ -397,7 +390,7 @@ std::unordered_set<std::string> SubfolderNames(platform::FileSystem& fs, const s
 size_t ClearFolderContents(const FolderOps& ops, const std::string& path,
                            std::vector<std::string>& reasons) {
     if (!IsFolder(ops.pc.fs, path)) return 0;
-    Clearing clearing{ops, path, 0, reasons};
+    Clearing clearing{ops, path, 0, reasons, {}};
     clearing.Files(path);
     clearing.Folders();
     return clearing.stayed;

@@ -40,8 +40,9 @@ std::string SelectedFolderPath(const FolderNode& node);
 void CreateFolder(const FolderOps& ops, OpTrees trees);
 void RenameFolder(const FolderOps& ops, OpTrees trees);
 // Into the folder named by the other pane's field. Within one file system a rename; across file
-// systems a whole copy, the source deleted only after every entry arrived (a failed copy is
-// removed again and the source stays whole).
+// systems a whole copy, refused before copying when an entry could not arrive as it is, and
+// then the source's entries deleted only where they are as listed before the copy (a failed
+// copy is removed again and the source stays whole; what stayed is named).
 void MoveFolders(const FolderOps& ops, OpTrees trees, const std::string& otherField);
 // A folder that could not be removed keeps its node and is reported with the system's reason.
 // Afterwards the caller clears the selection and the own pane's path field.

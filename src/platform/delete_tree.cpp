@@ -1,5 +1,7 @@
 // Deleting a folder tree without ever following a link: every folder is entered with
-// O_NOFOLLOW relative to its parent, so a folder swapped for a link is not entered.
+// O_NOFOLLOW relative to its parent, so a folder swapped for a link is not entered. The walk
+// stays on the mount it starts on: a folder where a drive is mounted is never entered, and it
+// and the folders holding it stay.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,10 +13,17 @@
 #include <vector>
 
 #include "platform/file_system_ops.h"
+#include "platform/mount_boundary.h"
 
 namespace twinfold::platform {
 
 namespace {
+
+struct Deletion {
+    MountIdentity top;
+    bool mountMet = false;
+    Status first;
+};
 
 void Remember(Status& first, int error) {
     if (first.ok()) first = Status::Fail(error);
@@ -47,9 +56,10 @@ std::vector<std::string> NamesIn(int folder, Status& first) {
     return names;
 }
 
-void DeleteFolder(int parent, const std::string& name, const struct stat& st, Status& first);
+void DeleteFolder(int parent, const std::string& name, const struct stat& st, Deletion& run);
 
-void DeleteContents(int folder, Status& first) {
+void DeleteContents(int folder, Deletion& run) {
+    Status& first = run.first;
     // Names first, deletions after: some file systems skip entries of a folder that changes
     // while it is being read.
     for (const std::string& name : NamesIn(folder, first)) {
@@ -58,14 +68,22 @@ void DeleteContents(int folder, Status& first) {
         struct stat st;
         if ((error == EISDIR || error == EPERM) &&
             fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            DeleteFolder(folder, name, st, first);
+            MountIdentity here;
+            if (!MountIdentityAt(folder, name.c_str(), here) || !SameMount(here, run.top)) {
+                run.mountMet = true;  // another drive's: left alone, with its parents
+                continue;
+            }
+            DeleteFolder(folder, name, st, run);
             continue;
         }
+        // A file with something mounted over it.
+        if (error == EBUSY) run.mountMet = true;
         Remember(first, error);
     }
 }
 
-void DeleteFolder(int parent, const std::string& name, const struct stat& st, Status& first) {
+void DeleteFolder(int parent, const std::string& name, const struct stat& st, Deletion& run) {
+    Status& first = run.first;
     // A read-only folder cannot lose its entries: open it up first. AT_SYMLINK_NOFOLLOW makes
     // the change fail rather than reach through a link swapped in meanwhile.
     if ((st.st_mode & S_IRWXU) != S_IRWXU) {
@@ -76,7 +94,7 @@ void DeleteFolder(int parent, const std::string& name, const struct stat& st, St
         Remember(first, errno == ENOTDIR ? ELOOP : errno);
         return;
     }
-    DeleteContents(folder.get(), first);
+    DeleteContents(folder.get(), run);
     folder.Reset();
     if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
         Remember(first, errno);
@@ -95,12 +113,19 @@ Status DeleteTreeAt(LocatedPath& where) {
     if (S_ISLNK(st.st_mode)) return Status::Fail(ELOOP);
     if (!S_ISDIR(st.st_mode)) return Status::Fail(ENOTDIR);
 
-    Status first;
-    DeleteFolder(parent, where.name, st, first);
+    // A drive mounted on the folder itself: its contents are the drive's.
+    Deletion run;
+    MountIdentity holder;
+    if (!MountIdentityAt(parent, name, run.top) || !MountIdentityAt(parent, "", holder)) {
+        return Status::Fail(errno);
+    }
+    if (!SameMount(run.top, holder)) return Status::Fail(kMountedDriveError);
+    DeleteFolder(parent, where.name, st, run);
     if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         return Status::Ok();
     }
-    return first.ok() ? Status::Fail(ENOTEMPTY) : first;
+    if (run.mountMet) return Status::Fail(kMountedDriveError);
+    return run.first.ok() ? Status::Fail(ENOTEMPTY) : run.first;
 }
 
 }  // namespace twinfold::platform

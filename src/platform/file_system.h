@@ -12,6 +12,7 @@
 // path outside `within` fails with EXDEV. An empty `within` means the caller takes the whole path
 // as given (the user named it).
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +41,22 @@ struct EntryInfo {
     uint32_t mode = 0;      // st_mode & 07777
     bool hidden = false;    // the name begins with "."
     bool readOnly = false;  // the owner has no write permission
+    // A folder on which another drive (or a bind mount) is mounted: it belongs to that drive.
+    bool mountPoint = false;
+    uint32_t fileType = 0;  // st_mode & S_IFMT, telling FIFOs, sockets and devices apart
+    uint64_t device = 0;    // st_dev and st_ino: the entry's identity
+    uint64_t inode = 0;
+    uint64_t specialDevice = 0;  // st_rdev of a device node
+    uint32_t links = 0;          // hard links to it
 };
+
+// What an entry of kind Other is.
+enum class SpecialKind : uint8_t { None, Fifo, Socket, CharDevice, BlockDevice };
+SpecialKind SpecialKindOf(const EntryInfo& entry);
+
+// DeleteFolderTree fails with this when the folder is, or holds, a folder where a drive is
+// mounted: that folder and the folders holding it are kept, nothing of the drive is touched.
+inline constexpr int kMountedDriveError = EBUSY;
 
 // Called after each block of a copy with the bytes written so far and the file's size.
 // Returning false cancels the copy (the operation then fails with ECANCELED).
@@ -53,6 +69,8 @@ struct ListOptions {
     // name is otherwise listed like any other; a copy in progress elsewhere is not listed.
     bool removeStaleTemporaries = false;
     std::string sourceFolder;
+    // FIFOs, sockets and devices are listed too (kind Other, fileType telling them apart).
+    bool includeSpecial = false;
 };
 
 // A folder resolved once, under the confinement rule above, so that many entries can be
@@ -82,11 +100,17 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     // Entries of a folder except ".", ".." and kind Other, in the order the file system returns.
-    // A path that is itself a link fails with ELOOP (resolve a linked top folder first).
+    // A path that is itself a link fails with ELOOP (resolve a linked top folder first). At the
+    // root of a mounted file system, lost+found, .Trash and .Trash-<uid> are the drive's own and
+    // are never listed.
     virtual Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
                               const ListOptions& options = {}) = 0;
     // Data of the entry itself (a link is reported as a link).
     virtual Status Lstat(const std::string& path, EntryInfo& out) = 0;
+    // Data of what the path leads to, links followed: the real folder behind a path.
+    virtual Status Stat(const std::string& path, EntryInfo& out);
+    // The folders where a drive is mounted at or below `folder`, in mount-table order.
+    virtual std::vector<std::string> MountPointsWithin(const std::string& folder);
 
     // Copies a regular file or a symbolic link (as a link with the same target) to `target`,
     // as an unnamed file linked into place when complete where the file system allows it,
@@ -121,6 +145,14 @@ class FileSystem {
     // Moves a file, link or folder to the freedesktop Trash with its .trashinfo; never deletes
     // for good when no trash can be used.
     virtual Status MoveToTrash(const std::string& path) = 0;
+    // Makes a FIFO or a device node (`fileType` as in EntryInfo, `mode` its permission bits).
+    virtual Status MakeSpecial(const std::string& path, const std::string& within,
+                               uint32_t fileType, uint32_t mode, uint64_t device);
+    // Makes `path` another hard link to the file `existing` (never through a link).
+    virtual Status MakeHardLink(const std::string& existing, const std::string& path,
+                                const std::string& within);
+    // Whether this process may make device nodes.
+    virtual bool MayMakeDevices();
     // Never replaces: an existing `to` fails with EEXIST. `within` confines both paths.
     virtual Status Rename(const std::string& from, const std::string& to,
                           const std::string& within) = 0;

@@ -7,14 +7,20 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/file_system_ops.h"
+#include "platform/mount_boundary.h"
 #include "platform/mounts.h"
 
 namespace twinfold::platform {
@@ -38,6 +44,11 @@ EntryInfo EntryFromStat(std::string name, const struct stat& st) {
     entry.mtimeNsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
     entry.mode = st.st_mode & 07777;
     entry.readOnly = entry.kind != EntryKind::Link && (st.st_mode & S_IWUSR) == 0;
+    entry.fileType = st.st_mode & S_IFMT;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.specialDevice = st.st_rdev;
+    entry.links = static_cast<uint32_t>(st.st_nlink);
     return entry;
 }
 
@@ -150,14 +161,22 @@ class RealFileSystemImpl final : public FileSystem {
             return Errno();
         }
         const int folder = fd.get();
+        // Both asked only when an entry needs them.
+        int atDriveRoot = -1;
+        MountIdentity self;
+        bool selfKnown = false;
         return ForEachName(folder, [&](const char* name, size_t length) {
+            if (IsDriveRootEntryName(std::string_view(name, length))) {
+                if (atDriveRoot < 0) atDriveRoot = IsMountRoot(folder) ? 1 : 0;
+                if (atDriveRoot == 1) return Status::Ok();
+            }
             struct stat st;
             if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) return Status::Ok();  // gone since it was listed
                 return Errno();
             }
             const EntryKind kind = KindOf(st.st_mode);
-            if (kind == EntryKind::Other) return Status::Ok();
+            if (kind == EntryKind::Other && !options.includeSpecial) return Status::Ok();
             // A name of the temporary pattern is a leftover only where the source cannot
             // explain it; a source file of that name is mirrored like any other.
             if (options.removeStaleTemporaries && !options.sourceFolder.empty() &&
@@ -167,6 +186,12 @@ class RealFileSystemImpl final : public FileSystem {
                 return Status::Ok();
             }
             out.push_back(EntryFromStat(std::string(name, length), st));
+            if (kind == EntryKind::Folder) {
+                if (!selfKnown) selfKnown = MountIdentityAt(folder, "", self);
+                MountIdentity here;
+                out.back().mountPoint =
+                    !selfKnown || !MountIdentityAt(folder, name, here) || !SameMount(here, self);
+            }
             return Status::Ok();
         });
     }
@@ -179,6 +204,63 @@ class RealFileSystemImpl final : public FileSystem {
         out.name.clear();
         return Status::Ok();
     }
+
+    Status Stat(const std::string& path, EntryInfo& out) override {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return Errno();
+        out = EntryFromStat(std::string(), st);
+        return Status::Ok();
+    }
+
+    std::vector<std::string> MountPointsWithin(const std::string& folder) override {
+        std::vector<std::string> found;
+        std::vector<std::string> roots = {StripTrailingSlashes(folder)};
+        char real[PATH_MAX];
+        if (realpath(folder.c_str(), real) != nullptr && roots[0] != real) roots.push_back(real);
+        for (const MountedFileSystem& mount : ParseMountTable(ReadMountTable())) {
+            for (const std::string& root : roots) {
+                const std::string& at = mount.mountPoint;
+                const bool inside = at == root || (at.size() > root.size() &&
+                                                   at.compare(0, root.size(), root) == 0 &&
+                                                   (root == "/" || at[root.size()] == '/'));
+                if (!inside) continue;
+                // Named as the caller named its folder.
+                std::string named = roots[0] + at.substr(root.size());
+                if (std::find(found.begin(), found.end(), named) == found.end())
+                    found.push_back(std::move(named));
+                break;
+            }
+        }
+        return found;
+    }
+
+    Status MakeSpecial(const std::string& path, const std::string& within, uint32_t fileType,
+                       uint32_t mode, uint64_t device) override {
+        if (fileType != S_IFIFO && fileType != S_IFCHR && fileType != S_IFBLK)
+            return Status::Fail(EINVAL);
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located;
+        if (mknodat(where.folder.get(), where.name.c_str(), fileType | (mode & 07777),
+                    static_cast<dev_t>(device)) != 0) {
+            return Errno();
+        }
+        // The process's umask has had its say; the bits are the original's.
+        fchmodat(where.folder.get(), where.name.c_str(), mode & 07777, 0);
+        return Status::Ok();
+    }
+
+    Status MakeHardLink(const std::string& existing, const std::string& path,
+                        const std::string& within) override {
+        LocatedPath where;
+        const Status located = LocatePath(path, within, false, where);
+        if (!located) return located;
+        if (linkat(AT_FDCWD, existing.c_str(), where.folder.get(), where.name.c_str(), 0) != 0)
+            return Errno();
+        return Status::Ok();
+    }
+
+    bool MayMakeDevices() override { return geteuid() == 0; }
 
     Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
                     bool replace, const CopyProgress& progress) override {

@@ -323,7 +323,10 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
     std::vector<uint8_t> packed;
     std::string reason;
     const DataFilePlace place = FindDataFile(path);
-    if (!place.usable()) {
+    if (!state.UnreadDataFile.empty() && state.UnreadDataFile == path) {
+        // Its tasks are not in memory: saving would lose them.
+        reason = kDataFileKeptUnreadText;
+    } else if (!place.usable()) {
         reason = place.problem;
     } else if (HS_LZSS_Compress::Compress(layout, packed, kCompressionLevel) != 0) {
         // Cannot happen with this layout (its zero fields alone pack by far more than 16 bytes),
@@ -345,11 +348,13 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
 
 DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path) {
     auto unreadable = [&](const std::string& reason) {
+        state.UnreadDataFile = path;
         ui.WarningBox(std::string(kDataFileUnreadableText) + " " + path + ":\r\r" +
                           std::string(15, ' ') + reason,
                       /*suppressible=*/false, BoxPicture::Alarmed);
         return DataFileResult::Unreadable;
     };
+    if (state.UnreadDataFile == path) state.UnreadDataFile.clear();
     const DataFilePlace place = FindDataFile(path);
     if (!place.usable()) return unreadable(place.problem);
     if (!place.exists) return DataFileResult::Missing;

@@ -85,8 +85,8 @@ DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& st
 // Packs the layout and replaces the file atomically, then clears Modified. Returns false when
 // the file could not be written (or the layout would not pack, or something other than a plain
 // file is in its place): the user has been told why with the system's reason, the old file is
-// intact and Modified stays set. `fault` is a test seam for
-// the file writing.
+// intact and Modified stays set. A file the load of this state found unreadable is never
+// written (its tasks are not in memory). `fault` is a test seam for the file writing.
 bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
                   const platform::WriteFault& fault = nullptr);
 

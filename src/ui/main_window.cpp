@@ -121,7 +121,6 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     DataFileResult loaded = DataFileResult::Missing;
     try {
         loaded = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
-        dataFileUnreadable_ = loaded == DataFileResult::Unreadable;
     } catch (...) {
     }
     if (loaded == DataFileResult::Missing && !languageByteRead_) {
@@ -515,14 +514,7 @@ bool MainWindow::FormCloseQuery() {
 }
 
 bool MainWindow::SaveData() {
-    const std::string path = DataFilePath(state_.ProgramDir);
-    if (dataFileUnreadable_) {
-        WarningBox(std::string(kDataFileNotSavedText) + " " + path + ":\r\r" +
-                       std::string(15, ' ') + kDataFileKeptUnreadText,
-                   /*suppressible=*/false, BoxPicture::Alarmed);
-        return false;
-    }
-    return SaveDataFile(state_, *this, path);
+    return SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
 }
 
 void MainWindow::FormClose() {

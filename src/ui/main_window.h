@@ -230,7 +230,6 @@ class MainWindow : public QMainWindow, public UserInterface {
     int languageApplications_ = 0;
     bool trayAvailable_ = false;
     bool closingWithoutPrompt_ = false;
-    bool dataFileUnreadable_ = false;
     std::atomic<bool> progressShown_{false};
 
     QTimer statusTimer_;

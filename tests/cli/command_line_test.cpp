@@ -8,6 +8,7 @@
 #include "common/program_state.h"
 #include "store/data_file.h"
 #include "support/recording_ui.h"
+#include "support/scoped_mount.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::testing {
@@ -107,6 +108,40 @@ TEST_F(UnattendedTest, NobodyConfirmsSoAMissingDestinationIsNeverCreated) {
         EXPECT_THAT(result.out, Not(HasSubstr("Резервный")));
         EXPECT_FALSE(TempDir::Exists(dir.Path("media")));
     }
+}
+
+// A mirror inside its own source is found by what the folders are, not by how their paths are
+// written: a destination that became a link into the source after the task was stored, or a
+// bind mount of the source. Every run checks again, `run` and `sync` alike.
+TEST_F(UnattendedTest, AMirrorInsideItsOwnSourceIsRefusedWhateverItsPathSays) {
+    dir.WriteFile("data/a.txt", "a", kTime);
+    const std::string backups = dir.MakeFolder("backups");
+    SaveTask(dir.Path("data"), backups);
+    TempDir::RemoveTree(backups);
+    dir.MakeFolder("data/inner");
+    dir.MakeLink("backups", dir.Path("data/inner"));
+    const std::string alias = dir.MakeFolder("alias");
+    const std::vector<std::vector<std::string>> lateLink = {
+        {"run", "1", "--yes", "--data", data},
+        {"sync", dir.Path("data"), backups, "--yes"},
+    };
+    for (const auto& args : lateLink) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliResult result = RunCli(args, dir.path());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("Нельзя копировать саму в себя"));
+        EXPECT_FALSE(TempDir::Exists(dir.Path("data/inner/data")));
+    }
+
+    std::string why;
+    auto bound = ScopedMount::Bind(dir.Path("data"), alias, why);
+    if (!bound) GTEST_SKIP() << why;
+    dir.MakeFolder("data/backups");
+    const CliResult result =
+        RunCli({"sync", dir.Path("data"), alias + "/backups", "--yes"}, dir.path());
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Нельзя копировать саму в себя"));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("data/backups/data")));
 }
 
 TEST_F(UnattendedTest, AnEmptySourceEmptiesItsMirrorOnlyWhenAllowed) {

@@ -1,4 +1,5 @@
-// The delete step: entries already gone, and extra folders sent to the Trash whole.
+// The delete step: entries already gone, extra folders sent to the Trash whole, failures told
+// only for what remains, and drives mounted inside the mirror left alone.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "support/scoped_env.h"
+#include "support/scoped_mount.h"
 
 namespace twinfold::testing {
 namespace {
@@ -94,6 +96,76 @@ TEST_F(DeleteStepTest, AFolderTheTrashRefusesStaysWholeAndIsReportedOnce) {
     EXPECT_EQ(task->kud, 0);
     EXPECT_EQ(TempDir::ReadFile(mirror + "/old/b.txt"), "34");
     EXPECT_EQ(state.progress.Done(), state.progress.Total()) << "its bytes still move progress";
+}
+
+// A file that would not go on its own but went with its folder is deleted, not a failure: only
+// what remains after the step is reported.
+TEST_F(DeleteStepTest, WhatWentWithItsFolderIsNoFailure) {
+    state.settings.UseRecycleBin = false;
+    Src("keep.txt");
+    Mir("keep.txt");
+    Mir("sub/a.txt", "12");
+    Mir("sub/inner/b.txt", "345");
+    Mir("stays/c.txt", "6");
+    fs.Fail(FsOp::DeleteFile, mirror + "/sub/a.txt", EACCES);
+    fs.Fail(FsOp::DeleteFolderTree, mirror + "/sub/inner", EACCES);
+    // This one outlives its folder's removal too, and is told.
+    fs.Fail(FsOp::DeleteFile, mirror + "/stays/c.txt", EACCES);
+    fs.Fail(FsOp::DeleteFolderTree, mirror + "/stays", EACCES);
+    Run();
+
+    EXPECT_FALSE(TempDir::Exists(mirror + "/sub"));
+    EXPECT_THAT(ui.FailedPaths(),
+                ::testing::UnorderedElementsAre(mirror + "/stays/c.txt", mirror + "/stays"));
+    EXPECT_EQ(task->kud, 4) << "sub, a.txt, inner and b.txt";
+    EXPECT_EQ(task->kudRzm, 5);
+}
+
+// A drive mounted inside an extra mirror folder, or on one: the run never enters it, keeps it
+// and the folders holding it, and names it.
+TEST_F(DeleteStepTest, ADriveMountedInTheMirrorIsLeftAlone) {
+    state.settings.UseRecycleBin = false;
+    Src("keep.txt");
+    Mir("keep.txt");
+    Mir("old/gone.txt");
+    const std::string inside = dir.MakeFolder("dst/src/old/mnt/stick");
+    const std::string whole = dir.MakeFolder("dst/src/card");
+    std::string why;
+    auto stick = ScopedMount::Ext4(inside, why);
+    if (!stick) GTEST_SKIP() << why;
+    auto card = ScopedMount::Ext4(whole, why);
+    if (!card) GTEST_SKIP() << why;
+    Mir("old/mnt/stick/photo.jpg", "photo");
+    Mir("card/song.mp3", "song");
+    Run();
+
+    EXPECT_EQ(TempDir::ReadFile(inside + "/photo.jpg"), "photo");
+    EXPECT_EQ(TempDir::ReadFile(whole + "/song.mp3"), "song");
+    EXPECT_FALSE(TempDir::Exists(mirror + "/old/gone.txt"));
+    EXPECT_THAT(ui.FailedPaths(), ::testing::UnorderedElementsAre(inside, whole));
+    for (const RecordedFailure& failure : ui.failures)
+        EXPECT_EQ(failure.reason, state.Language.LangText(kMountedDriveRow));
+}
+
+// A drive whose root is the mirror: its lost+found and the Trash it keeps there are the drive's,
+// neither extras to delete or trash nor entries to compare, on this run or the next.
+TEST_F(DeleteStepTest, TheDrivesOwnEntriesAtTheMirrorsRootAreLeftAlone) {
+    state.settings.UseRecycleBin = true;
+    Src("photo.jpg");
+    const std::string root = dir.MakeFolder("dst/src");
+    std::string why;
+    auto drive = ScopedMount::Ext4(root, why);
+    if (!drive) GTEST_SKIP() << why;
+    Mir("old.jpg");
+    Run();
+    EXPECT_THAT(ui.FailedPaths(), IsEmpty());
+    EXPECT_TRUE(TempDir::Exists(mirror + "/lost+found"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/.Trash-0/files/old.jpg"));
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"lost+found", ".Trash-0", "photo.jpg"}));
+
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << message;
+    EXPECT_THAT(ui.FailedPaths(), IsEmpty());
 }
 
 }  // namespace

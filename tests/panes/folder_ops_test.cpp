@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <deque>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
 #include "support/scoped_env.h"
+#include "support/scoped_mount.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::panes {
@@ -321,6 +324,155 @@ TEST_F(OpsFixture, ClearEmptiesTheFolderAndReportsWhatStayed) {
     EXPECT_NE(
         ui.boxes[0].text.find(dir.Path("vol/a/keep/locked.txt") + " — Operation not permitted"),
         std::string::npos);
+}
+
+// A drive mounted inside the folder: Delete and Clear stay on the folder's own drive, keep the
+// mount point and its parents, and name it.
+TEST_F(OpsFixture, DeleteAndClearNeverReachIntoAMountedDrive) {
+    state.settings.UseRecycleBin = false;
+    dir.WriteFile("vol/a/gone.txt", "x");
+    const std::string stick = dir.MakeFolder("vol/a/mnt/stick");
+    dir.WriteFile("vol/b/gone.txt", "x");
+    const std::string card = dir.MakeFolder("vol/b/deep/card");
+    std::string why;
+    auto stickDrive = testing::ScopedMount::Ext4(stick, why);
+    if (!stickDrive) GTEST_SKIP() << why;
+    auto cardDrive = testing::ScopedMount::Ext4(card, why);
+    if (!cardDrive) GTEST_SKIP() << why;
+    dir.WriteFile("vol/a/mnt/stick/photo.jpg", "photo");
+    dir.WriteFile("vol/b/deep/card/song.mp3", "song");
+    const std::string mounted = " — здесь подключён диск; сначала отключите его";
+
+    selected = {In(tree, "vol/a")};
+    DeleteFolders(ops, Trees());
+    EXPECT_EQ(TempDir::ReadFile(stick + "/photo.jpg"), "photo");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/gone.txt")));
+    EXPECT_TRUE(In(tree, "vol/a"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("\r" + kIndent + stick + mounted), std::string::npos)
+        << ui.boxes[0].text;
+
+    FolderNode* b = In(tree, "vol/b");
+    selected = {b};
+    ClearFolders(ops, Trees());
+    EXPECT_EQ(TempDir::ReadFile(card + "/song.mp3"), "song");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/b/gone.txt")));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_NE(ui.boxes[1].text.find(": 1\r"), std::string::npos) << ui.boxes[1].text;
+    EXPECT_NE(ui.boxes[1].text.find("\r" + kIndent + card + mounted), std::string::npos);
+}
+
+// A file saved into the folder while it is copied to another drive stays where it was saved,
+// and so does one that changed meanwhile; the box names both.
+TEST_F(OpsFixture, AMoveAcrossDrivesDeletesOnlyWhatItCopiedUnchanged) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    dir.WriteFile("vol/a/big.bin", std::string(1 << 16, 'b'), 1700000000);
+    dir.WriteFile("vol/a/notes.txt", "old notes", 1700000000);
+    dir.WriteFile("vol/a/sub/kept.txt", "k", 1700000000);
+    bool written = false;
+    fs.OnCopy([&](const std::string& source, const std::string&) {
+        if (written || source.find("big.bin") == std::string::npos) return;
+        written = true;
+        dir.WriteFile("vol/a/invoice.pdf", "invoice");
+        dir.WriteFile("vol/a/notes.txt", "new notes, longer");
+    });
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(TempDir::ReadFile(dest + "/a/big.bin"), std::string(1 << 16, 'b'));
+    EXPECT_EQ(TempDir::ReadFile(dest + "/a/sub/kept.txt"), "k");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/a/invoice.pdf")), "invoice");
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/a/notes.txt")), "new notes, longer");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/big.bin")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/sub")));
+    EXPECT_TRUE(In(tree, "vol/a"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& text = ui.boxes[0].text;
+    EXPECT_EQ(text.rfind("Перемещено не всё, на месте остались:\r", 0), 0u) << text;
+    for (const char* name : {"vol/a/invoice.pdf", "vol/a/notes.txt"}) {
+        EXPECT_NE(text.find(dir.Path(name) + " — появился или изменился во время перемещения"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// FIFOs, device nodes and hard links arrive as what they are.
+TEST_F(OpsFixture, AMoveAcrossDrivesKeepsSpecialFilesAndHardLinks) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    const std::string one = dir.WriteFile("vol/a/one.txt", "linked");
+    dir.MakeFolder("vol/a/sub");
+    ASSERT_EQ(::link(one.c_str(), dir.Path("vol/a/sub/two.txt").c_str()), 0);
+    dir.MakeFifo("vol/a/pipe");
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(dir.Path("vol/a/null").c_str(), S_IFCHR | 0640, makedev(1, 3)), 0);
+    }
+
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    struct stat first {};
+    struct stat second {};
+    ASSERT_EQ(::lstat((dest + "/a/one.txt").c_str(), &first), 0);
+    ASSERT_EQ(::lstat((dest + "/a/sub/two.txt").c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(first.st_nlink, 2u);
+    struct stat pipe {};
+    ASSERT_EQ(::lstat((dest + "/a/pipe").c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+    if (root) {
+        struct stat device {};
+        ASSERT_EQ(::lstat((dest + "/a/null").c_str(), &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode));
+        EXPECT_EQ(device.st_rdev, makedev(1, 3));
+        EXPECT_EQ(device.st_mode & 07777, 0640u);
+    }
+}
+
+// What cannot arrive as it is refuses the whole move before anything is copied: a socket, a
+// device node where this process may not make one, names a drive that ignores letter case takes
+// for one, and a folder of that name already at the destination.
+TEST_F(OpsFixture, AMoveAcrossDrivesIsRefusedBeforeCopyingWhatCannotGo) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    dir.WriteFile("vol/a/Thesis/Docs/one.txt", "1");
+    dir.WriteFile("vol/a/Thesis/DOCS/two.txt", "2");
+    dir.MakeFifo("vol/a/pipe");
+    platform::VolumeTraits exfat = platform::TraitsOfType("exfat");
+    exfat.ignoresCase = true;
+    fs.SetVolume(exfat);
+    fs.Fail(FsOp::Rename, dir.Path("vol/a"), EXDEV);
+
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_EQ(fs.Calls(FsOp::Copy), 0);
+    EXPECT_FALSE(TempDir::Exists(dest + "/a"));
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("vol/a/Thesis/DOCS/two.txt")), "2");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& text = ui.boxes[0].text;
+    EXPECT_EQ(text.rfind("Нельзя перенести на другой диск:\r", 0), 0u) << text;
+    EXPECT_NE(
+        text.find(dir.Path("vol/a/pipe") + " — " + state.Language.LangText(kNoSpecialFilesRow)),
+        std::string::npos)
+        << text;
+    // Whichever of the two the folder lists second is the one named.
+    const bool besideDocs = text.find("рядом с Docs: имена различаются") != std::string::npos;
+    const bool besideDOCS = text.find("рядом с DOCS: имена различаются") != std::string::npos;
+    EXPECT_NE(besideDocs, besideDOCS) << text;
+
+    // A folder of the name at the destination is never merged with.
+    fs.Clear();
+    ui.boxes.clear();
+    dir.WriteFile("vol/b/mine.txt", "mine");
+    shm.WriteFile("dest/b/theirs.txt", "theirs");
+    selected = {In(tree, "vol/b")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_EQ(std::vector<std::string>{"Папка с таким именем уже существует: b"}, Warnings());
+    EXPECT_FALSE(TempDir::Exists(dest + "/b/mine.txt"));
+    EXPECT_TRUE(TempDir::Exists(dir.Path("vol/b/mine.txt")));
 }
 
 }  // namespace

@@ -607,5 +607,33 @@ TEST(DataFile, ValuesOutsideTheirRangeLoadAsTheNearestAllowed) {
     }
 }
 
+// The guard lives in the save itself: a data file its load could not read is never written,
+// whichever way the save is reached, even once the file could be written. (The read error is
+// one root meets too: the start of a process's own memory.)
+TEST(DataFile, NoSaveWritesOverAFileItsLoadCouldNotRead) {
+    TempDir dir;
+    const std::string path = dir.MakeLink("Posl.ofs", "/proc/self/mem");
+    ProgramState state;
+    RecordingUi ui;
+    ASSERT_EQ(LoadDataFile(state, ui, path), DataFileResult::Unreadable);
+    // Now a plain file any save could replace.
+    TempDir::RemoveTree(path);
+    const std::string kept = dir.WriteFile("Posl.ofs", "someone else's tasks");
+    state.MarkModified();
+
+    EXPECT_FALSE(SaveDataFile(state, ui, path));
+    EXPECT_TRUE(state.Modified);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_NE(ui.boxes[1].text.find(kDataFileKeptUnreadText), std::string::npos);
+    EXPECT_EQ(TempDir::ReadFile(kept), "someone else's tasks");
+
+    // Another file is saved as usual, and this one once a load could read it.
+    EXPECT_TRUE(SaveDataFile(state, ui, dir.Path("other.ofs")));
+    TempDir::RemoveTree(path);
+    ProgramState fresh;
+    EXPECT_EQ(LoadDataFile(fresh, ui, path), DataFileResult::Missing);
+    EXPECT_TRUE(SaveDataFile(fresh, ui, path));
+}
+
 }  // namespace
 }  // namespace twinfold

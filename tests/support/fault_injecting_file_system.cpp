@@ -47,6 +47,7 @@ void FaultInjectingFileSystem::Clear() {
     rules_.clear();
     freeSpace_.reset();
     volume_.reset();
+    onCopy_ = nullptr;
 }
 
 void FaultInjectingFileSystem::SetVolume(std::optional<platform::VolumeTraits> traits) {
@@ -90,6 +91,37 @@ Status FaultInjectingFileSystem::ListFolder(const std::string& path,
 Status FaultInjectingFileSystem::Lstat(const std::string& path, platform::EntryInfo& out) {
     if (const FaultRule* rule = Check(FsOp::Lstat, path)) return Status::Fail(rule->error);
     return inner_.Lstat(path, out);
+}
+
+Status FaultInjectingFileSystem::Stat(const std::string& path, platform::EntryInfo& out) {
+    if (const FaultRule* rule = Check(FsOp::Lstat, path)) return Status::Fail(rule->error);
+    return inner_.Stat(path, out);
+}
+
+std::vector<std::string> FaultInjectingFileSystem::MountPointsWithin(const std::string& folder) {
+    return inner_.MountPointsWithin(folder);
+}
+
+Status FaultInjectingFileSystem::MakeSpecial(const std::string& path, const std::string& within,
+                                             uint32_t fileType, uint32_t mode, uint64_t device) {
+    if (const FaultRule* rule = Check(FsOp::Copy, path)) return Status::Fail(rule->error);
+    return inner_.MakeSpecial(path, within, fileType, mode, device);
+}
+
+Status FaultInjectingFileSystem::MakeHardLink(const std::string& existing, const std::string& path,
+                                              const std::string& within) {
+    if (const FaultRule* rule = Check(FsOp::Copy, existing, path)) return Status::Fail(rule->error);
+    return inner_.MakeHardLink(existing, path, within);
+}
+
+bool FaultInjectingFileSystem::MayMakeDevices() {
+    return inner_.MayMakeDevices();
+}
+
+void FaultInjectingFileSystem::OnCopy(
+    std::function<void(const std::string&, const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    onCopy_ = std::move(hook);
 }
 
 Status FaultInjectingFileSystem::CopyFile(const std::string& source, const std::string& target,
@@ -148,6 +180,12 @@ Status FaultInjectingFileSystem::CheckedCopy(
     const std::string& source, const std::string& target,
     const std::function<Status(const platform::CopyProgress&)>& copy,
     const platform::CopyProgress& progress) {
+    std::function<void(const std::string&, const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onCopy_;
+    }
+    if (hook) hook(source, target);
     FaultRule* rule = Check(FsOp::Copy, source, target);
     if (rule == nullptr) return copy(progress);
     if (rule->afterBytes < 0) return Status::Fail(rule->error);

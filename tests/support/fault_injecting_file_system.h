@@ -84,10 +84,20 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     void SetVolume(std::optional<platform::VolumeTraits> traits);
     // Calls of an operation so far, failed ones included.
     int Calls(FsOp op) const;
+    // Runs before every copy (source, target), on the copying thread: the copy waits for it, so
+    // a test can change the disk while a copy is under way without sleeping.
+    void OnCopy(std::function<void(const std::string&, const std::string&)> hook);
 
     platform::Status ListFolder(const std::string& path, std::vector<platform::EntryInfo>& out,
                                 const platform::ListOptions& options = {}) override;
     platform::Status Lstat(const std::string& path, platform::EntryInfo& out) override;
+    platform::Status Stat(const std::string& path, platform::EntryInfo& out) override;
+    std::vector<std::string> MountPointsWithin(const std::string& folder) override;
+    platform::Status MakeSpecial(const std::string& path, const std::string& within,
+                                 uint32_t fileType, uint32_t mode, uint64_t device) override;
+    platform::Status MakeHardLink(const std::string& existing, const std::string& path,
+                                  const std::string& within) override;
+    bool MayMakeDevices() override;
     platform::Status CopyFile(const std::string& source, const std::string& target,
                               const std::string& within, bool replace,
                               const platform::CopyProgress& progress = nullptr) override;
@@ -134,6 +144,7 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     std::deque<FaultRule> rules_;
     std::optional<int64_t> freeSpace_;
     std::optional<platform::VolumeTraits> volume_;
+    std::function<void(const std::string&, const std::string&)> onCopy_;
     int calls_[static_cast<int>(FsOp::FreeSpace) + 1] = {};
 };
 

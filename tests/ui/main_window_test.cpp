@@ -412,6 +412,12 @@ class MainWindowTest : public QObject {
         QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(kDataFileUnreadableText)));
         QVERIFY(h.boxes->shown[0].text.contains(path));
         QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(std::strerror(EIO))));
+        // "Применить / Сохранить" saves through the same guard.
+        w.FirstPaint();
+        Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
+        QCOMPARE(int(h.boxes->shown.size()), 2);
+        QVERIFY(h.boxes->shown[1].text.contains(QString::fromUtf8(kDataFileKeptUnreadText)));
+        h.boxes->shown.erase(h.boxes->shown.begin() + 1);
         h.state.Modified = true;
         h.boxes->answers = {BoxAnswer::Yes};
         QVERIFY(!w.close());
