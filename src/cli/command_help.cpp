@@ -20,11 +20,16 @@ constexpr char kDataOption[] =
     "  -h, --help            this help; --version: the program's version\n";
 
 const std::string kTasksHelp = std::string(
-                                   "Usage: twinfold tasks [--data FILE]\n"
+                                   "Usage: twinfold tasks [--sizes] [--data FILE]\n"
                                    "Lists the scheduled tasks with their numbers, when they "
                                    "run, the time left until then, the\n"
                                    "sizes of both folders and the note.\n"
-                                   "Options:\n") +
+                                   "Options:\n"
+                                   "      --sizes           count the sizes of the source and "
+                                   "of its mirror (as the\n"
+                                   "                        window's folder sizes, hidden "
+                                   "folders as the settings say);\n"
+                                   "                        without it they are not counted\n") +
                                kDataOption;
 
 const std::string kAddHelp =
@@ -118,7 +123,7 @@ const char kProgramHelp[] =
     "Usage: twinfold COMMAND [ARGS]\n"
     "Commands:\n"
     "  sync SOURCE DEST [options]   mirror SOURCE into DEST/<name of SOURCE>\n"
-    "  tasks                        list the scheduled tasks\n"
+    "  tasks [--sizes]              list the scheduled tasks (--sizes: with folder sizes)\n"
     "  add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
     "      [--note TEXT] [--paused]  add a scheduled task\n"
     "  remove N...                  remove tasks by their numbers\n"

@@ -1,14 +1,21 @@
 #include "cli/task_commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "cli/data_file_session.h"
+#include "cli/display_text.h"
 #include "cli/task_options.h"
 #include "cli/task_table.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
 #include "common/program_state.h"
+#include "engine/validation.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "tasks/task_fields.h"
 
 namespace twinfold::cli {
@@ -26,12 +33,33 @@ int Usage(const std::string& text) {
     return 2;
 }
 
+// The folder sizes of every task, counted as the window counts them (hidden folders as the
+// setting IncludeHidden says). Large trees take a while: a terminal sees which task is counted.
+void CountFolderSizes(ProgramState& state, UserInterface& ui) {
+    const bool progress = isatty(fileno(stderr)) != 0;
+    const EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
+    int64_t sourceSum = 0, destinationSum = 0;
+    for (size_t i = 0; i < state.TaskList.size(); ++i) {
+        AListZadan& task = *state.TaskList[i];
+        if (progress) {
+            std::fprintf(stderr, "\r\033[Kcounting the folder sizes of task %zu of %zu: %s", i + 1,
+                         state.TaskList.size(), EscapeForDisplay(task.Otkuda).c_str());
+            std::fflush(stderr);
+        }
+        ComputeFolderSizes(ctx, task, sourceSum, destinationSum);
+    }
+    if (progress) std::fputs("\r\033[K", stderr);
+}
+
 }  // namespace
 
 int TasksCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     const std::string path = TakeDataFileOption(args);
-    if (!args.empty()) return Usage("usage: twinfold tasks [--data FILE]\n");
+    const auto sizes = std::find(args.begin(), args.end(), "--sizes");
+    const bool countSizes = sizes != args.end();
+    if (countSizes) args.erase(sizes);
+    if (!args.empty()) return Usage("usage: twinfold tasks [--sizes] [--data FILE]\n");
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
@@ -39,9 +67,10 @@ int TasksCommand(const std::vector<std::string>& arguments) {
         std::printf("No tasks.\n");
         return 0;
     }
+    if (countSizes) CountFolderSizes(state, ui);
     std::vector<size_t> all(state.TaskList.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-    PrintTaskTable(state, all, false);
+    PrintTaskTable(state, all, countSizes);
     return 0;
 }
 
