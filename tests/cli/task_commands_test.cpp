@@ -125,6 +125,10 @@ TEST_F(TaskCommandsTest, SizesAreCountedOnRequestFollowingIncludeHidden) {
         EXPECT_THAT(list.out, ::testing::ContainsRegex(includeHidden ? " 2 +0,5  " : " 1 +0,5  "));
         EXPECT_EQ(list.err, "");  // no progress line without a terminal
     }
+    const CliResult terminal =
+        testing::RunCliOnTerminal({"tasks", "--sizes", "--data", data}, dir.path(), "");
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_THAT(terminal.out, HasSubstr("counting the folder sizes of task 1 of 1"));
 }
 
 // Dot-files are ordinary data here: a new data file starts with them included; a value the
