@@ -8,11 +8,15 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove run daemon help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon help --help -h --version" -- "$cur"))
         return
     fi
 
     case $prev in
+        --source | --dest)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return ;;
         --data | --lang)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
@@ -20,7 +24,7 @@ _twinfold() {
         --time | --date | --note | --limit-mb)
             return ;;
         --days)
-            COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon,Tue,Wed,Thu,Fri Sat,Sun" -- "$cur"))
+            COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon-Fri daily weekdays weekends" -- "$cur"))
             return ;;
     esac
 
@@ -30,9 +34,10 @@ _twinfold() {
             options+=" --yes -y --dry-run -n --no-delete --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
                       --allow-empty-source" ;;
-        tasks) options+=" --data" ;;
+        tasks) options+=" --sizes --data" ;;
         add) options+=" --time --days --date --note --paused --data" ;;
-        remove) options+=" --data" ;;
+        remove | pause | resume) options+=" --data" ;;
+        edit) options+=" --time --days --date --note --source --dest --data" ;;
         run) options+=" --all --yes -y --allow-empty-source --data" ;;
         daemon) options+=" --data" ;;
     esac

@@ -5,6 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libicu-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse "$@")
 missing=()
+# ccache makes rebuilds cheap; xvfb (with xauth) gives the window a display where none is.
+packages+=(ccache xvfb xauth)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

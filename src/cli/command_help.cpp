@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/sync_options.h"
+#include "cli/task_options.h"
 
 #ifndef TWINFOLD_VERSION
 #define TWINFOLD_VERSION "unknown"
@@ -19,11 +20,16 @@ constexpr char kDataOption[] =
     "  -h, --help            this help; --version: the program's version\n";
 
 const std::string kTasksHelp = std::string(
-                                   "Usage: twinfold tasks [--data FILE]\n"
+                                   "Usage: twinfold tasks [--sizes] [--data FILE]\n"
                                    "Lists the scheduled tasks with their numbers, when they "
                                    "run, the time left until then, the\n"
                                    "sizes of both folders and the note.\n"
-                                   "Options:\n") +
+                                   "Options:\n"
+                                   "      --sizes           count the sizes of the source and "
+                                   "of its mirror (as the\n"
+                                   "                        window's folder sizes, hidden "
+                                   "folders as the settings say);\n"
+                                   "                        without it they are not counted\n") +
                                kDataOption;
 
 const std::string kAddHelp =
@@ -34,12 +40,42 @@ const std::string kAddHelp =
         "exist; a one-time task must lie in the future.\n"
         "Options:\n"
         "      --time HH:MM      the time of day, 00:00 to 23:59\n"
-        "      --days LIST       the weekdays: Mon,Tue,Wed,Thu,Fri,Sat,Sun or 1 to 7, separated\n"
-        "                        by commas\n"
+        "      --days LIST       the weekdays (see LIST below)\n"
         "      --date DD.MM.YYYY one day only\n"
         "      --note TEXT       a note shown with the task\n"
         "      --paused          the task starts on pause\n") +
-    kDataOption;
+    kDataOption + kDaysForms;
+
+const std::string kPauseHelp = std::string(
+                                   "Usage: twinfold pause N... [--data FILE]\n"
+                                   "Puts the tasks of the given numbers on pause: the schedule "
+                                   "leaves them alone until\n"
+                                   "'twinfold resume'. Prints them as 'twinfold tasks' does.\n"
+                                   "Options:\n") +
+                               kDataOption;
+
+const std::string kResumeHelp = std::string(
+                                    "Usage: twinfold resume N... [--data FILE]\n"
+                                    "Takes the tasks of the given numbers off pause. Prints "
+                                    "them as 'twinfold tasks' does.\n"
+                                    "Options:\n") +
+                                kDataOption;
+
+const std::string kEditHelp =
+    std::string(
+        "Usage: twinfold edit N [--time HH:MM] [--days LIST | --date DD.MM.YYYY]\n"
+        "                       [--note TEXT] [--source DIR] [--dest DIR] [--data FILE]\n"
+        "Changes the task of number N; what is not given stays. New days make it a weekday\n"
+        "task, a new date a one-time task. The task is checked as 'twinfold add' checks a new\n"
+        "one, and printed as 'twinfold tasks' shows it.\n"
+        "Options:\n"
+        "      --time HH:MM      the time of day, 00:00 to 23:59\n"
+        "      --days LIST       the weekdays (see LIST below)\n"
+        "      --date DD.MM.YYYY one day only, still to come\n"
+        "      --note TEXT       the note (\"\" for none)\n"
+        "      --source DIR      the source folder; it must exist\n"
+        "      --dest DIR        the destination folder\n") +
+    kDataOption + kDaysForms;
 
 const std::string kRemoveHelp = std::string(
                                     "Usage: twinfold remove N... [--data FILE]\n"
@@ -77,8 +113,8 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 7> kValueOptions = {
-    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang"};
+constexpr std::array<std::string_view, 9> kValueOptions = {
+    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang", "--source", "--dest"};
 
 }  // namespace
 
@@ -87,10 +123,13 @@ const char kProgramHelp[] =
     "Usage: twinfold COMMAND [ARGS]\n"
     "Commands:\n"
     "  sync SOURCE DEST [options]   mirror SOURCE into DEST/<name of SOURCE>\n"
-    "  tasks                        list the scheduled tasks\n"
+    "  tasks [--sizes]              list the scheduled tasks (--sizes: with folder sizes)\n"
     "  add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY)\n"
     "      [--note TEXT] [--paused]  add a scheduled task\n"
     "  remove N...                  remove tasks by their numbers\n"
+    "  pause N... / resume N...     put tasks on pause / take them off it\n"
+    "  edit N [--time HH:MM] [--days LIST | --date DD.MM.YYYY] [--note TEXT]\n"
+    "      [--source DIR] [--dest DIR]  change a task\n"
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
@@ -101,6 +140,9 @@ const char* CommandHelp(const std::string& command) {
     if (command == "tasks") return kTasksHelp.c_str();
     if (command == "add") return kAddHelp.c_str();
     if (command == "remove") return kRemoveHelp.c_str();
+    if (command == "pause") return kPauseHelp.c_str();
+    if (command == "resume") return kResumeHelp.c_str();
+    if (command == "edit") return kEditHelp.c_str();
     if (command == "run") return kRunHelp.c_str();
     if (command == "daemon") return kDaemonHelp.c_str();
     return nullptr;

@@ -50,6 +50,14 @@ bool SameSchedule(const AListZadan& a, const AListZadan& b) {
            WeekdayMask(a) == WeekdayMask(b);
 }
 
+// The texts follow the language the window chose, its language file too; before anything was
+// chosen, the one the window would choose at its first start.
+void TakeLanguage(ProgramState& state, bool chosen) {
+    Settings language = state.settings;
+    if (!chosen) ChooseFirstLanguage(language);
+    LoadLanguage(language, state.Language);
+}
+
 }  // namespace
 
 std::string TakeDataFileOption(std::vector<std::string>& args) {
@@ -80,10 +88,7 @@ void ChooseFirstLanguage(Settings& settings) {
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
     const DataFileResult result = LoadDataFile(state, ui, path);
     if (!ReportLoad(result, state, path)) return false;
-    // The texts follow the language the window chose, its language file too.
-    Settings language = state.settings;
-    if (result == DataFileResult::Missing) ChooseFirstLanguage(language);
-    LoadLanguage(language, state.Language);
+    TakeLanguage(state, result != DataFileResult::Missing);
     return true;
 }
 
@@ -95,7 +100,9 @@ int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface
         // A data file made here starts with the language the window would choose on its first
         // start, so the window does not take it for a choice already made.
         if (!existed) ChooseFirstLanguage(fresh.settings);
-        return ReportLoad(DataFileResult::Loaded, fresh, path) && change(fresh);
+        if (!ReportLoad(DataFileResult::Loaded, fresh, path)) return false;
+        TakeLanguage(fresh, true);
+        return change(fresh);
     });
     switch (outcome.result) {
         case ChangeResult::Saved:

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/command_help.h"
+#include "cli/edit_command.h"
+#include "cli/pause_command.h"
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
     if (command == "tasks") return TasksCommand(args);
     if (command == "add") return AddCommand(args);
     if (command == "remove") return RemoveCommand(args);
+    if (command == "pause") return PauseCommand(args);
+    if (command == "resume") return ResumeCommand(args);
+    if (command == "edit") return EditCommand(args);
     if (command == "run") return RunCommand(args);
     return DaemonCommand(args);
 }

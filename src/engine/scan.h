@@ -37,8 +37,10 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
                            std::vector<std::string>* overLimit = nullptr);
 
-// Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
-int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
+// Bytes of all files of the tree; 0 when unreadable. Hidden subfolders are descended into only
+// with `includeHidden` (the setting IncludeHidden, where the count stands for what a run mirrors).
+int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui,
+                   bool includeHidden = false);
 
 // Deletes the folder and everything in it; true when the folder no longer exists.
 bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path, const std::string& within);

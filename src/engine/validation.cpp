@@ -198,15 +198,16 @@ void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sou
     paths.Kuda = task.Kuda;
     paths.SizeO = 0;
     paths.SizeK = 0;
-    WorkKeepingWindowAlive(ctx, [&paths](const EngineContext& here) {
+    const bool includeHidden = ctx.state.settings.IncludeHidden;
+    WorkKeepingWindowAlive(ctx, [&paths, includeHidden](const EngineContext& here) {
         std::string ignored;
         ValidateTask(here, paths, ignored);
         if (paths.SizeO != -1 && IsFolder(here.fs, paths.Otkuda)) {
-            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr);
+            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr, includeHidden);
         }
         const std::string nested = NestedDestination(paths);
         if (paths.SizeK != -1 && IsFolder(here.fs, nested)) {
-            paths.SizeK = FolderSize(here.fs, nested, nullptr);
+            paths.SizeK = FolderSize(here.fs, nested, nullptr, includeHidden);
         }
     });
     task.SizeO = paths.SizeO;

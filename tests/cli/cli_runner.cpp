@@ -27,10 +27,16 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
-// In the child: the folder to run in. The texts follow the locale; the tests read the Russian
-// ones unless they name another.
+// The texts follow the locale: the tests read the Russian ones unless they name another
+// (ScopedEnv on LC_ALL), whatever locale the tests themselves were started under.
+const bool kRussianUnlessNamed = [] {
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    unsetenv("LANGUAGE");
+    return true;
+}();
+
+// In the child: the folder to run in.
 void EnterFolder(const std::string& folder) {
-    if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
 }
 

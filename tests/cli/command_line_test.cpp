@@ -28,7 +28,8 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
     TempDir dir;
-    for (const char* command : {"sync", "tasks", "add", "remove", "run", "daemon"}) {
+    for (const char* command :
+         {"sync", "tasks", "add", "remove", "pause", "resume", "edit", "run", "daemon"}) {
         for (const char* ask : {"--help", "-h"}) {
             SCOPED_TRACE(std::string(command) + " " + ask);
             // Also after other arguments: `remove 1 --help` never removes task 1.
@@ -45,6 +46,8 @@ TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
         const CliResult help = RunCli({ask}, dir.path());
         EXPECT_EQ(help.status, 0);
         EXPECT_THAT(help.out, HasSubstr("twinfold COMMAND --help"));
+        for (const char* command : {"pause N", "resume N", "edit N", "tasks [--sizes]"})
+            EXPECT_THAT(help.out, HasSubstr(command));
     }
     EXPECT_THAT(RunCli({"--version"}, dir.path()).out, StartsWith("twinfold (Velmor Twinfold) "));
     // The value of an option is not a request for help.

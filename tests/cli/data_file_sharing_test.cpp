@@ -130,6 +130,17 @@ TEST_F(DataFileSharingTest, LockedChangesByTwoProcessesAtOnceBothLand) {
          [](int) {
              return std::vector<std::string>{"S", "A"};
          }},
+        {"two edits",
+         [&](int) {
+             TaskPtr other = Task("B");
+             other->Kuda = dir.Path("other");
+             return std::vector<TaskPtr>{Task("A"), other};
+         },
+         {"edit", "1", "--note", "A2"},
+         {"edit", "2", "--note", "B2", "--time", "11:00"},
+         [](int) {
+             return std::vector<std::string>{"A2", "B2"};
+         }},
     };
     constexpr int kRounds = 4;
     for (const Case& c : cases) {
@@ -167,6 +178,9 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
          "",
          "change the task in the window, or close the window"},
         {"remove", {"remove", "1"}, 1, "", "change the task in the window, or close the window"},
+        {"edit", {"edit", "2", "--note", "x"}, 1, "", "change the task in the window"},
+        {"pause", {"pause", "2"}, 1, "", "change the task in the window"},
+        {"resume", {"resume", "2"}, 1, "", "change the task in the window"},
         {"tasks", {"tasks"}, 0, "kept", ""},
     };
     for (const Case& c : cases) {

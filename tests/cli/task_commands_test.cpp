@@ -105,6 +105,32 @@ TEST_F(TaskCommandsTest, TheListHasHeadingsAndRemainingTimesWithUnits) {
     EXPECT_EQ(RunCli({"tasks", "--data", dir.Path("none.ofs")}, dir.path()).out, "No tasks.\n");
 }
 
+// Sizes are counted on request only, as the window counts them: hidden folders as the setting
+// IncludeHidden says.
+TEST_F(TaskCommandsTest, SizesAreCountedOnRequestFollowingIncludeHidden) {
+    dir.WriteFile("src/plain", std::string(1048576, 'a'));
+    dir.WriteFile("src/.cache/hidden", std::string(1048576, 'b'));
+    dir.WriteFile("dst/src/half", std::string(524288, 'c'));
+    ASSERT_EQ(Cli({"add", "src", "dst", "--time", "10:00", "--days", "1"}).status, 0);
+    EXPECT_THAT(Cli({"tasks"}).out, ::testing::ContainsRegex("  not counted  not counted  "));
+    for (bool includeHidden : {true, false}) {
+        SCOPED_TRACE(includeHidden);
+        ProgramState state;
+        testing::RecordingUserInterface ui;
+        ASSERT_EQ(LoadDataFile(state, ui, data), DataFileResult::Loaded);
+        state.settings.IncludeHidden = includeHidden;
+        ASSERT_TRUE(SaveDataFile(state, ui, data));
+        const CliResult list = Cli({"tasks", "--sizes"});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_THAT(list.out, ::testing::ContainsRegex(includeHidden ? " 2 +0,5  " : " 1 +0,5  "));
+        EXPECT_EQ(list.err, "");  // no progress line without a terminal
+    }
+    const CliResult terminal =
+        testing::RunCliOnTerminal({"tasks", "--sizes", "--data", data}, dir.path(), "");
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_THAT(terminal.out, HasSubstr("counting the folder sizes of task 1 of 1"));
+}
+
 // Dot-files are ordinary data here: a new data file starts with them included; a value the
 // user stored is kept.
 TEST_F(TaskCommandsTest, ANewDataFileIncludesDotFilesAndAStoredChoiceIsKept) {

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "common/language_choice.h"
 #include "common/settings.h"
 #include "common/text_helpers.h"
 #include "common/utf16_text.h"
+#include "platform/status.h"
 #include "support/temp_dir.h"
 
 namespace twinfold {
@@ -113,7 +116,7 @@ TEST(LanguageFile, MissingAndUnreadableFilesAreTold) {
 
     const LanguageFileContents folder = ReadLanguageFile(dir.MakeFolder("folder.lng"));
     EXPECT_EQ(folder.state, LanguageFileState::Unreadable);
-    EXPECT_EQ(folder.reason, "Is a directory");
+    EXPECT_EQ(folder.reason, platform::Status::Fail(EISDIR).Message());
 
     const std::string good = dir.WriteFile("good.lng", Utf16Le("a\r\nb\r\n"));
     EXPECT_EQ(ReadLanguageFile(good).rows, (std::vector<std::string>{"a", "b"}));

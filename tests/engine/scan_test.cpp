@@ -178,13 +178,14 @@ TEST_F(ScanTest, LookupsMatchExactNamesAndKinds) {
     EXPECT_EQ(FindFileByName(tree.list, "docs"), -1);  // only a folder bears it
 }
 
-TEST_F(ScanTest, FolderSizeCountsHiddenFilesButSkipsHiddenFolders) {
+TEST_F(ScanTest, FolderSizeEntersHiddenFoldersOnlyWhenTheyAreIncluded) {
     fs.File("/src/", ".hidden", 3).File("/src/", "plain", 4);
     fs.Folder("/src/", "sub").Folder("/src/", ".cache");
     fs.File("/src/sub/", "x", 5);
     fs.File("/src/.cache/", "y", 1000);
     EXPECT_EQ(FolderSize(fs, "/src", nullptr), 12);
-    EXPECT_EQ(FolderSize(fs, "/missing", nullptr), 0);
+    EXPECT_EQ(FolderSize(fs, "/src", nullptr, true), 1012);
+    EXPECT_EQ(FolderSize(fs, "/missing", nullptr, true), 0);
 }
 
 TEST(ShuffleList, ShortListsStayAsTheyAre) {

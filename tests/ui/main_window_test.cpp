@@ -26,6 +26,7 @@
 
 #include "common/date_time.h"
 #include "common/language_file.h"
+#include "platform/status.h"
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
 #include "support/silent_ui.h"
@@ -862,7 +863,9 @@ class MainWindowTest : public QObject {
         page.findChild<QPushButton*>("Button_PrimNastr")->click();
         QCOMPARE(int(h.boxes->shown.size()), 1);
         QVERIFY(h.boxes->shown[0].text.contains(entry));
-        QVERIFY(h.boxes->shown[0].text.contains("Not a directory"));
+        // The system's reason in the user's own language, whatever the locale.
+        QVERIFY(h.boxes->shown[0].text.contains(
+            QString::fromStdString(platform::Status::Fail(ENOTDIR).Message())));
         QVERIFY(h.state.settings.AutoStart);
         qunsetenv("XDG_CONFIG_HOME");
     }

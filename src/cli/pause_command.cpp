@@ -1,0 +1,56 @@
+#include "cli/pause_command.h"
+
+#include <cstdio>
+#include <set>
+
+#include "cli/data_file_session.h"
+#include "cli/task_options.h"
+#include "cli/task_table.h"
+#include "cli/terminal_ui.h"
+
+namespace twinfold::cli {
+
+namespace {
+
+// Sets the pause flag of the numbered tasks on the file as it is now, under its lock, and
+// prints them as the list shows them.
+int SetPause(const std::vector<std::string>& arguments, bool pause) {
+    std::vector<std::string> args = arguments;
+    const std::string path = TakeDataFileOption(args);
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: twinfold %s N... [--data FILE]\n", pause ? "pause" : "resume");
+        return 2;
+    }
+    ProgramState state;
+    TerminalUserInterface ui(state, stderr, false);
+    bool usage = false;
+    std::vector<size_t> indices;
+    const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
+        std::set<size_t> numbers;
+        if (!TakeTaskNumbers(args, now.TaskList.size(), numbers)) {
+            usage = true;
+            return false;
+        }
+        for (size_t number : numbers) {
+            now.TaskList[number - 1]->NaPause = pause;
+            indices.push_back(number - 1);
+        }
+        return true;
+    });
+    if (usage) return 2;
+    if (status != 0) return status;
+    PrintTaskTable(state, indices, false);
+    return 0;
+}
+
+}  // namespace
+
+int PauseCommand(const std::vector<std::string>& args) {
+    return SetPause(args, true);
+}
+
+int ResumeCommand(const std::vector<std::string>& args) {
+    return SetPause(args, false);
+}
+
+}  // namespace twinfold::cli
