@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "cli/log_command.h"
 #include "cli/sync_options.h"
 
 #ifndef TWINFOLD_VERSION
@@ -77,8 +78,8 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 7> kValueOptions = {
-    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang"};
+constexpr std::array<std::string_view, 8> kValueOptions = {
+    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang", "--since"};
 
 }  // namespace
 
@@ -93,6 +94,7 @@ const char kProgramHelp[] =
     "  remove N...                  remove tasks by their numbers\n"
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
+    "  log [--failures] [--since DATE]  list the runs kept in the run log\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
@@ -103,6 +105,7 @@ const char* CommandHelp(const std::string& command) {
     if (command == "remove") return kRemoveHelp.c_str();
     if (command == "run") return kRunHelp.c_str();
     if (command == "daemon") return kDaemonHelp.c_str();
+    if (command == "log") return kLogHelp;
     return nullptr;
 }
 

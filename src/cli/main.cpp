@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_help.h"
+#include "cli/log_command.h"
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
     if (command == "add") return AddCommand(args);
     if (command == "remove") return RemoveCommand(args);
     if (command == "run") return RunCommand(args);
+    if (command == "log") return LogCommand(args);
     return DaemonCommand(args);
 }

@@ -19,6 +19,7 @@
 #include "engine/execution.h"
 #include "engine/file_ops.h"
 #include "engine/run_driver.h"
+#include "platform/state_files.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -181,6 +182,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     EngineContext ctx{*state, platform::RealFileSystem(), platform::SystemClock(), ui};
     {
         RunDriver driver(ctx);
+        driver.KeepStateIn(platform::StateDir(), "command line");
         // Nobody confirms on a terminal: the guards of scheduled runs apply.
         driver.SetUnattended(options.yes || isatty(STDIN_FILENO) == 0, options.allowEmptySource);
         const TaskPtr entry = NewQueueEntry(ctx);

@@ -80,6 +80,8 @@ struct ProgramState {
     std::atomic<bool> Paused{false};
 
     bool Modified = false;
+    // Counts the changes marked, so a save that failed is tried again only after a new one.
+    uint64_t ChangeCount = 0;
     bool StartupRunPending = false;
     // Off while a main-thread run is going on: nothing new is queued then.
     bool RunCommandsEnabled = true;
@@ -90,7 +92,10 @@ struct ProgramState {
 
     std::string ProgramDir;
 
-    void MarkModified() { Modified = true; }
+    void MarkModified() {
+        Modified = true;
+        ++ChangeCount;
+    }
 };
 
 }  // namespace twinfold

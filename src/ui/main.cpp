@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/state_files.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
 #include "ui/folder_panes.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
 
     ui::MainWindowEnvironment environment;
     environment.programDir = programDir;
+    environment.stateDir = platform::StateDir();
     environment.hooks.SchedulerTick = [&] {
         if (scheduler) scheduler->Timer_StatusTimer();
     };
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
 
     ctx.emplace(EngineContext{state, platform::RealFileSystem(), platform::SystemClock(), window});
     driver = std::make_unique<RunDriver>(*ctx);
+    // Every run leaves its record; the history starts with the last week's, the daemon's too.
+    driver->KeepStateIn(platform::StateDir(), "window");
     paneRuns = std::make_unique<panes::EnginePaneRuns>(*ctx, *driver);
     window.Panes().SetRuns(paneRuns.get());
     scheduler = std::make_unique<Scheduler>(

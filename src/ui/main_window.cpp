@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,22 +23,30 @@
 #include "common/language_file.h"
 #include "common/language_steps.h"
 #include "common/language_table.h"
+#include "common/run_outcome.h"
 #include "common/text_helpers.h"
 #include "notify/alert_style.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
 #include "platform/system_locale.h"
+#include "platform/user_service.h"
+#include "engine/file_ops.h"
+#include "engine/run_logging.h"
 #include "store/data_file.h"
+#include "tasks/next_run.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
 #include "ui/folder_panes.h"
+#include "ui/history_view.h"
 #include "ui/main_thread_pump.h"
 #include "ui/pictures.h"
 #include "ui/programs_page.h"
 #include "ui/progress_window.h"
 #include "ui/qt_text.h"
 #include "ui/run_keys.h"
+#include "ui/schedule_notice_box.h"
+#include "ui/session_keeper.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
 #include "ui/status_panels.h"
@@ -151,9 +160,26 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
 
     statusTimer_.start();
     UpdateStatusClock();
+    if (env_.stateDir) {
+        // "Did last night's backup work?": the runs of the last week, the daemon's too.
+        LoadRecentHistory(state_, RunLog(*env_.stateDir), Now());
+        tasksPage_->HistoryChanged();
+        scheduleNotice_ = std::make_unique<ScheduleNoticeBox>(
+            state_, *boxes_, *env_.stateDir,
+            env_.serviceEnabled ? env_.serviceEnabled : [] { return platform::UserServiceEnabled(); },
+            [this] { TurnAutoStartOn(); });
+    }
+    UpdateTrayHint(Now());
+    session_ = std::make_unique<SessionKeeper>(
+        state_, [this] { return SaveData(); },
+        [this] {
+            closingWithoutPrompt_ = true;
+            close();
+        });
 }
 
 MainWindow::~MainWindow() {
+    session_.reset();
     qApp->removeEventFilter(runKeys_);
     tray_.hide();
     // No change may reach the trees once they start to go.
@@ -171,6 +197,10 @@ void MainWindow::CreateMonitor() {
         monitor_.reset();  // the system refused a change queue: the trees just do not follow
     }
     panes_->UseMonitor(monitor_.get());
+}
+
+TDateTime MainWindow::Now() const {
+    return env_.now ? env_.now() : platform::SystemClock().Now();
 }
 
 QString MainWindow::Text(int row) const {
@@ -216,7 +246,7 @@ void MainWindow::BuildPages() {
     };
     tasksPage_ = new TasksPage(
         state_, *this, std::move(tasks),
-        [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },
+        [this] { return Now(); },
         [this](const QString& title, const QString& folder) {
             return QFileDialog::getExistingDirectory(this, title, folder);
         });
@@ -437,8 +467,10 @@ void MainWindow::ApplyAlertStyle(int skinIndex) {
 void MainWindow::ChooseSkin() {
     AckBeep();
     SkinChooserDialog dialog(state_.settings.SkinIndex, Text(kRowChooseSkin), buttonTexts_, this);
-    if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex()))
+    if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex())) {
         state_.settings.SkinIndex = static_cast<uint8_t>(dialog.SelectedIndex());
+        state_.MarkModified();
+    }
     AckBeep();
 }
 
@@ -455,7 +487,7 @@ void MainWindow::FirstPaint() {
     if (!firstPaintPending_) return;
     firstPaintPending_ = false;
     pages_->setCurrentIndex(1);
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    const TDateTime now = Now();
     for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
     settingsPage_->ShowSettings();
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
@@ -509,6 +541,8 @@ bool MainWindow::FormCloseQuery() {
             return true;
         case BoxAnswer::Cancel:
         case BoxAnswer::Ok:
+        case BoxAnswer::Extra:
+        case BoxAnswer::SecondExtra:
             break;
     }
     return false;
@@ -523,6 +557,14 @@ bool MainWindow::SaveData() {
         return false;
     }
     return SaveDataFile(state_, *this, path);
+}
+
+bool MainWindow::KeepChanges() {
+    return session_->KeepChanges();
+}
+
+void MainWindow::EndSession() {
+    session_->EndSession();
 }
 
 void MainWindow::FormClose() {
@@ -642,6 +684,29 @@ bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
                                    BoxPicture::Neutral, BoxButtons::YesNo}) == BoxAnswer::Yes;
 }
 
+bool MainWindow::AskDefaultNo(const std::string& text) {
+    Sound(SoundKind::Exclamation);
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::YesNo};
+    request.defaultNo = true;
+    return boxes_->Show(request) == BoxAnswer::Yes;
+}
+
+void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) {
+    if (!state_.settings.ShowWarnings) return;
+    Sound(SoundKind::Exclamation);
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::Ok};
+    request.extraButton = Text(kShowFailuresRow);
+    if (boxes_->Show(request) != BoxAnswer::Extra) return;
+    // The list stays open beside the window, so the user can work through it.
+    if (failuresList_) failuresList_->close();
+    auto* list = new FailuresDialog(Text(kShowFailuresRow), failures, this, Text(kCloseRow));
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    failuresList_ = list;
+    list->show();
+}
+
 // ---- progress --------------------------------------------------------------------------------
 
 void MainWindow::OpenProgressDisplay() {
@@ -697,13 +762,16 @@ void MainWindow::OnProgressHidden() {
 
 void MainWindow::HideStatusProgress() {
     status_->HideGauge();
+    // The count of the run's failures stays until the next run starts.
+    if (runFailures_ > 0)
+        status_->panel1->setText(Text(kFailedCountRow) + " = " + QString::number(runFailures_));
     taskbar_.SetValue(0);
     progressShown_ = progress_.isVisible();
     ProcessPendingEvents();
 }
 
 void MainWindow::UpdateStatusClock() {
-    status_->SetClock(env_.now ? env_.now() : platform::SystemClock().Now(), state_.Language);
+    status_->SetClock(Now(), state_.Language);
 }
 
 void MainWindow::PauseStateChanged(bool paused) {
@@ -716,6 +784,7 @@ void MainWindow::PauseStateChanged(bool paused) {
 }
 
 void MainWindow::RunCommandsEnabledChanged(bool enabled) {
+    if (!enabled) runFailures_ = 0;  // a new run counts its own failures
     tasksPage_->SetRunCommandsEnabled(enabled);
     trayMenu_->SetRunCommandsEnabled(enabled);
 }
@@ -740,10 +809,11 @@ void MainWindow::FolderCreated(const std::string& path) {
 }
 
 void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::string& reason) {
-    // The run's own report lists the failures; the status bar shows the latest one meanwhile.
-    const QString text = Q(path) + " — " + Q(reason);
-    status_->panel1->setText(Q(reason));
-    status_->panel1->setToolTip(text);
+    // The run's own report lists the failures; the status bar counts them meanwhile, with the
+    // latest one whole in its hint.
+    ++runFailures_;
+    status_->panel1->setText(Text(kFailedCountRow) + " = " + QString::number(runFailures_));
+    status_->panel1->setToolTip(Q(path) + " — " + Q(reason));
 }
 
 void MainWindow::ProcessPendingEvents() {
@@ -761,8 +831,7 @@ void MainWindow::StatusTick() {
     UpdateStatusClock();
     // The scheduler's tick recomputes the remaining times itself.
     if (!env_.hooks.SchedulerTick) {
-        const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, Now());
     }
     if (status_->gauge->isVisible() && (status_->gauge->value() > 98 || state_.SyncInterrupted))
         HideStatusProgress();
@@ -773,6 +842,27 @@ void MainWindow::StatusTick() {
     PopupQueued();  // reports queued without a word still come
     if (env_.hooks.SchedulerTick) env_.hooks.SchedulerTick();
     tasksPage_->Tick();
+    const TDateTime now = Now();
+    UpdateTrayHint(now);
+    // Not in the middle of a run, and only once the window is there to be answered.
+    if (scheduleNotice_ && state_.RunCommandsEnabled && !state_.SyncRunning && isVisible())
+        scheduleNotice_->Check(now);
+}
+
+void MainWindow::UpdateTrayHint(TDateTime now) {
+    QString hint = "Velmor Twinfold";
+    if (const std::optional<NextRun> next = FindNextRun(state_.TaskList, now)) {
+        hint += "\n" + Text(kNextRunRow) + ": " + Q(DateTimeText(next->when, state_.Formats)) +
+                "\n" + Q(PairText(next->task->Otkuda, next->task->Kuda, true));
+    }
+    if (tray_.toolTip() != hint) tray_.setToolTip(hint);
+}
+
+void MainWindow::TurnAutoStartOn() {
+    state_.settings.AutoStart = true;
+    if (auto* box = settingsPage_->findChild<QCheckBox*>("Check_AutoZagr")) box->setChecked(true);
+    UpdateAutoStartShortcut();
+    state_.MarkModified();
 }
 
 void MainWindow::PopupQueued() {
