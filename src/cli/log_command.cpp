@@ -6,6 +6,7 @@
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/sync_command.h"
+#include "cli/terminal_ui.h"
 #include "common/date_time.h"
 #include "engine/file_ops.h"
 #include "notify/run_log.h"
@@ -26,16 +27,6 @@ const char kLogHelp[] =
 
 namespace {
 
-struct NamedResult {
-    RunResult result;
-    const char* text;
-};
-constexpr NamedResult kResultTexts[] = {
-    {RunResult::Running, "did not finish"}, {RunResult::Done, "done"},
-    {RunResult::Interrupted, "interrupted"}, {RunResult::Identical, "identical"},
-    {RunResult::NothingToDo, "nothing to do"}, {RunResult::Refused, "refused"},
-};
-
 std::optional<TDateTime> ParseDay(const std::string& text) {
     int year = 0, month = 0, day = 0;
     char tail = 0;
@@ -46,27 +37,9 @@ std::optional<TDateTime> ParseDay(const std::string& text) {
     return EncodeDate(year, month, day);
 }
 
-const char* ActionText(FailedAction action) {
-    switch (action) {
-        case FailedAction::Delete:
-            return "delete";
-        case FailedAction::Copy:
-            return "copy";
-        case FailedAction::Replace:
-            return "replace";
-        case FailedAction::CreateFolder:
-            return "create folder";
-        case FailedAction::ReadFolder:
-            return "read folder";
-    }
-    return "";
-}
-
 void PrintRecord(const RunLogRecord& record, bool failures) {
     const RunOutcome& outcome = record.outcome;
-    std::string result;
-    for (const NamedResult& named : kResultTexts)
-        if (named.result == outcome.result) result = named.text;
+    std::string result = RunResultName(outcome.result);
     if (outcome.result == RunResult::Refused) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
     std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %zu\n",
@@ -76,7 +49,7 @@ void PrintRecord(const RunLogRecord& record, bool failures) {
                 done.kzm, outcome.failures.size());
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
-        std::printf("    %s %s: %s\n", ActionText(entry.action),
+        std::printf("    %s %s: %s\n", ActionWords(entry.action),
                     EscapeForDisplay(entry.path).c_str(), EscapeForDisplay(entry.reason).c_str());
 }
 

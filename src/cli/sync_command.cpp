@@ -19,7 +19,6 @@
 #include "engine/execution.h"
 #include "engine/file_ops.h"
 #include "engine/run_driver.h"
-#include "platform/state_files.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -28,6 +27,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/state_files.h"
 #include "store/data_file.h"
 
 namespace twinfold::cli {

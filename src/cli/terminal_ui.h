@@ -16,6 +16,9 @@
 
 namespace twinfold::cli {
 
+// "cannot copy" and so on: what failed for an entry, as a failure's line starts.
+const char* ActionWords(FailedAction action);
+
 class TerminalUserInterface : public UserInterface {
   public:
     // `showProgress`: draw the bar on `err` (a terminal, and not --quiet).

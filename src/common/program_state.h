@@ -43,7 +43,7 @@ struct ProgressSnapshot {
 
 // Bytes of the current run, read by every progress display. Guarded by one lock.
 class Progress {
-public:
+  public:
     void Reset(int64_t total);
     void AddTotal(int64_t bytes);
     void AddDone(int64_t bytes);
@@ -54,7 +54,7 @@ public:
     // Adds to the bytes done and reads all three values under the same lock.
     ProgressSnapshot AddDoneAndRead(int64_t bytes);
 
-private:
+  private:
     void UpdatePercentLocked();
     mutable std::mutex mutex_;
     int64_t ProgressTotal = 0;

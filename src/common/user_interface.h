@@ -32,7 +32,7 @@ enum class FailedAction {
 };
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // A message box with one OK button. A suppressible box shows nothing while warnings are off.

@@ -27,9 +27,9 @@ std::string RunQuestion(const EngineContext& ctx, const std::string& pairText) {
 bool ConfirmAndQueue(const EngineContext& ctx, const std::string& source,
                      const std::string& destination, const std::string& /*pairText*/) {
     // The question names where the mirror really goes, whichever way the pair was dragged.
-    if (!ctx.ui.ConfirmBox(RunQuestion(ctx, MirrorPairText(source, destination,
-                                                           ctx.state.settings.CopyOnlyFiles)),
-                           true))
+    if (!ctx.ui.ConfirmBox(
+            RunQuestion(ctx, MirrorPairText(source, destination, ctx.state.settings.CopyOnlyFiles)),
+            true))
         return false;
     const TaskPtr entry = NewQueueEntry(ctx);
     entry->Otkuda = source;

@@ -255,8 +255,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         // A run in which nothing could be copied still ends with its box.
         const std::vector<FailedEntry> failed = TakeRunFailures();
         if (byHand && !failed.empty()) {
-            const std::string pair = queuedAtStart == 1 && lastSettled ? MirrorPair(ctx_, *lastSettled)
-                                                                        : std::string();
+            const std::string pair =
+                queuedAtStart == 1 && lastSettled ? MirrorPair(ctx_, *lastSettled) : std::string();
             ctx_.ui.FailuresBox((pair.empty() ? "" : pair + "\r\r" + kFifteenSpaces) +
                                     ctx_.Text(kNothingCopiedRow) + ".\r" + kFifteenSpaces +
                                     FinishedWithFailuresText(ctx_, failed.size()),
@@ -305,9 +305,9 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
                 ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kInterruptedRow),
                                    true, BoxPicture::Alarmed);
             } else if (!failed.empty()) {
-                ctx_.ui.FailuresBox(
-                    lastPair + "\r\r" + kFifteenSpaces + FinishedWithFailuresText(ctx_, failed.size()),
-                    failed);
+                ctx_.ui.FailuresBox(lastPair + "\r\r" + kFifteenSpaces +
+                                        FinishedWithFailuresText(ctx_, failed.size()),
+                                    failed);
             } else {
                 ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kFinishedRow),
                                    false, BoxPicture::Laughing);
@@ -334,7 +334,8 @@ void RunDriver::RememberMirrorDrive(const EngineContext& ctx, const AListZadan& 
     if (identities_ == nullptr) return;
     platform::EntryInfo info;
     if (!ctx.fs.Lstat(WriteFolder(entry, ctx.state.settings.CopyOnlyFiles), info).ok()) return;
-    identities_->Remember(entry.Otkuda, entry.Kuda, ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)));
+    identities_->Remember(entry.Otkuda, entry.Kuda,
+                          ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)));
 }
 
 void RunDriver::LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,

@@ -5,83 +5,36 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/utf16_text.h"
+
 namespace twinfold {
 
 namespace {
 
-// The length of the valid UTF-8 sequence starting at `i`, or 0 when it is not one.
-size_t Utf8SequenceAt(const std::string& s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    size_t length = 0;
-    uint32_t code = 0;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2;
-        code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3;
-        code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 void WriteString(std::string& out, const std::string& s) {
+    // Through UTF-16 with the bytes that are no UTF-8 as lone surrogates, which go out escaped.
+    const std::u16string units = Utf8ToUtf16(s);
     char escape[8];
     out += '"';
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t length = Utf8SequenceAt(s, i);
-        if (length == 0) {
-            std::snprintf(escape, sizeof(escape), "\\udc%02x", c);
-            out += escape;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            out += Utf16ToUtf8(std::u16string_view(units).substr(i, 2));
             ++i;
-            continue;
-        }
-        if (c == '"' || c == '\\') {
+        } else if (unit == '"' || unit == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
+            out += static_cast<char>(unit);
+        } else if (unit == '\n') {
             out += "\\n";
-        } else if (c == '\t') {
+        } else if (unit == '\t') {
             out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+        } else if (unit < 0x20 || unit == 0x7F || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(unit));
             out += escape;
         } else {
-            out.append(s, i, length);
+            out += Utf16ToUtf8(std::u16string_view(&unit, 1));
         }
-        i += length;
     }
     out += '"';
 }
@@ -182,8 +135,8 @@ class Reader {
     }
     bool NumberValue(JsonValue& out) {
         const size_t start = i_;
-        while (i_ < s_.size() && std::string_view("+-0123456789.eE").find(s_[i_]) !=
-                                     std::string_view::npos)
+        while (i_ < s_.size() &&
+               std::string_view("+-0123456789.eE").find(s_[i_]) != std::string_view::npos)
             ++i_;
         if (i_ == start) return false;
         const std::string text = s_.substr(start, i_ - start);
@@ -211,59 +164,40 @@ class Reader {
         }
         return true;
     }
+    // Collected as UTF-16, so an escaped lone surrogate comes back as the byte it stood for.
     bool String(std::string& out) {
         ++i_;  // the opening quote
-        out.clear();
+        std::u16string units;
+        std::string plain;
+        auto flush = [&] {
+            units += Utf8ToUtf16(plain);
+            plain.clear();
+        };
         while (i_ < s_.size()) {
             const char c = s_[i_++];
-            if (c == '"') return true;
+            if (c == '"') {
+                flush();
+                out = Utf16ToUtf8(units);
+                return true;
+            }
             if (static_cast<unsigned char>(c) < 0x20) return false;
             if (c != '\\') {
-                out += c;
+                plain += c;
                 continue;
             }
             if (i_ >= s_.size()) return false;
             const char e = s_[i_++];
-            switch (e) {
-                case '"':
-                case '\\':
-                case '/':
-                    out += e;
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'u': {
-                    uint32_t code = 0;
-                    if (!Hex4(code)) return false;
-                    if (code >= 0xDC80 && code <= 0xDCFF) {
-                        out += static_cast<char>(code - 0xDC00);  // a byte of a name, as it was
-                    } else if (code >= 0xD800 && code <= 0xDBFF) {
-                        uint32_t low = 0;
-                        if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF)
-                            return false;
-                        AppendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
-                    } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                        return false;
-                    } else {
-                        AppendUtf8(out, code);
-                    }
-                    break;
-                }
-                default:
-                    return false;
+            const std::string_view simple = "\"\\/bfnrt";
+            const std::string_view meant = "\"\\/\b\f\n\r\t";
+            if (const size_t k = simple.find(e); k != std::string_view::npos) {
+                plain += meant[k];
+            } else if (e == 'u') {
+                uint32_t code = 0;
+                if (!Hex4(code)) return false;
+                flush();
+                units += static_cast<char16_t>(code);
+            } else {
+                return false;
             }
         }
         return false;

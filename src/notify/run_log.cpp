@@ -19,8 +19,8 @@ struct NamedResult {
     const char* name;
 };
 constexpr NamedResult kResults[] = {
-    {RunResult::Running, "running"},         {RunResult::Done, "done"},
-    {RunResult::Interrupted, "interrupted"}, {RunResult::Identical, "identical"},
+    {RunResult::Running, "running"},           {RunResult::Done, "done"},
+    {RunResult::Interrupted, "interrupted"},   {RunResult::Identical, "identical"},
     {RunResult::NothingToDo, "nothing to do"}, {RunResult::Refused, "refused"},
 };
 
@@ -29,22 +29,25 @@ struct NamedAction {
     const char* name;
 };
 constexpr NamedAction kActions[] = {
-    {FailedAction::Delete, "delete"},
-    {FailedAction::Copy, "copy"},
-    {FailedAction::Replace, "replace"},
-    {FailedAction::CreateFolder, "create folder"},
+    {FailedAction::Delete, "delete"},          {FailedAction::Copy, "copy"},
+    {FailedAction::Replace, "replace"},        {FailedAction::CreateFolder, "create folder"},
     {FailedAction::ReadFolder, "read folder"},
 };
 
 }  // namespace
+
+const char* RunResultName(RunResult result) {
+    for (const NamedResult& named : kResults)
+        if (named.result == result) return named.name;
+    return "";
+}
 
 std::string LogTimeText(TDateTime value) {
     const DateTimeParts parts = DecodeDateTime(value);
     TimeParts time = parts.time;
     DateParts date = parts.date;
     return std::to_string(date.year) + "-" + TwoDigits(date.month) + "-" + TwoDigits(date.day) +
-           " " + TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" +
-           TwoDigits(time.second);
+           " " + TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
 std::optional<TDateTime> ParseLogTime(const std::string& text) {
@@ -68,8 +71,7 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["to"] = JsonValue::Of(record.Kuda);
     f["started by"] = JsonValue::Of(record.startedBy);
     f["by hand"] = JsonValue::Of(record.byHand);
-    for (const NamedResult& named : kResults)
-        if (named.result == outcome.result) f["outcome"] = JsonValue::Of(named.name);
+    f["outcome"] = JsonValue::Of(RunResultName(outcome.result));
     if (outcome.result == RunResult::Refused) {
         f["reason"] = JsonValue::Of(outcome.reason);
         f["reason row"] = JsonValue::Of(int64_t{outcome.reasonRow});

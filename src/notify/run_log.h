@@ -30,6 +30,10 @@ struct RunLogRecord {
 std::string RunLogLine(const RunLogRecord& record);
 std::optional<RunLogRecord> ParseRunLogLine(const std::string& line);
 
+// The outcome's name in a log line: "done", "interrupted", "identical", "nothing to do",
+// "refused" ("running" for a run that did not finish).
+const char* RunResultName(RunResult result);
+
 // "2026-12-14 02:00:00" and back (empty for another form).
 std::string LogTimeText(TDateTime value);
 std::optional<TDateTime> ParseLogTime(const std::string& text);

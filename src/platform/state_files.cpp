@@ -51,7 +51,8 @@ std::string UuidOfDevice(dev_t device) {
 
 std::string StateDir() {
     const char* state = getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return WithoutTrailingSlashes(state) + "/velmor-twinfold";
+    if (state != nullptr && state[0] == '/')
+        return WithoutTrailingSlashes(state) + "/velmor-twinfold";
     const std::string home = HomeDir();
     return (home == "/" ? "" : home) + "/.local/state/velmor-twinfold";
 }

@@ -30,8 +30,7 @@ bool WantedIn(const std::string& folder, const std::string& unit) {
 }  // namespace
 
 bool UserServiceEnabled(const std::string& unit) {
-    return WantedIn(ConfigHomeDir() + "/systemd/user", unit) ||
-           WantedIn("/etc/systemd/user", unit);
+    return WantedIn(ConfigHomeDir() + "/systemd/user", unit) || WantedIn("/etc/systemd/user", unit);
 }
 
 }  // namespace twinfold::platform

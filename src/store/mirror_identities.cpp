@@ -65,7 +65,8 @@ platform::Status MirrorIdentities::Remember(const std::string& Otkuda, const std
         text += WriteJson(line) + "\n";
     }
     return platform::WriteFileAtomically(
-        Path(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        Path(),
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace twinfold

@@ -4,8 +4,8 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/places.h"
 #include "platform/state_files.h"
+#include "platform/termination_signals.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
 #include "ui/folder_panes.h"
@@ -44,6 +45,9 @@ twinfold::TextFormats SystemFormats() {
 
 int main(int argc, char** argv) {
     using namespace twinfold;
+    // A logout while the program starts saves and closes it once the window is up, rather than
+    // killing it.
+    auto terminationSignals = std::make_shared<platform::TerminationSignals>();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmor Twinfold");
     QApplication::setDesktopFileName("velmor-twinfold");
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     ui::MainWindowEnvironment environment;
     environment.programDir = programDir;
     environment.stateDir = platform::StateDir();
+    environment.terminationSignals = terminationSignals;
     environment.hooks.SchedulerTick = [&] {
         if (scheduler) scheduler->Timer_StatusTimer();
     };

@@ -25,14 +25,14 @@
 #include "common/language_table.h"
 #include "common/run_outcome.h"
 #include "common/text_helpers.h"
+#include "engine/file_ops.h"
+#include "engine/run_logging.h"
 #include "notify/alert_style.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
 #include "platform/system_locale.h"
 #include "platform/user_service.h"
-#include "engine/file_ops.h"
-#include "engine/run_logging.h"
 #include "store/data_file.h"
 #include "tasks/next_run.h"
 #include "tasks/schedule.h"
@@ -166,7 +166,8 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         tasksPage_->HistoryChanged();
         scheduleNotice_ = std::make_unique<ScheduleNoticeBox>(
             state_, *boxes_, *env_.stateDir,
-            env_.serviceEnabled ? env_.serviceEnabled : [] { return platform::UserServiceEnabled(); },
+            env_.serviceEnabled ? env_.serviceEnabled
+                                : [] { return platform::UserServiceEnabled(); },
             [this] { TurnAutoStartOn(); });
     }
     UpdateTrayHint(Now());
@@ -175,7 +176,8 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         [this] {
             closingWithoutPrompt_ = true;
             close();
-        });
+        },
+        env_.terminationSignals);
 }
 
 MainWindow::~MainWindow() {
@@ -245,8 +247,7 @@ void MainWindow::BuildPages() {
         alert_->CloseAlert();  // the messages waiting in the pop-up go with the history
     };
     tasksPage_ = new TasksPage(
-        state_, *this, std::move(tasks),
-        [this] { return Now(); },
+        state_, *this, std::move(tasks), [this] { return Now(); },
         [this](const QString& title, const QString& folder) {
             return QFileDialog::getExistingDirectory(this, title, folder);
         });

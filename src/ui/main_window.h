@@ -19,6 +19,7 @@
 #include "common/user_interface.h"
 #include "notify/popup_queue.h"
 #include "panes/file_system_monitor.h"
+#include "platform/termination_signals.h"
 #include "ui/help.h"
 #include "ui/language_targets.h"
 #include "ui/message_box.h"
@@ -77,12 +78,14 @@ struct MainWindowEnvironment {
     // The open dialog of Button_lang (title, folder, file name) → the path picked, empty when
     // cancelled; empty: the toolkit's dialog.
     std::function<QString(const QString&, const QString&, const QString&)> pickLanguageFile;
-    std::string executablePath;       // the autostart entry starts this; empty: the running program
-    std::function<TDateTime()> now;   // empty: the system clock
+    std::string executablePath;      // the autostart entry starts this; empty: the running program
+    std::function<TDateTime()> now;  // empty: the system clock
     // The program's state folder: the history starts with the run log's last week, and the
     // notice about the schedule remembers there that it was dismissed. Empty: neither.
     std::optional<std::string> stateDir;
     std::function<bool()> serviceEnabled;  // the background service; empty: the system's
+    // SIGTERM and SIGHUP caught since the program started; empty: from the window's creation.
+    std::shared_ptr<platform::TerminationSignals> terminationSignals;
     std::function<void()> terminate;  // ends the program; empty: leaves the event loop
     WindowHooks hooks;
 };

@@ -111,11 +111,13 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
             break;
     }
     const std::pair<QString, BoxAnswer> extras[] = {
-        {request.extraButton, BoxAnswer::Extra}, {request.secondExtraButton, BoxAnswer::SecondExtra}};
+        {request.extraButton, BoxAnswer::Extra},
+        {request.secondExtraButton, BoxAnswer::SecondExtra}};
     for (const auto& [caption, answer] : extras) {
         if (caption.isEmpty()) continue;
         QPushButton* extra = buttons->addButton(caption, QDialogButtonBox::ActionRole);
-        extra->setObjectName(answer == BoxAnswer::Extra ? "BoxExtraButton" : "BoxSecondExtraButton");
+        extra->setObjectName(answer == BoxAnswer::Extra ? "BoxExtraButton"
+                                                        : "BoxSecondExtraButton");
         extra->setAccessibleName(caption);
         connect(extra, &QPushButton::clicked, this, [this, answer = answer] {
             answer_ = answer;

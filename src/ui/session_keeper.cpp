@@ -9,17 +9,25 @@
 namespace twinfold::ui {
 
 SessionKeeper::SessionKeeper(ProgramState& state, std::function<bool()> save,
-                             std::function<void()> closeNow, QObject* parent)
+                             std::function<void()> closeNow,
+                             std::shared_ptr<platform::TerminationSignals> terminationSignals,
+                             QObject* parent)
     : QObject(parent),
       state_(state),
       keeper_(std::move(save)),
       closeNow_(std::move(closeNow)),
-      signals_(std::make_unique<platform::TerminationSignals>()) {
+      signals_(terminationSignals ? std::move(terminationSignals)
+                                  : std::make_shared<platform::TerminationSignals>()) {
     // Once the events of a command are done the loop goes idle: that is when its change is
     // complete and is written.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 &SessionKeeper::ScheduleKeep);
+    // A loop that never goes idle (a run turning the events itself) still saves soon.
+    auto* fallback = new QTimer(this);
+    fallback->setInterval(kFallbackMs);
+    connect(fallback, &QTimer::timeout, this, &SessionKeeper::ScheduleKeep);
+    fallback->start();
     if (signals_->ReadFd() >= 0) {
         notifier_ = new QSocketNotifier(signals_->ReadFd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &SessionKeeper::OnSignal);

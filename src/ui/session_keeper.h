@@ -19,8 +19,12 @@ namespace twinfold::ui {
 class SessionKeeper : public QObject {
     Q_OBJECT
   public:
-    // `save` is the window's save; `closeNow` closes it without asking.
+    static constexpr int kFallbackMs = 200;
+    // `save` is the window's save; `closeNow` closes it without asking. `terminationSignals`:
+    // caught since the program started (a logout during the start must not kill it); empty: caught
+    // from now.
     SessionKeeper(ProgramState& state, std::function<bool()> save, std::function<void()> closeNow,
+                  std::shared_ptr<platform::TerminationSignals> terminationSignals = nullptr,
                   QObject* parent = nullptr);
     ~SessionKeeper() override;
 
@@ -39,7 +43,7 @@ class SessionKeeper : public QObject {
     std::function<void()> closeNow_;
     bool scheduled_ = false;
     bool ending_ = false;
-    std::unique_ptr<platform::TerminationSignals> signals_;
+    std::shared_ptr<platform::TerminationSignals> signals_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -193,6 +193,7 @@ TEST_F(RunDriverTest, ByHandRunNobodyWatchesKeepsTheGuardsOfScheduledRuns) {
         {"unattended, empty source", true, false, true, true},
         {"unattended, empty source allowed", true, true, true, false},
     };
+    ui.defaultNoAnswer = true;  // a watched run onto a missing destination is let through
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir::RemoveTree(dir.Path("src"));
@@ -425,8 +426,8 @@ TEST_F(RunDriverTest, UnattendedRunNeverCreatesAMissingDestination) {
         QueueScheduledTask(ctx, task, false);
         driver.StartRun(true, false, "");
         ASSERT_EQ(ui.defaultNoQuestions.size(), 1u);
-        EXPECT_THAT(ui.defaultNoQuestions[0], HasSubstr("Папка назначения не существует: " +
-                                                        dir.Path("media/usb")));
+        EXPECT_THAT(ui.defaultNoQuestions[0],
+                    HasSubstr("Папка назначения не существует: " + dir.Path("media/usb")));
         EXPECT_THAT(ui.defaultNoQuestions[0], HasSubstr("->  " + dir.Path("media/usb/photos")));
         EXPECT_TRUE(state.RunQueue.empty());
         EXPECT_EQ(state.HistoryList.size(), yes ? 2u : 1u);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,7 +43,8 @@ struct Harness {
 
     explicit Harness(const std::string& language = {}) {
         // The English texts come from the program's own language file, found beside it.
-        QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng", dir.filePath("English.lng"));
+        QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                    dir.filePath("English.lng"));
         MainWindowEnvironment env;
         env.programDir = dir.path().toStdString();
         env.currentDir = dir.path();
@@ -114,10 +116,14 @@ class RunEndTest : public QObject {
         QTest::addColumn<QString>("finished");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("close");
-        QTest::newRow("Russian") << "ru_RU.UTF-8" << "Синхронизация завершена с ошибками: 1"
-                                 << "Показать ошибки" << "Закрыть";
-        QTest::newRow("English") << "en_GB.UTF-8" << "Synchronisation finished with failures: 1"
-                                 << "Show failures" << "Close";
+        QTest::newRow("Russian") << "ru_RU.UTF-8"
+                                 << "Синхронизация завершена с ошибками: 1"
+                                 << "Показать ошибки"
+                                 << "Закрыть";
+        QTest::newRow("English") << "en_GB.UTF-8"
+                                 << "Synchronisation finished with failures: 1"
+                                 << "Show failures"
+                                 << "Close";
     }
     void aRunWithFailuresEndsInTheFailuresBoxWhoseButtonOpensTheList() {
         QFETCH(QString, locale);
@@ -137,13 +143,15 @@ class RunEndTest : public QObject {
         QCOMPARE(end.extraButton, button);
         // The status bar counts; the reason is whole in its hint.
         QVERIFY(h.window->StatusPanel1().text().endsWith(" = 1"));
-        QVERIFY(h.window->StatusPanel1().toolTip().contains(QString::fromUtf8(std::strerror(EACCES))));
+        QVERIFY(
+            h.window->StatusPanel1().toolTip().contains(QString::fromUtf8(std::strerror(EACCES))));
 
         QDialog* list = h.window->FailuresList();
         QVERIFY(list != nullptr);
         QVERIFY(list->isVisible());
         auto* text = list->findChild<QPlainTextEdit*>("Memo_Failures");
-        QVERIFY(text->toPlainText().contains("refused.txt\t" + QString::fromUtf8(std::strerror(EACCES))));
+        QVERIFY(text->toPlainText().contains("refused.txt\t" +
+                                             QString::fromUtf8(std::strerror(EACCES))));
         QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QStringList captions;
         for (QPushButton* b : list->findChildren<QPushButton*>()) captions << b->text();

@@ -154,7 +154,7 @@ class RunLogTest : public QObject {
         list.start(Program("twinfold"), {"log", "--failures"});
         QVERIFY(list.waitForFinished(10000));
         const QString failures = QString::fromUtf8(list.readAllStandardOutput());
-        QVERIFY2(failures.contains("    copy /dst/src/x: Permission denied"), qPrintable(failures));
+        QVERIFY2(failures.contains("    cannot copy /dst/src/x: Permission denied"), qPrintable(failures));
         QVERIFY(!failures.contains(h.dir.filePath("src/Documents")));
     }
 

@@ -134,8 +134,7 @@ class SessionTest : public QObject {
     // The real program, started on its own data file: SIGTERM ends it at once with status 0,
     // its tasks intact and its claim on the file given up.
     void aRealWindowEndsCleanlyOnSigterm() {
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../bin/velmor-twinfold";
+        const QString program = QCoreApplication::applicationDirPath() + "/../bin/velmor-twinfold";
         if (!QFile::exists(program)) QSKIP("the window program is not built");
         QTemporaryDir dir;
         const QString copy = dir.filePath("velmor-twinfold");
