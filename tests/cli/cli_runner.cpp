@@ -31,6 +31,9 @@ std::string Slurp(const std::string& path) {
 // ones unless they name another.
 void EnterFolder(const std::string& folder) {
     if (getenv("LC_ALL") == nullptr) setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    // The run log and the mirrors' file systems stay with the test, not the user running it.
+    if (getenv("XDG_STATE_HOME") == nullptr)
+        setenv("XDG_STATE_HOME", (folder + "/.state").c_str(), 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
 }
 

@@ -153,7 +153,7 @@ TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        for (const std::string& answers : {"\n", "n\n", "y\nn\n"}) {
+        for (const std::string answers : {"\n", "n\n", "y\nn\n"}) {
             const CliResult result = RunCliOnTerminal(args, dir.path(), answers);
             EXPECT_EQ(result.status, 3);
             EXPECT_EQ(Count(result.out, "Папка назначения не существует: " + usb), 1u)
