@@ -106,6 +106,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     connect(&closeTimer_, &QTimer::timeout, this, [this] {
         state_.AbortRequested = true;
         state_.SyncRunning = false;
+        if (session_) session_->KeepChanges();  // nobody is asked: what is unsaved is kept
         closingWithoutPrompt_ = true;
         Terminate();
     });
