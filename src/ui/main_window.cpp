@@ -847,7 +847,7 @@ void MainWindow::StatusTick() {
     const TDateTime now = Now();
     UpdateTrayHint(now);
     // Not in the middle of a run, and only once the window is there to be answered.
-    if (scheduleNotice_ && state_.RunCommandsEnabled && !state_.SyncRunning && isVisible())
+    if (scheduleNotice_ && state_.RunCommandsEnabled && !progressShown_ && isVisible())
         scheduleNotice_->Check(now);
 }
 
