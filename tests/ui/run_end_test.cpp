@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/silent_window.h"
+#include "support/window_environment.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -45,15 +46,9 @@ struct Harness {
         // The English texts come from the program's own language file, found beside it.
         QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
                     dir.filePath("English.lng"));
-        MainWindowEnvironment env;
-        env.programDir = dir.path().toStdString();
-        env.currentDir = dir.path();
-        env.trayAvailable = false;
-        env.localeName = language.empty() ? "ru_RU.UTF-8" : language;
-        env.boxes = boxes;
-        env.sounds = std::make_shared<testing::SilentSounds>();
+        MainWindowEnvironment env = testing::WindowEnvironment(
+            dir.path(), boxes, language.empty() ? "ru_RU.UTF-8" : language);
         env.now = [] { return EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0); };
-        env.terminate = [] {};
         progress = std::make_unique<ProgressWindow>(state);
         window = std::make_unique<MainWindow>(state, *progress, std::move(env));
         fs = std::make_unique<testing::FaultInjectingFileSystem>(platform::RealFileSystem());

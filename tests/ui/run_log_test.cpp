@@ -20,6 +20,7 @@
 #include "store/data_file.h"
 #include "support/silent_ui.h"
 #include "support/silent_window.h"
+#include "support/window_environment.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -49,15 +50,10 @@ struct Harness {
     }
 
     MainWindow& Create(const std::string& programDir) {
-        MainWindowEnvironment env;
-        env.programDir = programDir;
+        MainWindowEnvironment env =
+            testing::WindowEnvironment(QString::fromStdString(programDir), boxes);
         env.currentDir = dir.path();
-        env.trayAvailable = false;
-        env.localeName = "ru_RU.UTF-8";
-        env.boxes = boxes;
-        env.sounds = std::make_shared<testing::SilentSounds>();
         env.now = [this] { return now; };
-        env.terminate = [] {};
         env.stateDir = StateDir();
         env.serviceEnabled = [this] { return serviceEnabled; };
         env.executablePath = "/usr/bin/velmor-twinfold";
@@ -154,7 +150,8 @@ class RunLogTest : public QObject {
         list.start(Program("twinfold"), {"log", "--failures"});
         QVERIFY(list.waitForFinished(10000));
         const QString failures = QString::fromUtf8(list.readAllStandardOutput());
-        QVERIFY2(failures.contains("    cannot copy /dst/src/x: Permission denied"), qPrintable(failures));
+        QVERIFY2(failures.contains("    cannot copy /dst/src/x: Permission denied"),
+                 qPrintable(failures));
         QVERIFY(!failures.contains(h.dir.filePath("src/Documents")));
     }
 

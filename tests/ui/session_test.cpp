@@ -18,6 +18,7 @@
 #include "store/data_file_locks.h"
 #include "support/silent_ui.h"
 #include "support/silent_window.h"
+#include "support/window_environment.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 #include "ui/settings_page.h"
@@ -40,13 +41,8 @@ struct Harness {
     std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
 
     MainWindow& Create(std::string programDir = {}) {
-        MainWindowEnvironment env;
-        env.programDir = programDir.empty() ? dir.path().toStdString() : programDir;
-        env.currentDir = dir.path();
-        env.trayAvailable = false;
-        env.localeName = "ru_RU.UTF-8";
-        env.boxes = boxes;
-        env.sounds = std::make_shared<testing::SilentSounds>();
+        MainWindowEnvironment env = testing::WindowEnvironment(dir.path(), boxes);
+        if (!programDir.empty()) env.programDir = programDir;
         env.now = [] { return EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0); };
         env.terminate = [this] { ++terminated; };
         progress = std::make_unique<ProgressWindow>(state);
