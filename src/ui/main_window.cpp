@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -34,11 +33,9 @@
 #include "platform/system_locale.h"
 #include "platform/user_service.h"
 #include "store/data_file.h"
-#include "tasks/next_run.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
 #include "ui/folder_panes.h"
-#include "ui/history_view.h"
 #include "ui/main_thread_pump.h"
 #include "ui/pictures.h"
 #include "ui/programs_page.h"
@@ -662,53 +659,6 @@ void MainWindow::OpenWebPage(const QUrl& url) {
     AckBeep();
 }
 
-// ---- sounds and boxes ------------------------------------------------------------------------
-
-void MainWindow::Sound(SoundKind kind) {
-    sounds_->Play(kind);
-}
-
-void MainWindow::AckBeep() {
-    if (state_.settings.UseSound) Sound(SoundKind::Asterisk);
-}
-
-void MainWindow::WarningBox(const std::string& text, bool suppressible, BoxPicture picture) {
-    if (suppressible && !state_.settings.ShowWarnings) return;
-    Sound(suppressible ? SoundKind::Exclamation : SoundKind::Asterisk);
-    boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)), picture,
-                            BoxButtons::Ok});
-}
-
-bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
-    if (!state_.settings.ShowWarnings) return true;
-    Sound(warningTone ? SoundKind::Exclamation : SoundKind::Asterisk);
-    return boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
-                                   BoxPicture::Neutral, BoxButtons::YesNo}) == BoxAnswer::Yes;
-}
-
-bool MainWindow::AskDefaultNo(const std::string& text) {
-    Sound(SoundKind::Exclamation);
-    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
-                       BoxPicture::Alarmed, BoxButtons::YesNo};
-    request.defaultNo = true;
-    return boxes_->Show(request) == BoxAnswer::Yes;
-}
-
-void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) {
-    if (!state_.settings.ShowWarnings) return;
-    Sound(SoundKind::Exclamation);
-    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
-                       BoxPicture::Alarmed, BoxButtons::Ok};
-    request.extraButton = Text(kShowFailuresRow);
-    if (boxes_->Show(request) != BoxAnswer::Extra) return;
-    // The list stays open beside the window, so the user can work through it.
-    if (failuresList_) failuresList_->close();
-    auto* list = new FailuresDialog(Text(kShowFailuresRow), failures, this, Text(kCloseRow));
-    list->setAttribute(Qt::WA_DeleteOnClose);
-    failuresList_ = list;
-    list->show();
-}
-
 // ---- progress --------------------------------------------------------------------------------
 
 void MainWindow::OpenProgressDisplay() {
@@ -849,22 +799,6 @@ void MainWindow::StatusTick() {
     // Not in the middle of a run, and only once the window is there to be answered.
     if (scheduleNotice_ && state_.RunCommandsEnabled && !progressShown_ && isVisible())
         scheduleNotice_->Check(now);
-}
-
-void MainWindow::UpdateTrayHint(TDateTime now) {
-    QString hint = "Velmor Twinfold";
-    if (const std::optional<NextRun> next = FindNextRun(state_.TaskList, now)) {
-        hint += "\n" + Text(kNextRunRow) + ": " + Q(DateTimeText(next->when, state_.Formats)) +
-                "\n" + Q(PairText(next->task->Otkuda, next->task->Kuda, true));
-    }
-    if (tray_.toolTip() != hint) tray_.setToolTip(hint);
-}
-
-void MainWindow::TurnAutoStartOn() {
-    state_.settings.AutoStart = true;
-    if (auto* box = settingsPage_->findChild<QCheckBox*>("Check_AutoZagr")) box->setChecked(true);
-    UpdateAutoStartShortcut();
-    state_.MarkModified();
 }
 
 void MainWindow::PopupQueued() {
