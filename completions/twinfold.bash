@@ -8,7 +8,7 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log help --help -h --version" -- "$cur"))
         return
     fi
 
@@ -21,7 +21,7 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb)
+        --time | --date | --note | --limit-mb | --since)
             return ;;
         --days)
             COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon-Fri daily weekdays weekends" -- "$cur"))
@@ -40,6 +40,7 @@ _twinfold() {
         edit) options+=" --time --days --date --note --source --dest --data" ;;
         run) options+=" --all --yes -y --allow-empty-source --data" ;;
         daemon) options+=" --data" ;;
+        log) options+=" --failures --since" ;;
     esac
 
     if [[ $cur == -* ]]; then

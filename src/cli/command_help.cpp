@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "cli/log_command.h"
 #include "cli/sync_options.h"
 #include "cli/task_options.h"
 
@@ -113,8 +114,9 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 9> kValueOptions = {
-    "--data", "--time", "--days", "--date", "--note", "--limit-mb", "--lang", "--source", "--dest"};
+constexpr std::array<std::string_view, 10> kValueOptions = {
+    "--data",     "--time", "--days",   "--date", "--note",
+    "--limit-mb", "--lang", "--source", "--dest", "--since"};
 
 }  // namespace
 
@@ -132,6 +134,7 @@ const char kProgramHelp[] =
     "      [--source DIR] [--dest DIR]  change a task\n"
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
+    "  log [--failures] [--since DATE]  list the runs kept in the run log\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
@@ -145,6 +148,7 @@ const char* CommandHelp(const std::string& command) {
     if (command == "edit") return kEditHelp.c_str();
     if (command == "run") return kRunHelp.c_str();
     if (command == "daemon") return kDaemonHelp.c_str();
+    if (command == "log") return kLogHelp;
     return nullptr;
 }
 

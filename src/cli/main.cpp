@@ -7,6 +7,7 @@
 #include "cli/command_help.h"
 #include "cli/edit_command.h"
 #include "cli/pause_command.h"
+#include "cli/log_command.h"
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
@@ -52,5 +53,6 @@ int main(int argc, char** argv) {
     if (command == "resume") return ResumeCommand(args);
     if (command == "edit") return EditCommand(args);
     if (command == "run") return RunCommand(args);
+    if (command == "log") return LogCommand(args);
     return DaemonCommand(args);
 }

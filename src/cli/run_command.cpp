@@ -14,9 +14,11 @@
 #include "cli/sync_command.h"
 #include "engine/file_ops.h"
 #include "engine/run_commands.h"
+#include "engine/run_driver.h"
 #include "engine/run_queue.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/state_files.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
 
@@ -85,6 +87,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     }
     EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
     RunDriver driver(ctx);
+    driver.KeepStateIn(platform::StateDir(), "command line");
     // Nobody confirms on a terminal: the guards of scheduled runs apply.
     driver.SetUnattended(yes || isatty(STDIN_FILENO) == 0, allowEmptySource);
     const bool started = all ? RunAllTasks(ctx, driver) : RunTasksByNumber(ctx, driver, selected);
@@ -121,6 +124,7 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     platform::Clock& clock = platform::SystemClock();
     EngineContext ctx{state, platform::RealFileSystem(), clock, ui};
     RunDriver driver(ctx);
+    driver.KeepStateIn(platform::StateDir(), "daemon");
     Scheduler scheduler(ctx, driver, [&](const std::vector<TaskPtr>& removed) {
         return dataFile.RemoveTasks(removed);
     });

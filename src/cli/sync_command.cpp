@@ -27,6 +27,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/state_files.h"
 #include "store/data_file.h"
 
 namespace twinfold::cli {
@@ -181,6 +182,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     EngineContext ctx{*state, platform::RealFileSystem(), platform::SystemClock(), ui};
     {
         RunDriver driver(ctx);
+        driver.KeepStateIn(platform::StateDir(), "command line");
         // Nobody confirms on a terminal: the guards of scheduled runs apply.
         driver.SetUnattended(options.yes || isatty(STDIN_FILENO) == 0, options.allowEmptySource);
         const TaskPtr entry = NewQueueEntry(ctx);

@@ -16,21 +16,6 @@ namespace {
 constexpr auto kDrawEvery = std::chrono::milliseconds(100);
 constexpr size_t kBarCells = 24;
 
-const char* ActionWords(FailedAction action) {
-    switch (action) {
-        case FailedAction::Delete:
-            return "cannot delete";
-        case FailedAction::Copy:
-            return "cannot copy";
-        case FailedAction::Replace:
-            return "cannot replace";
-        case FailedAction::CreateFolder:
-            return "cannot create folder";
-        case FailedAction::ReadFolder:
-            return "cannot read folder (its mirror is left alone)";
-    }
-    return "cannot process";
-}
 
 int TerminalWidth(std::FILE* stream) {
     winsize size{};
@@ -50,6 +35,22 @@ std::string Tail(const std::string& text, size_t limit) {
 }
 
 }  // namespace
+
+const char* ActionWords(FailedAction action) {
+    switch (action) {
+        case FailedAction::Delete:
+            return "cannot delete";
+        case FailedAction::Copy:
+            return "cannot copy";
+        case FailedAction::Replace:
+            return "cannot replace";
+        case FailedAction::CreateFolder:
+            return "cannot create folder";
+        case FailedAction::ReadFolder:
+            return "cannot read folder (its mirror is left alone)";
+    }
+    return "cannot process";
+}
 
 TerminalUserInterface::TerminalUserInterface(ProgramState& state, std::FILE* err, bool showProgress)
     : state_(state), err_(err), showProgress_(showProgress) {}

@@ -16,6 +16,9 @@
 
 namespace twinfold::cli {
 
+// "cannot copy" and so on: what failed for an entry, as a failure's line starts.
+const char* ActionWords(FailedAction action);
+
 class TerminalUserInterface : public UserInterface {
   public:
     // `showProgress`: draw the bar on `err` (a terminal, and not --quiet).
@@ -25,6 +28,10 @@ class TerminalUserInterface : public UserInterface {
     // Asks once on `err`, the text before "[y/N]"; false when no answer comes (end of input,
     // or an abort).
     bool ConfirmBox(const std::string& text, bool warningTone) override;
+    // The same question, which is No by default here too.
+    bool AskDefaultNo(const std::string& text) override {
+        return TerminalUserInterface::ConfirmBox(text, true);
+    }
     void AckBeep() override {}
 
     bool ProgressShown() override { return showProgress_; }

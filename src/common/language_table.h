@@ -23,7 +23,7 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 191;
+constexpr int kBuiltInRowCount = 214;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
@@ -58,6 +58,30 @@ constexpr int kNoSpecialFilesRow = 188;
 // A move to another drive that left entries in the source, followed by ":" and the entries.
 constexpr int kStayedInSourceRow = 189;
 constexpr int kChangedDuringMoveRow = 190;
+// A hand-started run whose destination folder is missing asks: "Папка назначения не
+// существует" (then the folder), "Возможно, диск не подключён", "Создать папку и
+// синхронизировать в неё" (then "?").
+constexpr int kMissingDestinationRow = 200;
+constexpr int kDriveMayBeUnpluggedRow = 201;
+constexpr int kCreateAndMirrorRow = 202;
+// The end of a run with failures: "Синхронизация завершена с ошибками" (then ": " and the count),
+// and of one in which nothing could be copied.
+constexpr int kFinishedWithFailuresRow = 203;
+constexpr int kNothingCopiedRow = 204;
+// The tray's hint: "Следующая синхронизация" (then ": " and its date and time).
+constexpr int kNextRunRow = 205;
+// Refusals of an unattended run whose drive seems to be missing, and the hint after them.
+constexpr int kOtherFileSystemRow = 206;
+constexpr int kMirrorGoneRow = 207;
+constexpr int kConnectTheDriveRow = 208;
+// The question of a hand-started run facing such a drive: "Всё равно синхронизировать" ("?").
+constexpr int kMirrorAnywayRow = 213;
+// The notice that the schedule runs only while the program does, its button and its check box.
+constexpr int kOnlyWhileRunningRow = 209;
+constexpr int kTurnAutoStartOnRow = 210;
+constexpr int kDoNotShowAgainRow = 211;
+// "Закрыть": the button of the failures list.
+constexpr int kCloseRow = 212;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

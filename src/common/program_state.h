@@ -43,7 +43,7 @@ struct ProgressSnapshot {
 
 // Bytes of the current run, read by every progress display. Guarded by one lock.
 class Progress {
-public:
+  public:
     void Reset(int64_t total);
     void AddTotal(int64_t bytes);
     void AddDone(int64_t bytes);
@@ -54,7 +54,7 @@ public:
     // Adds to the bytes done and reads all three values under the same lock.
     ProgressSnapshot AddDoneAndRead(int64_t bytes);
 
-private:
+  private:
     void UpdatePercentLocked();
     mutable std::mutex mutex_;
     int64_t ProgressTotal = 0;
@@ -80,6 +80,8 @@ struct ProgramState {
     std::atomic<bool> Paused{false};
 
     bool Modified = false;
+    // Counts the changes marked, so a save that failed is tried again only after a new one.
+    uint64_t ChangeCount = 0;
     bool StartupRunPending = false;
     // Off while a main-thread run is going on: nothing new is queued then.
     bool RunCommandsEnabled = true;
@@ -92,7 +94,10 @@ struct ProgramState {
     // A data file that was there but could not be read when loaded: never saved over.
     std::string UnreadDataFile;
 
-    void MarkModified() { Modified = true; }
+    void MarkModified() {
+        Modified = true;
+        ++ChangeCount;
+    }
 };
 
 }  // namespace twinfold

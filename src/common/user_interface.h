@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace twinfold {
+
+struct FailedEntry;
 
 // The picture of a message box.
 enum class BoxPicture {
@@ -29,7 +32,7 @@ enum class FailedAction {
 };
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // A message box with one OK button. A suppressible box shows nothing while warnings are off.
@@ -38,6 +41,18 @@ public:
     virtual bool ConfirmBox(const std::string& text, bool warningTone) = 0;
     // The short sound after a command.
     virtual void AckBeep() = 0;
+    // The box at the end of a run with failures: suppressible, with the warning picture and,
+    // where the front end can, a button that lists the failures with their reasons.
+    virtual void FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) {
+        (void)failures;
+        WarningBox(text, true, BoxPicture::Alarmed);
+    }
+    // A Yes/No question whose safe answer is No (writing onto a drive that may be missing):
+    // shown whatever the warning setting, No the default. A front end that cannot ask says No.
+    virtual bool AskDefaultNo(const std::string& text) {
+        (void)text;
+        return false;
+    }
 
     // True while a progress display (progress window or status gauge) is shown. Any thread.
     virtual bool ProgressShown() = 0;

@@ -6,6 +6,7 @@
 #include "engine/file_ops.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
+#include "engine/validation.h"
 
 namespace twinfold {
 
@@ -24,8 +25,12 @@ std::string RunQuestion(const EngineContext& ctx, const std::string& pairText) {
 }  // namespace
 
 bool ConfirmAndQueue(const EngineContext& ctx, const std::string& source,
-                     const std::string& destination, const std::string& pairText) {
-    if (!ctx.ui.ConfirmBox(RunQuestion(ctx, pairText), true)) return false;
+                     const std::string& destination, const std::string& /*pairText*/) {
+    // The question names where the mirror really goes, whichever way the pair was dragged.
+    if (!ctx.ui.ConfirmBox(
+            RunQuestion(ctx, MirrorPairText(source, destination, ctx.state.settings.CopyOnlyFiles)),
+            true))
+        return false;
     const TaskPtr entry = NewQueueEntry(ctx);
     entry->Otkuda = source;
     entry->Kuda = destination;
@@ -62,7 +67,9 @@ bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
     state.AbortRequested = false;
     if (selected.size() == 1) {
         const TaskPtr& task = selected.front();
-        if (!ctx.ui.ConfirmBox(RunQuestion(ctx, PairText(task->Otkuda, task->Kuda, true)), true))
+        if (!ctx.ui.ConfirmBox(RunQuestion(ctx, MirrorPairText(task->Otkuda, task->Kuda,
+                                                               state.settings.CopyOnlyFiles)),
+                               true))
             return false;
         QueueScheduledTask(ctx, task, false);
     } else {

@@ -58,6 +58,19 @@ void Refuse(AnalysisVerdict& verdict, std::string& message, const EngineContext&
     message = ctx.Text(row);
 }
 
+// A hand-started run onto a missing destination asks before anything is written: the drive
+// may be unplugged, and creating the folder would fill the disk under its mount point.
+std::string MissingDestinationQuestion(const EngineContext& ctx, const AListZadan& entry) {
+    return ctx.Text(kMissingDestinationRow) + ": " + entry.Kuda + "\r\r" + kFifteenSpaces +
+           ctx.Text(kDriveMayBeUnpluggedRow) + ".\r" + kFifteenSpaces +
+           ctx.Text(kCreateAndMirrorRow) + "?\r\r" + kFifteenSpaces +
+           MirrorPairText(entry.Otkuda, entry.Kuda, ctx.state.settings.CopyOnlyFiles);
+}
+
+std::string MirrorPair(const EngineContext& ctx, const AListZadan& entry) {
+    return MirrorPairText(entry.Otkuda, entry.Kuda, ctx.state.settings.CopyOnlyFiles);
+}
+
 void Append(std::vector<FailedEntry>& to, std::vector<FailedEntry> more) {
     to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
@@ -118,14 +131,21 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     }
     const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take());
     const std::string message = SettledMessage(state.Language, outcome);
+    NoteRunFailures(outcome.failures);
+    if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
+    LogRun(*entry, byHand, start, ctx_.clock.Now() - start, outcome);
     StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
                       ctx_.clock.Now() - start, start);
-    if (state.settings.PopupIfIdentical) {
-        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false);
+    // Entries that could not be copied are reported like a run's failures, not as "nothing to do".
+    const size_t failed = outcome.failures.size();
+    if (state.settings.PopupIfIdentical || failed > 0) {
+        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed);
     }
     if (byHand && queuedAtStart == 1) {
-        if (state.settings.ShowWarnings && state.settings.WarnIfIdentical) {
-            ctx_.ui.WarningBox(pairText + "\r\r" + kFifteenSpaces + message, true,
+        if (failed > 0) {
+            // Its closing box, which the run's end does not show for a run settled here.
+        } else if (state.settings.ShowWarnings && state.settings.WarnIfIdentical) {
+            ctx_.ui.WarningBox(MirrorPair(ctx_, *entry) + "\r\r" + kFifteenSpaces + message, true,
                                BoxPicture::Neutral);
         } else {
             ctx_.ui.AckBeep();
@@ -141,6 +161,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     RecalcAllRemaining(state, start);
     const size_t queuedAtStart = state.RunQueue.size();
     state.RunPairsText.clear();
+    TakeRunFailures();
     bool largeRun = false;
     if (!ctx_.ui.ProgressShown()) state.progress.Reset(0);
     RunCounts sums;
@@ -159,6 +180,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         }
     } dropUnrun{*this, analysed, dispatched};
 
+    TaskPtr lastSettled;
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
         const TaskPtr entry = state.RunQueue[i];
@@ -176,7 +198,31 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         EngineContext analysisCtx = ctx_;
         analysisCtx.failures = &failures;
         // A path another program may have cut is refused for that reason by the checks.
-        if (guarded && !PathMayBeCut(*entry) && DestinationMissing(ctx_, *entry)) {
+        const bool destinationMissing = !PathMayBeCut(*entry) && DestinationMissing(ctx_, *entry);
+        if (destinationMissing && !guarded &&
+            !ctx_.ui.AskDefaultNo(MissingDestinationQuestion(ctx_, *entry))) {
+            // No writes nothing and leaves no record, as a declined confirmation.
+            state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+            ReleaseTaskLists(*entry);
+            continue;
+        }
+        // A destination that has moved to another file system since its mirror was made, or
+        // an empty one that has lost its mirror, is how an unplugged drive's mount folder looks.
+        const int driveRow = destinationMissing ? 0 : DriveLooksMissing(*entry);
+        if (driveRow != 0 && !guarded &&
+            !ctx_.ui.AskDefaultNo(ctx_.Text(driveRow) + ": " + entry->Kuda + "\r\r" +
+                                  kFifteenSpaces + ctx_.Text(kMirrorAnywayRow) + "?\r\r" +
+                                  kFifteenSpaces + MirrorPair(ctx_, *entry))) {
+            state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+            ReleaseTaskLists(*entry);
+            continue;
+        }
+        if (guarded && driveRow != 0) {
+            Refuse(verdict, message, ctx_, driveRow);
+            message += ": " + entry->Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
+            verdict.reasonRow = driveRow;
+            ClearCounts(*entry);
+        } else if (guarded && destinationMissing) {
             Refuse(verdict, message, ctx_, kNoDestinationRow);
             entry->SizeK = -1;
             ClearCounts(*entry);
@@ -197,6 +243,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             ReleaseTaskLists(*entry);
             SettleEntryWithNothingToDo(entry, entryPair, verdict, message, failures, byHand,
                                        fromHistory, queuedAtStart, start);
+            lastSettled = entry;
             continue;
         }
         analysed.insert(entry.get());
@@ -204,7 +251,19 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         KeepAnalysisFailures(*entry, failures.Take());
         ++i;
     }
-    if (state.RunQueue.empty()) return;
+    if (state.RunQueue.empty()) {
+        // A run in which nothing could be copied still ends with its box.
+        const std::vector<FailedEntry> failed = TakeRunFailures();
+        if (byHand && !failed.empty()) {
+            const std::string pair =
+                queuedAtStart == 1 && lastSettled ? MirrorPair(ctx_, *lastSettled) : std::string();
+            ctx_.ui.FailuresBox((pair.empty() ? "" : pair + "\r\r" + kFifteenSpaces) +
+                                    ctx_.Text(kNothingCopiedRow) + ".\r" + kFifteenSpaces +
+                                    FinishedWithFailuresText(ctx_, failed.size()),
+                                failed);
+        }
+        return;
+    }
 
     if (byHand && (sums.Entries() == 0 ||
                    !ctx_.ui.ConfirmBox(ConfirmationText(state.Language, sums), true))) {
@@ -216,10 +275,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     if (ctx_.ui.MainWindowVisible() && largeRun) ctx_.ui.OpenProgressDisplay();
 
     // Run pass.
-    std::string lastPair =
-        queuedAtStart == 1 && !pairText.empty()
-            ? pairText
-            : PairText(state.RunQueue.front()->Otkuda, state.RunQueue.front()->Kuda, true);
+    std::string lastPair = MirrorPair(ctx_, *state.RunQueue.front());
     while (!state.RunQueue.empty()) {
         if (state.AbortRequested) {
             ReleaseRunQueue(state);
@@ -232,7 +288,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             ReleaseTaskLists(*entry);
             continue;
         }
-        if (queuedAtStart > 1) lastPair = PairText(entry->Otkuda, entry->Kuda, true);
+        lastPair = MirrorPair(ctx_, *entry);
         dispatched.insert(entry.get());
         dispatcher_.DispatchTask(entry, byHand, fromHistory);
         if (!state.settings.MainThreadCopy) WaitPumping(ctx_, 200);
@@ -243,16 +299,70 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
 
     if (state.settings.MainThreadCopy) {
         ctx_.ui.CloseProgressDisplay();
+        const std::vector<FailedEntry> failed = TakeRunFailures();
         if (byHand && state.settings.ShowWarnings) {
             if (state.SyncInterrupted) {
                 ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kInterruptedRow),
                                    true, BoxPicture::Alarmed);
+            } else if (!failed.empty()) {
+                ctx_.ui.FailuresBox(lastPair + "\r\r" + kFifteenSpaces +
+                                        FinishedWithFailuresText(ctx_, failed.size()),
+                                    failed);
             } else {
                 ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kFinishedRow),
                                    false, BoxPicture::Laughing);
             }
         }
     }
+}
+
+int RunDriver::DriveLooksMissing(const AListZadan& entry) {
+    if (identities_ == nullptr) return 0;
+    const std::optional<std::string> recorded = identities_->Recorded(entry.Otkuda, entry.Kuda);
+    if (!recorded) return 0;  // no mirror made yet: nothing to compare with
+    const std::string now = ctx_.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda));
+    if (!now.empty() && now != *recorded) return kOtherFileSystemRow;
+    platform::EntryInfo info;
+    std::vector<platform::EntryInfo> inside;
+    if (!ctx_.fs.Lstat(WriteFolder(entry, ctx_.state.settings.CopyOnlyFiles), info).ok() &&
+        ctx_.fs.ListFolder(AddBackslash(entry.Kuda), inside).ok() && inside.empty())
+        return kMirrorGoneRow;
+    return 0;
+}
+
+void RunDriver::RememberMirrorDrive(const EngineContext& ctx, const AListZadan& entry) {
+    if (identities_ == nullptr) return;
+    platform::EntryInfo info;
+    if (!ctx.fs.Lstat(WriteFolder(entry, ctx.state.settings.CopyOnlyFiles), info).ok()) return;
+    identities_->Remember(entry.Otkuda, entry.Kuda,
+                          ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)));
+}
+
+void RunDriver::LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,
+                       const RunOutcome& outcome) {
+    if (runLog_.log == nullptr) return;
+    RunLogRecord record;
+    record.start = start;
+    record.seconds = duration * 86400.0;
+    record.Otkuda = entry.Otkuda;
+    record.Kuda = entry.Kuda;
+    record.startedBy = runLog_.startedBy;
+    record.byHand = byHand;
+    record.outcome = outcome;
+    // A log that cannot be written must not stop the run; the history still has the record.
+    runLog_.log->Append(record);
+}
+
+void RunDriver::NoteRunFailures(const std::vector<FailedEntry>& failures) {
+    std::lock_guard<std::mutex> lock(runFailuresMutex_);
+    runFailures_.insert(runFailures_.end(), failures.begin(), failures.end());
+}
+
+std::vector<FailedEntry> RunDriver::TakeRunFailures() {
+    std::lock_guard<std::mutex> lock(runFailuresMutex_);
+    std::vector<FailedEntry> taken;
+    taken.swap(runFailures_);
+    return taken;
 }
 
 void RunDriver::KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures) {
@@ -273,7 +383,7 @@ std::vector<FailedEntry> RunDriver::TakeAnalysisFailures(const AListZadan& entry
     return failures;
 }
 
-void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*byHand*/,
+void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byHand,
                         bool fromHistory) {
     ProgramState& state = ctx.state;
     const TDateTime start = ctx.clock.Now();
@@ -293,6 +403,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
     WorkKeepingWindowAlive(runCtx,
                            [&entry](const EngineContext& here) { ExecuteTask(here, *entry); });
     Append(outcome.failures, failures.Take());
+    NoteRunFailures(outcome.failures);
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
     TDateTime duration = 0;
@@ -302,7 +413,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
         deleted = entry->kudRzm;
         copied = entry->keiRzm + entry->kzmRzm;
         BuildPopupText(ctx, entry.get(), pairText, "", deleted, copied, duration,
-                       state.SyncInterrupted || state.AbortRequested);
+                       state.SyncInterrupted || state.AbortRequested, outcome.failures.size());
         // An abort that came before the first entry still marks the run interrupted, though
         // the execution set SyncRunning again when it started.
         if (!state.SyncRunning || state.AbortRequested) outcome.result = RunResult::Interrupted;
@@ -322,6 +433,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool /*b
         outcome.foldersIdentical =
             entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.failures.empty();
     }
+    if (outcome.result == RunResult::Done) RememberMirrorDrive(ctx, *entry);
+    LogRun(*entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
     FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);
     if (task) {

@@ -3,6 +3,7 @@
 // queued entries, settles those with nothing to do, asks for confirmation when the run was
 // started by hand, and hands the rest to their runs one after another (or to task workers).
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -11,8 +12,10 @@
 #include "common/run_outcome.h"
 #include "engine/analysis.h"
 #include "engine/engine_context.h"
+#include "engine/run_logging.h"
 #include "engine/run_report.h"
 #include "engine/task_dispatch.h"
+#include "store/mirror_identities.h"
 
 namespace twinfold {
 
@@ -30,6 +33,20 @@ class RunDriver {
     void SetUnattended(bool unattended, bool allowEmptySource = false) {
         unattended_ = unattended;
         allowEmptySource_ = allowEmptySource;
+    }
+
+    // Remembers which file system each mirror is made on, and guards against a destination
+    // that has moved to another one (an unplugged drive's empty mount folder).
+    void UseMirrorIdentities(const MirrorIdentities* identities) { identities_ = identities; }
+
+    // Every run settled or finished from now on leaves its record in the log.
+    void UseRunLog(RunLogTarget target) { runLog_ = std::move(target); }
+    // Both of the above, kept in the program's state folder; `startedBy` names the program.
+    void KeepStateIn(const std::string& folder, const std::string& startedBy) {
+        ownLog_ = std::make_unique<RunLog>(folder);
+        ownIdentities_ = std::make_unique<MirrorIdentities>(folder);
+        UseRunLog({ownLog_.get(), startedBy});
+        UseMirrorIdentities(ownIdentities_.get());
     }
 
     // Runs what RunQueue holds, with the run commands disabled meanwhile.
@@ -57,11 +74,29 @@ class RunDriver {
     void KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures);
     std::vector<FailedEntry> TakeAnalysisFailures(const AListZadan& entry);
 
+    void LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,
+                const RunOutcome& outcome);
+
+    // The row of the reason an entry's destination looks like a drive that is not there now,
+    // or 0.
+    int DriveLooksMissing(const AListZadan& entry);
+    void RememberMirrorDrive(const EngineContext& ctx, const AListZadan& entry);
+
     EngineContext ctx_;
+    RunLogTarget runLog_;
+    const MirrorIdentities* identities_ = nullptr;
+    std::unique_ptr<RunLog> ownLog_;
+    std::unique_ptr<MirrorIdentities> ownIdentities_;
     TaskDispatcher dispatcher_;
     int busy_ = 0;
     bool unattended_ = false;
     bool allowEmptySource_ = false;
+    // The failures of the run going on, for its closing box (entries may run on workers).
+    void NoteRunFailures(const std::vector<FailedEntry>& failures);
+    std::vector<FailedEntry> TakeRunFailures();
+    std::mutex runFailuresMutex_;
+    std::vector<FailedEntry> runFailures_;
+
     std::mutex analysisFailuresMutex_;
     std::unordered_map<const AListZadan*, std::vector<FailedEntry>> analysisFailures_;
 };

@@ -39,6 +39,10 @@ void SetOutcome(AListZadany& record, const LanguageTable& language, const std::s
 
 }  // namespace
 
+std::string FinishedWithFailuresText(const EngineContext& ctx, size_t failed) {
+    return ctx.Text(kFinishedWithFailuresRow) + ": " + std::to_string(failed);
+}
+
 void FailureLog::Add(FailedEntry entry) {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back(std::move(entry));
@@ -85,12 +89,13 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
 
 void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
-                    bool interrupted) {
+                    bool interrupted, size_t failed) {
     if (!ctx.state.settings.ShowPopups) return;
     const LanguageTable& language = ctx.state.Language;
     const TextFormats& formats = ctx.state.Formats;
     std::string header = PopupHeader(ctx, entry);
     if (interrupted) header += "  -  " + ctx.Text(kInterruptedRow);
+    if (failed > 0) header += "  -  " + FinishedWithFailuresText(ctx, failed);
     std::string report = HtmlBold(header + "<br>" + text) + "<br>";
     if (entry != nullptr && deleted + copied > 0) {
         report += "<br>" + ctx.Text(kDurationRow) + ": " + LongTimeText(duration, formats);

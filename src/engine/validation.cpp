@@ -94,6 +94,13 @@ std::string WriteFolder(const AListZadan& task, bool filesOnly) {
     return filesOnly ? RemoveTrailingSlash(task.Kuda) : NestedDestination(task);
 }
 
+std::string MirrorPairText(const std::string& Otkuda, const std::string& Kuda, bool filesOnly) {
+    AListZadan task;
+    task.Otkuda = Otkuda;
+    task.Kuda = Kuda;
+    return Otkuda + "  ->  " + WriteFolder(task, filesOnly);
+}
+
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer) {
     const std::vector<std::string> in = Components(inner);
     const std::vector<std::string> out = Components(outer);

@@ -18,6 +18,9 @@ std::string NestedDestination(const AListZadan& task);
 // The folder a run writes into: the nested destination, or Kuda itself in the files-only mode.
 // No write or delete of a run reaches outside it.
 std::string WriteFolder(const AListZadan& task, bool filesOnly);
+// The pair as a run's questions and boxes show it: the source and the folder it really goes
+// into (Kuda/<name of Otkuda>, or Kuda itself in the files-only mode).
+std::string MirrorPairText(const std::string& Otkuda, const std::string& Kuda, bool filesOnly);
 
 // True when `inner` is `outer` or lies below it, comparing the paths by their components.
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer);

@@ -184,6 +184,9 @@ class FileSystem {
     // What the file system holding the folder (or its nearest existing ancestor) can keep,
     // found without writing anything. Without a way to tell: a file system that keeps it all.
     virtual VolumeTraits DescribeVolume(const std::string& folder);
+    // Which file system holds the folder, as it is known across re-plugs and reboots (see
+    // platform::FileSystemIdentity); empty when the folder cannot be looked at.
+    virtual std::string IdentityOf(const std::string& folder);
 };
 
 // The real file system of this machine.

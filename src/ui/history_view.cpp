@@ -3,7 +3,9 @@
 #include <QBrush>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -182,18 +184,22 @@ void HistoryView::SetTitle(const QString& text) {
 // ---- the failures ----------------------------------------------------------------------------
 
 FailuresDialog::FailuresDialog(const QString& title, const std::vector<FailedEntry>& failures,
-                               QWidget* parent)
+                               QWidget* parent, const QString& closeCaption)
     : QDialog(parent) {
     setObjectName("FailuresDialog");
     setWindowTitle(title);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("Memo_Failures");
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A reason cut at the edge would hide what went wrong.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setPlainText(ListText(failures));
     text_->setAccessibleName(title);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    if (!closeCaption.isEmpty()) buttons->button(QDialogButtonBox::Close)->setText(closeCaption);
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);

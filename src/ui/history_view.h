@@ -60,13 +60,14 @@ class HistoryView : public QGroupBox {
     QTableView* list_ = nullptr;
 };
 
-// The entries a run could not process, one line each: the path, a tab and the system's reason.
-// Plain text, so it can be selected and copied.
+// The entries a run could not process, one each: the path, a tab and the system's reason, whole
+// (long lines wrap). Plain text, so it can be selected and copied.
 class FailuresDialog : public QDialog {
     Q_OBJECT
   public:
+    // `closeCaption`: the button's caption in the language in force (empty: the toolkit's).
     FailuresDialog(const QString& title, const std::vector<FailedEntry>& failures,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const QString& closeCaption = {});
     QString Text() const;
     static QString ListText(const std::vector<FailedEntry>& failures);
 

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
+#include "platform/state_files.h"
+#include "platform/termination_signals.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
 #include "ui/folder_panes.h"
@@ -43,6 +45,9 @@ twinfold::TextFormats SystemFormats() {
 
 int main(int argc, char** argv) {
     using namespace twinfold;
+    // A logout while the program starts saves and closes it once the window is up, rather than
+    // killing it.
+    auto terminationSignals = std::make_shared<platform::TerminationSignals>();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmor Twinfold");
     QApplication::setDesktopFileName("velmor-twinfold");
@@ -67,6 +72,8 @@ int main(int argc, char** argv) {
 
     ui::MainWindowEnvironment environment;
     environment.programDir = programDir;
+    environment.stateDir = platform::StateDir();
+    environment.terminationSignals = terminationSignals;
     environment.hooks.SchedulerTick = [&] {
         if (scheduler) scheduler->Timer_StatusTimer();
     };
@@ -98,6 +105,8 @@ int main(int argc, char** argv) {
 
     ctx.emplace(EngineContext{state, platform::RealFileSystem(), platform::SystemClock(), window});
     driver = std::make_unique<RunDriver>(*ctx);
+    // Every run leaves its record; the history starts with the last week's, the daemon's too.
+    driver->KeepStateIn(platform::StateDir(), "window");
     paneRuns = std::make_unique<panes::EnginePaneRuns>(*ctx, *driver);
     window.Panes().SetRuns(paneRuns.get());
     scheduler = std::make_unique<Scheduler>(

@@ -22,12 +22,16 @@
 #include "common/language_file.h"
 #include "common/language_steps.h"
 #include "common/language_table.h"
+#include "common/run_outcome.h"
 #include "common/text_helpers.h"
+#include "engine/file_ops.h"
+#include "engine/run_logging.h"
 #include "notify/alert_style.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/places.h"
 #include "platform/system_locale.h"
+#include "platform/user_service.h"
 #include "store/data_file.h"
 #include "tasks/schedule.h"
 #include "ui/alert_window.h"
@@ -38,6 +42,8 @@
 #include "ui/progress_window.h"
 #include "ui/qt_text.h"
 #include "ui/run_keys.h"
+#include "ui/schedule_notice_box.h"
+#include "ui/session_keeper.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
 #include "ui/status_panels.h"
@@ -97,6 +103,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     connect(&closeTimer_, &QTimer::timeout, this, [this] {
         state_.AbortRequested = true;
         state_.SyncRunning = false;
+        if (session_) session_->KeepChanges();  // nobody is asked: what is unsaved is kept
         closingWithoutPrompt_ = true;
         Terminate();
     });
@@ -150,9 +157,28 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
 
     statusTimer_.start();
     UpdateStatusClock();
+    if (env_.stateDir) {
+        // "Did last night's backup work?": the runs of the last week, the daemon's too.
+        LoadRecentHistory(state_, RunLog(*env_.stateDir), Now());
+        tasksPage_->HistoryChanged();
+        scheduleNotice_ = std::make_unique<ScheduleNoticeBox>(
+            state_, *boxes_, *env_.stateDir,
+            env_.serviceEnabled ? env_.serviceEnabled
+                                : [] { return platform::UserServiceEnabled(); },
+            [this] { TurnAutoStartOn(); });
+    }
+    UpdateTrayHint(Now());
+    session_ = std::make_unique<SessionKeeper>(
+        state_, [this] { return SaveData(); },
+        [this] {
+            closingWithoutPrompt_ = true;
+            close();
+        },
+        env_.terminationSignals);
 }
 
 MainWindow::~MainWindow() {
+    session_.reset();
     qApp->removeEventFilter(runKeys_);
     tray_.hide();
     // No change may reach the trees once they start to go.
@@ -170,6 +196,10 @@ void MainWindow::CreateMonitor() {
         monitor_.reset();  // the system refused a change queue: the trees just do not follow
     }
     panes_->UseMonitor(monitor_.get());
+}
+
+TDateTime MainWindow::Now() const {
+    return env_.now ? env_.now() : platform::SystemClock().Now();
 }
 
 QString MainWindow::Text(int row) const {
@@ -214,8 +244,7 @@ void MainWindow::BuildPages() {
         alert_->CloseAlert();  // the messages waiting in the pop-up go with the history
     };
     tasksPage_ = new TasksPage(
-        state_, *this, std::move(tasks),
-        [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },
+        state_, *this, std::move(tasks), [this] { return Now(); },
         [this](const QString& title, const QString& folder) {
             return QFileDialog::getExistingDirectory(this, title, folder);
         });
@@ -436,8 +465,10 @@ void MainWindow::ApplyAlertStyle(int skinIndex) {
 void MainWindow::ChooseSkin() {
     AckBeep();
     SkinChooserDialog dialog(state_.settings.SkinIndex, Text(kRowChooseSkin), buttonTexts_, this);
-    if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex()))
+    if (dialog.exec() == QDialog::Accepted && ApplySkin(dialog.SelectedIndex())) {
         state_.settings.SkinIndex = static_cast<uint8_t>(dialog.SelectedIndex());
+        state_.MarkModified();
+    }
     AckBeep();
 }
 
@@ -454,7 +485,7 @@ void MainWindow::FirstPaint() {
     if (!firstPaintPending_) return;
     firstPaintPending_ = false;
     pages_->setCurrentIndex(1);
-    const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
+    const TDateTime now = Now();
     for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
     settingsPage_->ShowSettings();
     alert_->SetDisplaySeconds(state_.settings.PopupSeconds);
@@ -508,6 +539,8 @@ bool MainWindow::FormCloseQuery() {
             return true;
         case BoxAnswer::Cancel:
         case BoxAnswer::Ok:
+        case BoxAnswer::Extra:
+        case BoxAnswer::SecondExtra:
             break;
     }
     return false;
@@ -515,6 +548,14 @@ bool MainWindow::FormCloseQuery() {
 
 bool MainWindow::SaveData() {
     return SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
+}
+
+bool MainWindow::KeepChanges() {
+    return session_->KeepChanges();
+}
+
+void MainWindow::EndSession() {
+    session_->EndSession();
 }
 
 void MainWindow::FormClose() {
@@ -610,30 +651,6 @@ void MainWindow::OpenWebPage(const QUrl& url) {
     AckBeep();
 }
 
-// ---- sounds and boxes ------------------------------------------------------------------------
-
-void MainWindow::Sound(SoundKind kind) {
-    sounds_->Play(kind);
-}
-
-void MainWindow::AckBeep() {
-    if (state_.settings.UseSound) Sound(SoundKind::Asterisk);
-}
-
-void MainWindow::WarningBox(const std::string& text, bool suppressible, BoxPicture picture) {
-    if (suppressible && !state_.settings.ShowWarnings) return;
-    Sound(suppressible ? SoundKind::Exclamation : SoundKind::Asterisk);
-    boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)), picture,
-                            BoxButtons::Ok});
-}
-
-bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
-    if (!state_.settings.ShowWarnings) return true;
-    Sound(warningTone ? SoundKind::Exclamation : SoundKind::Asterisk);
-    return boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
-                                   BoxPicture::Neutral, BoxButtons::YesNo}) == BoxAnswer::Yes;
-}
-
 // ---- progress --------------------------------------------------------------------------------
 
 void MainWindow::OpenProgressDisplay() {
@@ -689,13 +706,16 @@ void MainWindow::OnProgressHidden() {
 
 void MainWindow::HideStatusProgress() {
     status_->HideGauge();
+    // The count of the run's failures stays until the next run starts.
+    if (runFailures_ > 0)
+        status_->panel1->setText(Text(kFailedCountRow) + " = " + QString::number(runFailures_));
     taskbar_.SetValue(0);
     progressShown_ = progress_.isVisible();
     ProcessPendingEvents();
 }
 
 void MainWindow::UpdateStatusClock() {
-    status_->SetClock(env_.now ? env_.now() : platform::SystemClock().Now(), state_.Language);
+    status_->SetClock(Now(), state_.Language);
 }
 
 void MainWindow::PauseStateChanged(bool paused) {
@@ -708,6 +728,7 @@ void MainWindow::PauseStateChanged(bool paused) {
 }
 
 void MainWindow::RunCommandsEnabledChanged(bool enabled) {
+    if (!enabled) runFailures_ = 0;  // a new run counts its own failures
     tasksPage_->SetRunCommandsEnabled(enabled);
     trayMenu_->SetRunCommandsEnabled(enabled);
 }
@@ -732,10 +753,11 @@ void MainWindow::FolderCreated(const std::string& path) {
 }
 
 void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::string& reason) {
-    // The run's own report lists the failures; the status bar shows the latest one meanwhile.
-    const QString text = Q(path) + " — " + Q(reason);
-    status_->panel1->setText(Q(reason));
-    status_->panel1->setToolTip(text);
+    // The run's own report lists the failures; the status bar counts them meanwhile, with the
+    // latest one whole in its hint.
+    ++runFailures_;
+    status_->panel1->setText(Text(kFailedCountRow) + " = " + QString::number(runFailures_));
+    status_->panel1->setToolTip(Q(path) + " — " + Q(reason));
 }
 
 void MainWindow::ProcessPendingEvents() {
@@ -753,8 +775,7 @@ void MainWindow::StatusTick() {
     UpdateStatusClock();
     // The scheduler's tick recomputes the remaining times itself.
     if (!env_.hooks.SchedulerTick) {
-        const TDateTime now = env_.now ? env_.now() : platform::SystemClock().Now();
-        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, now);
+        for (const TaskPtr& task : state_.TaskList) RecalcRemaining(*task, Now());
     }
     if (status_->gauge->isVisible() && (status_->gauge->value() > 98 || state_.SyncInterrupted))
         HideStatusProgress();
@@ -765,6 +786,11 @@ void MainWindow::StatusTick() {
     PopupQueued();  // reports queued without a word still come
     if (env_.hooks.SchedulerTick) env_.hooks.SchedulerTick();
     tasksPage_->Tick();
+    const TDateTime now = Now();
+    UpdateTrayHint(now);
+    // Not in the middle of a run, and only once the window is there to be answered.
+    if (scheduleNotice_ && state_.RunCommandsEnabled && !progressShown_ && isVisible())
+        scheduleNotice_->Check(now);
 }
 
 void MainWindow::PopupQueued() {

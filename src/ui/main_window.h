@@ -4,6 +4,7 @@
 // logic's UserInterface).
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
@@ -18,6 +19,7 @@
 #include "common/user_interface.h"
 #include "notify/popup_queue.h"
 #include "panes/file_system_monitor.h"
+#include "platform/termination_signals.h"
 #include "ui/help.h"
 #include "ui/language_targets.h"
 #include "ui/message_box.h"
@@ -29,6 +31,7 @@
 #include "ui/tray_popup_menu.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -44,6 +47,8 @@ class MainThreadPump;
 class ProgramsPage;
 class ProgressWindow;
 class RunKeys;
+class ScheduleNoticeBox;
+class SessionKeeper;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
 // hook leaves its command disabled.
@@ -73,8 +78,14 @@ struct MainWindowEnvironment {
     // The open dialog of Button_lang (title, folder, file name) → the path picked, empty when
     // cancelled; empty: the toolkit's dialog.
     std::function<QString(const QString&, const QString&, const QString&)> pickLanguageFile;
-    std::string executablePath;       // the autostart entry starts this; empty: the running program
-    std::function<TDateTime()> now;   // empty: the system clock
+    std::string executablePath;      // the autostart entry starts this; empty: the running program
+    std::function<TDateTime()> now;  // empty: the system clock
+    // The program's state folder: the history starts with the run log's last week, and the
+    // notice about the schedule remembers there that it was dismissed. Empty: neither.
+    std::optional<std::string> stateDir;
+    std::function<bool()> serviceEnabled;  // the background service; empty: the system's
+    // SIGTERM and SIGHUP caught since the program started; empty: from the window's creation.
+    std::shared_ptr<platform::TerminationSignals> terminationSignals;
     std::function<void()> terminate;  // ends the program; empty: leaves the event loop
     WindowHooks hooks;
 };
@@ -102,6 +113,8 @@ class MainWindow : public QMainWindow, public UserInterface {
     // UserInterface
     void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override;
     bool ConfirmBox(const std::string& text, bool warningTone) override;
+    bool AskDefaultNo(const std::string& text) override;
+    void FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) override;
     void AckBeep() override;
     bool ProgressShown() override { return progressShown_; }
     bool MainWindowVisible() override { return isVisible() && !isMinimized(); }
@@ -130,6 +143,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     // Writes the data file (SaveDataFile). A file that was there but could not be read at start
     // is never written: the user is told why and the changes stay unsaved.
     bool SaveData();
+    // Saves what is unsaved now; true when nothing is left unsaved.
+    bool KeepChanges();
+    // A SIGTERM, a SIGHUP or the session's end: saves and closes without asking.
+    void EndSession();
 
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
@@ -175,6 +192,8 @@ class MainWindow : public QMainWindow, public UserInterface {
     QLabel& StatusPanel3() { return *status_->panel3; }
     QProgressBar& Gauge1() { return *status_->gauge; }
     QMenu& TrayMenu() { return *trayMenu_; }
+    // The failures list opened from the run's closing box, while it is open.
+    QDialog* FailuresList() { return failuresList_; }
     const QTimer& StatusTimer() const { return statusTimer_; }
     const QTimer& PopupTimer() const { return popupTimer_; }
     const QTimer& CloseTimer() const { return closeTimer_; }
@@ -205,8 +224,12 @@ class MainWindow : public QMainWindow, public UserInterface {
     void Terminate();
     void OnProgressHidden();
     void Sound(SoundKind kind);
+    // The tray's hint: the program and its next scheduled run.
+    void UpdateTrayHint(TDateTime now);
+    void TurnAutoStartOn();
     void OpenWebPage(const QUrl& url);
     QString Text(int row) const;
+    TDateTime Now() const;
 
     ProgramState& state_;
     ProgressWindow& progress_;
@@ -254,7 +277,11 @@ class MainWindow : public QMainWindow, public UserInterface {
     QSystemTrayIcon tray_;
     TrayPopupMenu* trayMenu_ = nullptr;
     RunKeys* runKeys_ = nullptr;
+    std::unique_ptr<SessionKeeper> session_;
+    std::unique_ptr<ScheduleNoticeBox> scheduleNotice_;
+    QPointer<QDialog> failuresList_;
     bool pausedLook_ = false;
+    int runFailures_ = 0;  // entries failed in the run going on, shown in the status bar
     ButtonTexts buttonTexts_;
 };
 

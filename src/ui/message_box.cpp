@@ -97,15 +97,32 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
         case BoxButtons::Ok:
             add(QDialogButtonBox::Ok, texts.ok, BoxAnswer::Ok)->setDefault(true);
             break;
-        case BoxButtons::YesNo:
-            add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes)->setDefault(true);
-            add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
+        case BoxButtons::YesNo: {
+            QPushButton* yes = add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes);
+            QPushButton* no = add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
+            (request.defaultNo ? no : yes)->setDefault(true);
+            (request.defaultNo ? no : yes)->setFocus();
             break;
+        }
         case BoxButtons::YesNoCancel:
             add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes)->setDefault(true);
             add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
             add(QDialogButtonBox::Cancel, texts.cancel, BoxAnswer::Cancel);
             break;
+    }
+    const std::pair<QString, BoxAnswer> extras[] = {
+        {request.extraButton, BoxAnswer::Extra},
+        {request.secondExtraButton, BoxAnswer::SecondExtra}};
+    for (const auto& [caption, answer] : extras) {
+        if (caption.isEmpty()) continue;
+        QPushButton* extra = buttons->addButton(caption, QDialogButtonBox::ActionRole);
+        extra->setObjectName(answer == BoxAnswer::Extra ? "BoxExtraButton"
+                                                        : "BoxSecondExtraButton");
+        extra->setAccessibleName(caption);
+        connect(extra, &QPushButton::clicked, this, [this, answer = answer] {
+            answer_ = answer;
+            accept();
+        });
     }
     buttons->setCenterButtons(true);
 

@@ -12,13 +12,23 @@ class QDialogButtonBox;
 namespace twinfold::ui {
 
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
-enum class BoxAnswer { Ok, Yes, No, Cancel };
+enum class BoxAnswer { Ok, Yes, No, Cancel, Extra, SecondExtra };
 
 struct BoxRequest {
+    BoxRequest() = default;
+    BoxRequest(QString caption, QString text, BoxPicture picture = BoxPicture::Neutral,
+               BoxButtons buttons = BoxButtons::Ok)
+        : caption(std::move(caption)), text(std::move(text)), picture(picture), buttons(buttons) {}
+
     QString caption;
     QString text;
     BoxPicture picture = BoxPicture::Neutral;
     BoxButtons buttons = BoxButtons::Ok;
+    bool defaultNo = false;  // Enter answers No: the question's safe answer
+    // Further buttons (their captions) that answer BoxAnswer::Extra and SecondExtra, such as
+    // "Показать ошибки"; empty: none.
+    QString extraButton;
+    QString secondExtraButton;
 };
 
 // The button captions. With a built-in language table the program's own Russian set applies;

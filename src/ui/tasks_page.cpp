@@ -422,7 +422,7 @@ void TasksPage::ShowFailures() {
     if (records.empty()) return;
     ui_.AckBeep();
     FailuresDialog dialog(Text(kShowFailuresRow) + "  -  " + Q(records.front()->Puti),
-                          HistoryFailures(*records.front()), this);
+                          HistoryFailures(*records.front()), this, Text(kCloseRow));
     dialog.exec();
 }
 

@@ -37,6 +37,9 @@ const bool kRussianUnlessNamed = [] {
 
 // In the child: the folder to run in.
 void EnterFolder(const std::string& folder) {
+    // The run log and the mirrors' file systems stay with the test, not the user running it.
+    if (getenv("XDG_STATE_HOME") == nullptr)
+        setenv("XDG_STATE_HOME", (folder + "/.state").c_str(), 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
 }
 

@@ -176,8 +176,9 @@ TEST_F(UnattendedTest, AnEmptySourceEmptiesItsMirrorOnlyWhenAllowed) {
     }
 }
 
-// On a terminal the user confirms: the plan is shown once with the question, and the
-// destination named there is created.
+// On a terminal the user confirms: a missing destination is asked about first (the drive may be
+// unplugged; No is the default and does nothing), then the plan is shown once with the
+// question, and the destination named there is created.
 TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
     dir.WriteFile("src/a.txt", "a", kTime);
     const std::string usb = dir.Path("media/usb");
@@ -190,17 +191,25 @@ TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const CliResult result = RunCliOnTerminal(args, dir.path(), "n\n");
-        EXPECT_EQ(result.status, 3);
-        EXPECT_EQ(Count(result.out, "Обнаружено"), 1u) << result.out;
-        EXPECT_EQ(Count(result.out, "[y/N]"), 1u);
-        EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
-                                          "/src\r\nProceed? [y/N] "));
-        EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
-        EXPECT_FALSE(TempDir::Exists(usb + "/src"));
+        for (const std::string answers : {"\n", "n\n", "y\nn\n"}) {
+            const CliResult result = RunCliOnTerminal(args, dir.path(), answers);
+            EXPECT_EQ(result.status, 3);
+            EXPECT_EQ(Count(result.out, "Папка назначения не существует: " + usb), 1u)
+                << result.out;
+            EXPECT_THAT(result.out, HasSubstr(dir.Path("src") + "  ->  " + usb + "/src"));
+            const bool planned = answers.starts_with("y");
+            EXPECT_EQ(Count(result.out, "Обнаружено"), planned ? 1u : 0u) << result.out;
+            EXPECT_EQ(Count(result.out, "[y/N]"), planned ? 2u : 1u);
+            if (planned) {
+                EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
+                                                  "/src\r\nProceed? [y/N] "));
+                EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
+            }
+            EXPECT_FALSE(TempDir::Exists(usb));
+        }
     }
 
-    CliResult result = RunCliOnTerminal({"sync", dir.Path("src"), usb}, dir.path(), "y\n");
+    CliResult result = RunCliOnTerminal({"sync", dir.Path("src"), usb}, dir.path(), "y\ny\n");
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(TempDir::ReadFile(usb + "/src/a.txt"), "a");
     // The progress line is cleared and the result starts a line of its own.

@@ -164,6 +164,9 @@ TEST_F(SyncCommandTest, OptionsSetTheSettingsOfTheRun) {
 // rsync's trailing-slash rule does not apply: the mirror is always DEST/<name of SOURCE>.
 TEST_F(SyncCommandTest, ASourceEndingInASlashStillMirrorsIntoTheNestedFolder) {
     dir.WriteFile("src/a.txt", "a", kTime);
+    // The destination keeps something of its own: an empty one whose mirror is gone is how an
+    // unplugged drive's mount folder looks, and an unattended run refuses it.
+    dir.WriteFile("dst/own.txt", "own", kTime);
     for (const std::string& source : {src + "/", src + "//", src + "/."}) {
         SCOPED_TRACE(source);
         TempDir::RemoveTree(mirror);

@@ -18,6 +18,10 @@ TEST(LanguageTable, EveryBuiltInTableIsCompleteAndFitsItsControls) {
             const std::string text = language.LangText(row);
             SCOPED_TRACE("table " + std::to_string(index) + ", row " + std::to_string(row));
             EXPECT_EQ(text, (*table)[static_cast<size_t>(row)]);
+            // Rows reserved for texts still to come are empty in every table.
+            if (text.empty() && kRussianTable[row].empty() && kBelarusianTable[row].empty() &&
+                kUkrainianTable[row].empty())
+                continue;
             EXPECT_FALSE(text.empty());
             // A language file saved from a table must pass the line check, and every row must
             // fit the control it goes to.

@@ -64,9 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       CheckCase{"declined run",
                                 [](EngineTest& e) {
+                                    // Yes to creating the folder, then No to the run.
+                                    e.ui.defaultNoAnswer = true;
                                     e.ui.confirmAnswer = false;
                                     RunByHand(e);
+                                    EXPECT_EQ(e.ui.defaultNoQuestions.size(), 1u);
                                     EXPECT_EQ(e.ui.confirmations.size(), 1u);
+                                }},
+                      CheckCase{"missing destination declined",
+                                [](EngineTest& e) {
+                                    RunByHand(e);
+                                    EXPECT_EQ(e.ui.defaultNoQuestions.size(), 1u);
+                                    EXPECT_TRUE(e.ui.confirmations.empty());
                                 }},
                       CheckCase{"run by hand with nothing to copy",
                                 [](EngineTest& e) {

@@ -193,6 +193,7 @@ TEST_F(RunDriverTest, ByHandRunNobodyWatchesKeepsTheGuardsOfScheduledRuns) {
         {"unattended, empty source", true, false, true, true},
         {"unattended, empty source allowed", true, true, true, false},
     };
+    ui.defaultNoAnswer = true;  // a watched run onto a missing destination is let through
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir::RemoveTree(dir.Path("src"));
@@ -417,10 +418,54 @@ TEST_F(RunDriverTest, UnattendedRunNeverCreatesAMissingDestination) {
     ASSERT_EQ(state.HistoryList.size(), 1u);
     EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Резервный диск не существует"));
 
-    // By hand the user has named the folder and confirmed the run: it is created.
-    QueueScheduledTask(ctx, task, false);
-    driver.StartRun(true, false, "");
+    // By hand the user is asked, with No the default: the drive may be unplugged. No writes
+    // nothing and records nothing; Yes creates the folder and mirrors into it.
+    for (const bool yes : {false, true}) {
+        ui.defaultNoQuestions.clear();
+        ui.defaultNoAnswer = yes;
+        QueueScheduledTask(ctx, task, false);
+        driver.StartRun(true, false, "");
+        ASSERT_EQ(ui.defaultNoQuestions.size(), 1u);
+        EXPECT_THAT(ui.defaultNoQuestions[0],
+                    HasSubstr("Папка назначения не существует: " + dir.Path("media/usb")));
+        EXPECT_THAT(ui.defaultNoQuestions[0], HasSubstr("->  " + dir.Path("media/usb/photos")));
+        EXPECT_TRUE(state.RunQueue.empty());
+        EXPECT_EQ(state.HistoryList.size(), yes ? 2u : 1u);
+        EXPECT_EQ(TempDir::Exists(dir.Path("media")), yes);
+    }
     EXPECT_EQ(TempDir::ReadFile(dir.Path("media/usb/photos/file.txt")), "1");
+}
+
+// A run with failures ends with the warning picture and the count, in its box and its pop-up;
+// so does a run in which nothing could be copied at all (settled by the analysis).
+TEST_F(RunDriverTest, ARunWithFailuresEndsSayingSo) {
+    state.settings.ShowPopups = true;
+    AddTask("a", "1");
+    fs.Fail(testing::FsOp::Copy, "file.txt", EACCES, testing::PathMatch::Suffix);
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ui.RunQueuedCalls();
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().picture, BoxPicture::Alarmed);
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("Синхронизация завершена с ошибками: 1"));
+    // The box names where the mirror goes.
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("->  " + dir.Path("dst/a")));
+    ASSERT_FALSE(state.PopupQueue.empty());
+    EXPECT_THAT(state.PopupQueue.back(), HasSubstr("Синхронизация завершена с ошибками: 1"));
+
+    ui.boxes.clear();
+    state.PopupQueue.clear();
+    dir.WriteFile("dst/a/file.txt", "1", 1700000000);
+    dir.MakeFolder("src/a/sub");
+    dir.MakeFolder("dst/a/sub");
+    fs.Fail(testing::FsOp::List, dir.Path("src/a/sub"), EIO);
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].picture, BoxPicture::Alarmed);
+    EXPECT_THAT(ui.boxes[0].text, HasSubstr("Ничего не удалось скопировать"));
+    EXPECT_THAT(ui.boxes[0].text, HasSubstr("с ошибками: 1"));
+    ASSERT_EQ(state.PopupQueue.size(), 1u);  // though pop-ups of identical pairs are off
 }
 
 }  // namespace

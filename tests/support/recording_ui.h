@@ -40,6 +40,10 @@ class RecordingUserInterface : public UserInterface {
 
     void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override;
     bool ConfirmBox(const std::string& text, bool warningTone) override;
+    bool AskDefaultNo(const std::string& text) override {
+        defaultNoQuestions.push_back(text);
+        return defaultNoAnswer;
+    }
     void AckBeep() override;
     bool ProgressShown() override { return progressShown.load(); }
     void ShowCurrentEntry(const std::string& folder, const std::string& name) override;
@@ -56,6 +60,9 @@ class RecordingUserInterface : public UserInterface {
 
     // What to answer ConfirmBox.
     bool confirmAnswer = true;
+    // Questions whose safe answer is No, and what to answer them.
+    std::vector<std::string> defaultNoQuestions;
+    bool defaultNoAnswer = false;
     std::atomic<bool> progressShown{false};
     // Runs on every ProcessPendingEvents, after the queued calls.
     std::function<void()> onPendingEvents;

@@ -462,7 +462,8 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(h.terminated, 1);
         QVERIFY(h.boxes->shown.empty());
         QVERIFY(h.state.AbortRequested);
-        QVERIFY(!QFile::exists(QString::fromStdString(h.DataPath())));
+        // The change was kept when it was made, not at the close.
+        QVERIFY(QFile::exists(QString::fromStdString(h.DataPath())));
     }
 
     void endAndHomeKeys() {

@@ -262,9 +262,10 @@ class FolderPanesTest : public QObject {
         f.ui.confirmAnswer = true;
         QTest::mouseClick(&right.SyncButton(), Qt::LeftButton);
         QCOMPARE(f.ui.confirmations.size(), size_t(4));
+        // The question names where the mirror really goes, whichever way the pair was made.
         QVERIFY(QString::fromStdString(f.ui.confirmations[2])
-                    .contains(QString::fromStdString(f.dir.Path("L") + "  <-  " +
-                                                     f.dir.Path("R/backup/photos"))));
+                    .contains(QString::fromStdString(f.dir.Path("R/backup/photos") + "  ->  " +
+                                                     f.dir.Path("L/photos"))));
         QVERIFY(testing::TempDir::Exists(f.dir.Path("L/photos/two.jpg")));
         QVERIFY(f.state.TaskList.empty());  // RememberSyncs is off
         f.panes.SetRuns(nullptr);

@@ -1,0 +1,29 @@
+#include "engine/run_logging.h"
+
+#include "engine/file_ops.h"
+#include "engine/run_texts.h"
+
+namespace twinfold {
+
+namespace {
+constexpr double kSecondsPerDay = 86400.0;
+}
+
+HistoryPtr HistoryFromLog(const RunLogRecord& record, const LanguageTable& language) {
+    auto entry = std::make_shared<AListZadany>();
+    entry->DT = record.start;
+    entry->Vrem = record.seconds / kSecondsPerDay;
+    entry->Otkuda = record.Otkuda;
+    entry->Kuda = record.Kuda;
+    entry->outcome = record.outcome;
+    entry->Size = record.outcome.Finished() ? record.outcome.done.Bytes() : -1;
+    entry->Puti = ResultText(language, PairText(record.Otkuda, record.Kuda, true), record.outcome);
+    return entry;
+}
+
+void LoadRecentHistory(ProgramState& state, const RunLog& log, TDateTime now, int days) {
+    for (const RunLogRecord& record : log.Read(now - days))
+        state.HistoryList.push_back(HistoryFromLog(record, state.Language));
+}
+
+}  // namespace twinfold

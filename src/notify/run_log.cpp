@@ -1,0 +1,182 @@
+#include "notify/run_log.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "notify/json_line.h"
+#include "platform/file_lock.h"
+#include "platform/state_files.h"
+
+namespace twinfold {
+
+namespace {
+
+// Far beyond what a rotated log holds; more is not a log of ours.
+constexpr size_t kMaxReadBytes = 64u << 20;
+
+struct NamedResult {
+    RunResult result;
+    const char* name;
+};
+constexpr NamedResult kResults[] = {
+    {RunResult::Running, "running"},           {RunResult::Done, "done"},
+    {RunResult::Interrupted, "interrupted"},   {RunResult::Identical, "identical"},
+    {RunResult::NothingToDo, "nothing to do"}, {RunResult::Refused, "refused"},
+};
+
+struct NamedAction {
+    FailedAction action;
+    const char* name;
+};
+constexpr NamedAction kActions[] = {
+    {FailedAction::Delete, "delete"},          {FailedAction::Copy, "copy"},
+    {FailedAction::Replace, "replace"},        {FailedAction::CreateFolder, "create folder"},
+    {FailedAction::ReadFolder, "read folder"},
+};
+
+}  // namespace
+
+const char* RunResultName(RunResult result) {
+    for (const NamedResult& named : kResults)
+        if (named.result == result) return named.name;
+    return "";
+}
+
+std::string LogTimeText(TDateTime value) {
+    const DateTimeParts parts = DecodeDateTime(value);
+    TimeParts time = parts.time;
+    DateParts date = parts.date;
+    return std::to_string(date.year) + "-" + TwoDigits(date.month) + "-" + TwoDigits(date.day) +
+           " " + TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
+}
+
+std::optional<TDateTime> ParseLogTime(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    const int got = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day,
+                                &hour, &minute, &second, &tail);
+    if (got != 6 || !IsValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59 ||
+        hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second);
+}
+
+std::string RunLogLine(const RunLogRecord& record) {
+    const RunOutcome& outcome = record.outcome;
+    JsonValue line = JsonValue::Object();
+    auto& f = line.fields;
+    f["start"] = JsonValue::Of(LogTimeText(record.start));
+    f["seconds"] = JsonValue::Of(std::round(record.seconds * 1000) / 1000);
+    f["from"] = JsonValue::Of(record.Otkuda);
+    f["to"] = JsonValue::Of(record.Kuda);
+    f["started by"] = JsonValue::Of(record.startedBy);
+    f["by hand"] = JsonValue::Of(record.byHand);
+    f["outcome"] = JsonValue::Of(RunResultName(outcome.result));
+    if (outcome.result == RunResult::Refused) {
+        f["reason"] = JsonValue::Of(outcome.reason);
+        f["reason row"] = JsonValue::Of(int64_t{outcome.reasonRow});
+    }
+    if (outcome.foldersIdentical) f["folders identical"] = JsonValue::Of(true);
+    const RunCounts& done = outcome.done;
+    f["deleted"] = JsonValue::Of(int64_t{done.kud});
+    f["deleted bytes"] = JsonValue::Of(done.kudRzm);
+    f["added"] = JsonValue::Of(int64_t{done.kei});
+    f["added bytes"] = JsonValue::Of(done.keiRzm);
+    f["replaced"] = JsonValue::Of(int64_t{done.kzm});
+    f["replaced bytes"] = JsonValue::Of(done.kzmRzm);
+    JsonValue failures = JsonValue::Array();
+    for (const FailedEntry& entry : outcome.failures) {
+        JsonValue item = JsonValue::Object();
+        for (const NamedAction& named : kActions)
+            if (named.action == entry.action) item.fields["action"] = JsonValue::Of(named.name);
+        item.fields["path"] = JsonValue::Of(entry.path);
+        item.fields["reason"] = JsonValue::Of(entry.reason);
+        failures.items.push_back(std::move(item));
+    }
+    f["failures"] = std::move(failures);
+    return WriteJson(line);
+}
+
+std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
+    const std::optional<JsonValue> json = ReadJson(line);
+    if (!json || json->kind != JsonValue::Kind::Object) return std::nullopt;
+    const JsonValue& v = *json;
+    const std::optional<TDateTime> start = ParseLogTime(v["start"].Text());
+    if (!start || v["from"].kind != JsonValue::Kind::String) return std::nullopt;
+    RunLogRecord record;
+    record.start = *start;
+    record.seconds = v["seconds"].Number();
+    record.Otkuda = v["from"].Text();
+    record.Kuda = v["to"].Text();
+    record.startedBy = v["started by"].Text();
+    record.byHand = v["by hand"].Bool();
+    RunOutcome& outcome = record.outcome;
+    bool known = false;
+    for (const NamedResult& named : kResults) {
+        if (v["outcome"].Text() == named.name) {
+            outcome.result = named.result;
+            known = true;
+        }
+    }
+    if (!known) return std::nullopt;
+    outcome.reason = v["reason"].Text();
+    outcome.reasonRow = static_cast<int>(v["reason row"].Number(-1));
+    outcome.foldersIdentical = v["folders identical"].Bool();
+    RunCounts& done = outcome.done;
+    done.kud = static_cast<int32_t>(v["deleted"].Number());
+    done.kudRzm = static_cast<int64_t>(v["deleted bytes"].Number());
+    done.kei = static_cast<int32_t>(v["added"].Number());
+    done.keiRzm = static_cast<int64_t>(v["added bytes"].Number());
+    done.kzm = static_cast<int32_t>(v["replaced"].Number());
+    done.kzmRzm = static_cast<int64_t>(v["replaced bytes"].Number());
+    for (const JsonValue& item : v["failures"].items) {
+        FailedEntry entry;
+        for (const NamedAction& named : kActions)
+            if (item["action"].Text() == named.name) entry.action = named.action;
+        entry.path = item["path"].Text();
+        entry.reason = item["reason"].Text();
+        outcome.failures.push_back(std::move(entry));
+    }
+    return record;
+}
+
+RunLog::RunLog(std::string folder, int64_t rotateBytes)
+    : folder_(std::move(folder)), rotateBytes_(rotateBytes) {}
+
+platform::Status RunLog::Append(const RunLogRecord& record) const {
+    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
+    const std::string line = RunLogLine(record) + "\n";
+    platform::FileLock lock;
+    if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
+        return locked;
+    int64_t size = 0;
+    if (platform::Status sized = platform::SizeOfFile(Path(), size); !sized) return sized;
+    if (size > 0 && size + static_cast<int64_t>(line.size()) > rotateBytes_) {
+        if (platform::Status moved = platform::RenameFile(Path(), OlderPath()); !moved)
+            return moved;
+    }
+    return platform::AppendToFile(Path(), line);
+}
+
+std::vector<RunLogRecord> RunLog::Read(TDateTime since) const {
+    std::vector<RunLogRecord> records;
+    // Both generations are read under the lock, so a rotation never falls between them.
+    platform::FileLock lock;
+    platform::FileLock::Acquire(Path() + ".lock", lock);
+    for (const std::string& path : {OlderPath(), Path()}) {
+        std::string text;
+        if (!platform::ReadTextFile(path, text, kMaxReadBytes)) continue;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();  // a line cut short
+            const std::optional<RunLogRecord> record =
+                ParseRunLogLine(text.substr(start, end - start));
+            if (record && record->start >= since) records.push_back(*record);
+            start = end + 1;
+        }
+    }
+    return records;
+}
+
+}  // namespace twinfold

@@ -1,0 +1,34 @@
+#pragma once
+// The program's state (not its settings): $XDG_STATE_HOME/velmor-twinfold, with files that
+// several programs append to at once (the run log), and the identity of a file system.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace twinfold::platform {
+
+// $XDG_STATE_HOME/velmor-twinfold, or ~/.local/state/velmor-twinfold when unset (a relative
+// value is ignored). Ends without a slash; not created here.
+std::string StateDir();
+// Creates the folder and its parents (mode 0700 for the ones made).
+Status MakeStateDir(const std::string& folder);
+
+// Appends `bytes` with one write on a file opened for appending (created 0600), so lines from
+// several programs never mix as long as each takes the same lock around it.
+Status AppendToFile(const std::string& path, const std::string& bytes);
+// The size of a file; 0 for one that is not there.
+Status SizeOfFile(const std::string& path, int64_t& size);
+// Renames `from` over `to`.
+Status RenameFile(const std::string& from, const std::string& to);
+// Reads a file whole into text; a missing file reads as empty.
+Status ReadTextFile(const std::string& path, std::string& text, size_t maxBytes);
+
+// Which file system holds a folder, as something that outlives a reboot and a re-plug: its UUID
+// when the system names one (/dev/disk/by-uuid), else the file system id of statfs, else its
+// device number. Empty when the folder cannot be looked at.
+std::string FileSystemIdentity(const std::string& folder);
+
+}  // namespace twinfold::platform

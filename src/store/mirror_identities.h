@@ -1,0 +1,33 @@
+#pragma once
+// Which file system each mirror was made on, kept per pair of folders in the program's state
+// folder (never in the data file, whose layout is fixed). An unattended run whose destination
+// has moved to another file system is refused: that is how an empty mount folder looks when its
+// drive is unplugged, and mirroring into it would fill the system disk.
+
+#include <optional>
+#include <string>
+
+#include "platform/status.h"
+
+namespace twinfold {
+
+class MirrorIdentities {
+  public:
+    static constexpr char kFileName[] = "mirrors.jsonl";
+
+    explicit MirrorIdentities(std::string folder) : folder_(std::move(folder)) {}
+
+    // The identity remembered for the pair, if any.
+    std::optional<std::string> Recorded(const std::string& Otkuda, const std::string& Kuda) const;
+    // Remembers the identity for the pair (the file is replaced atomically, under a lock shared
+    // with the other programs). Nothing is written when it is already so.
+    platform::Status Remember(const std::string& Otkuda, const std::string& Kuda,
+                              const std::string& identity) const;
+
+    std::string Path() const { return folder_ + "/" + kFileName; }
+
+  private:
+    std::string folder_;
+};
+
+}  // namespace twinfold

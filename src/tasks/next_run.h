@@ -1,0 +1,22 @@
+#pragma once
+// The next scheduled run of the task list, for the tray's hint and the notice that tasks run
+// only while the program runs.
+
+#include <optional>
+#include <vector>
+
+#include "common/date_time.h"
+#include "common/task.h"
+
+namespace twinfold {
+
+struct NextRun {
+    TDateTime when = 0;
+    TaskPtr task;
+};
+
+// The soonest run still to come of the tasks not on pause; empty when none will run (no task,
+// all paused or passed, weekday tasks without a day).
+std::optional<NextRun> FindNextRun(const std::vector<TaskPtr>& tasks, TDateTime now);
+
+}  // namespace twinfold

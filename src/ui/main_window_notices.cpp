@@ -1,0 +1,81 @@
+// The main window's notices: its sounds and boxes (the failures box with its list), the tray's
+// hint with the next run, and turning autostart on from the notice about the schedule.
+
+#include <QCheckBox>
+
+#include "common/run_outcome.h"
+#include "engine/file_ops.h"
+#include "tasks/next_run.h"
+#include "ui/history_view.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
+#include "ui/settings_page.h"
+
+namespace twinfold::ui {
+
+// ---- sounds and boxes ------------------------------------------------------------------------
+
+void MainWindow::Sound(SoundKind kind) {
+    sounds_->Play(kind);
+}
+
+void MainWindow::AckBeep() {
+    if (state_.settings.UseSound) Sound(SoundKind::Asterisk);
+}
+
+void MainWindow::WarningBox(const std::string& text, bool suppressible, BoxPicture picture) {
+    if (suppressible && !state_.settings.ShowWarnings) return;
+    Sound(suppressible ? SoundKind::Exclamation : SoundKind::Asterisk);
+    boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)), picture,
+                            BoxButtons::Ok});
+}
+
+bool MainWindow::ConfirmBox(const std::string& text, bool warningTone) {
+    if (!state_.settings.ShowWarnings) return true;
+    Sound(warningTone ? SoundKind::Exclamation : SoundKind::Asterisk);
+    return boxes_->Show(BoxRequest{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                                   BoxPicture::Neutral, BoxButtons::YesNo}) == BoxAnswer::Yes;
+}
+
+bool MainWindow::AskDefaultNo(const std::string& text) {
+    Sound(SoundKind::Exclamation);
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::YesNo};
+    request.defaultNo = true;
+    return boxes_->Show(request) == BoxAnswer::Yes;
+}
+
+void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) {
+    if (!state_.settings.ShowWarnings) return;
+    Sound(SoundKind::Exclamation);
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::Ok};
+    request.extraButton = Text(kShowFailuresRow);
+    if (boxes_->Show(request) != BoxAnswer::Extra) return;
+    // The list stays open beside the window, so the user can work through it.
+    if (failuresList_) failuresList_->close();
+    auto* list = new FailuresDialog(Text(kShowFailuresRow), failures, this, Text(kCloseRow));
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    failuresList_ = list;
+    list->show();
+}
+
+// ---- tray -----------------------------------------------------------------------------------
+
+void MainWindow::UpdateTrayHint(TDateTime now) {
+    QString hint = "Velmor Twinfold";
+    if (const std::optional<NextRun> next = FindNextRun(state_.TaskList, now)) {
+        hint += "\n" + Text(kNextRunRow) + ": " + Q(DateTimeText(next->when, state_.Formats)) +
+                "\n" + Q(PairText(next->task->Otkuda, next->task->Kuda, true));
+    }
+    if (tray_.toolTip() != hint) tray_.setToolTip(hint);
+}
+
+void MainWindow::TurnAutoStartOn() {
+    state_.settings.AutoStart = true;
+    if (auto* box = settingsPage_->findChild<QCheckBox*>("Check_AutoZagr")) box->setChecked(true);
+    UpdateAutoStartShortcut();
+    state_.MarkModified();
+}
+
+}  // namespace twinfold::ui

@@ -1,0 +1,135 @@
+#include "notify/run_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "notify/json_line.h"
+#include "support/temp_dir.h"
+
+namespace twinfold {
+namespace {
+
+using testing::TempDir;
+
+RunLogRecord Record(int n) {
+    RunLogRecord record;
+    record.start = EncodeDate(2026, 12, 14) + EncodeTime(2, 0, n % 60);
+    record.seconds = 1.5;
+    record.Otkuda = "/home/u/Documents";
+    record.Kuda = "/media/u/STICK";
+    record.startedBy = "daemon";
+    record.outcome.result = RunResult::Done;
+    record.outcome.done.kei = n;
+    record.outcome.done.keiRzm = 1000 + n;
+    return record;
+}
+
+// Every field comes back, a name that is no UTF-8 byte for byte, reasons and counts too.
+TEST(RunLog, ARecordReadsBackAsItWasWritten) {
+    RunLogRecord record = Record(7);
+    record.Otkuda = std::string("/src/caf\xE9 \"q\"\\\n\t");
+    record.byHand = true;
+    record.outcome.result = RunResult::Refused;
+    record.outcome.reasonRow = 120;
+    record.outcome.reason = "Резервный диск не существует";
+    record.outcome.failures = {{FailedAction::Copy, "/m/a\xFF.txt", "Permission denied"},
+                               {FailedAction::ReadFolder, "/s/sub", "Input/output error"}};
+    const std::string line = RunLogLine(record);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_TRUE(ReadJson(line).has_value());  // plain JSON, whatever the bytes
+
+    const std::optional<RunLogRecord> back = ParseRunLogLine(line);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->start, record.start);
+    EXPECT_EQ(back->seconds, 1.5);
+    EXPECT_EQ(back->Otkuda, record.Otkuda);
+    EXPECT_EQ(back->Kuda, record.Kuda);
+    EXPECT_EQ(back->startedBy, "daemon");
+    EXPECT_TRUE(back->byHand);
+    EXPECT_EQ(back->outcome.result, RunResult::Refused);
+    EXPECT_EQ(back->outcome.reasonRow, 120);
+    EXPECT_EQ(back->outcome.reason, record.outcome.reason);
+    EXPECT_EQ(back->outcome.done.kei, 7);
+    EXPECT_EQ(back->outcome.done.keiRzm, 1007);
+    ASSERT_EQ(back->outcome.failures.size(), 2u);
+    EXPECT_EQ(back->outcome.failures[0].path, "/m/a\xFF.txt");
+    EXPECT_EQ(back->outcome.failures[1].action, FailedAction::ReadFolder);
+    EXPECT_EQ(back->outcome.failures[1].reason, "Input/output error");
+}
+
+// A damaged line (a crash mid-write, an edit by hand) is skipped; the others still read.
+TEST(RunLog, ADamagedLineIsSkippedNotFatal) {
+    TempDir dir;
+    const RunLog log(dir.path());
+    ASSERT_TRUE(log.Append(Record(1)).ok());
+    {
+        std::ofstream out(log.Path(), std::ios::app);
+        out << "{\"start\":\"2026-12-14 02:00:02\",\"from\n";  // cut short
+        out << "not json at all\n";
+        out << "{\"start\":\"yesterday\",\"from\":\"/a\",\"outcome\":\"done\"}\n";
+        out << "{\"start\":\"2026-12-14 02:00:03\",\"from\":\"/a\",\"outcome\":\"unheard of\"}\n";
+    }
+    ASSERT_TRUE(log.Append(Record(2)).ok());
+    const std::vector<RunLogRecord> records = log.Read();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].outcome.done.kei, 1);
+    EXPECT_EQ(records[1].outcome.done.kei, 2);
+    // And `since` leaves out what started before it.
+    EXPECT_EQ(log.Read(Record(2).start).size(), 1u);
+}
+
+// The log never grows past its size: the older generation is dropped, the newest kept.
+TEST(RunLog, RotationKeepsTheNewest) {
+    TempDir dir;
+    const int64_t limit = static_cast<int64_t>(RunLogLine(Record(0)).size() + 1) * 5;
+    const RunLog log(dir.path(), limit);
+    for (int n = 1; n <= 23; ++n) ASSERT_TRUE(log.Append(Record(n)).ok());
+    const std::vector<RunLogRecord> records = log.Read();
+    ASSERT_GE(records.size(), 5u);
+    ASSERT_LE(records.size(), 10u);
+    EXPECT_EQ(records.back().outcome.done.kei, 23);
+    for (size_t i = 1; i < records.size(); ++i)
+        EXPECT_EQ(records[i].outcome.done.kei, records[i - 1].outcome.done.kei + 1);
+    for (const std::string& path : {log.Path(), log.OlderPath()})
+        EXPECT_LE(static_cast<int64_t>(TempDir::ReadFile(path).size()), limit);
+}
+
+// Programs appending at once (the window, the daemon, the command line) lose no record and
+// never mix their lines.
+TEST(RunLog, AppendsFromSeveralProcessesAtOnceLoseNothing) {
+    TempDir dir;
+    constexpr int kProcesses = 4;
+    constexpr int kEach = 60;
+    const RunLog log(dir.path(), 1 << 20);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int n = 0; n < kEach; ++n) ok = log.Append(Record(p * 1000 + n)).ok() && ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<RunLogRecord> records = log.Read();
+    ASSERT_EQ(records.size(), static_cast<size_t>(kProcesses * kEach));
+    std::vector<int> seen(kProcesses, 0);
+    for (const RunLogRecord& record : records) {
+        const int p = record.outcome.done.kei / 1000;
+        ASSERT_LT(p, kProcesses);
+        // Each process's records stay in its own order.
+        EXPECT_EQ(record.outcome.done.kei % 1000, seen[static_cast<size_t>(p)]++);
+    }
+}
+
+}  // namespace
+}  // namespace twinfold
