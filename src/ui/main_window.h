@@ -26,6 +26,7 @@
 #include "ui/status_panels.h"
 #include "ui/taskbar_progress.h"
 #include "ui/tasks_page.h"
+#include "ui/toolkit_translations.h"
 #include "ui/tray_popup_menu.h"
 
 class QAction;
@@ -133,6 +134,8 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
+    // The help in the language in force ("Инструкция" and F1 on every page).
+    void ShowHelp();
     // Button_PrimNastrClick: the page's values applied and saved.
     void ApplySettings();
     // The autostart entry written or removed as AutoStart says.
@@ -194,6 +197,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildPages();
     void BuildStatusBar();
     void BuildTray();
+    void BuildHelpKey();
     SettingsPage* BuildSettingsPage();
     void BuildLanguageTargets();
     void CreateMonitor();
@@ -257,6 +261,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     RunKeys* runKeys_ = nullptr;
     bool pausedLook_ = false;
     ButtonTexts buttonTexts_;
+    ToolkitTranslations toolkitTexts_;
 };
 
 }  // namespace twinfold::ui

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
@@ -716,6 +717,47 @@ class MainWindowTest : public QObject {
         QCOMPARE(QString::fromStdString(saved.settings.LanguageFile), savedFile);
     }
 
+    // The toolkit's own buttons and edit menus speak the language in force, and an open dialog
+    // follows a switch: Russian, English (a language file), Ukrainian, Belarusian (which the
+    // toolkit has no translation of: the program's own captions), English again.
+    void toolkitTextsFollowTheLanguage() {
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        QDialogButtonBox open(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                              QDialogButtonBox::Close);
+        auto cancel = [&] { return open.button(QDialogButtonBox::Cancel)->text(); };
+        auto copyItem = [] {
+            QLineEdit field;
+            std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+            QStringList items;  // undo, redo, cut, copy, paste, delete, select all
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) items << action->text().section('\t', 0, 0);
+            return items.value(3);
+        };
+        auto choose = [&](int combo, const QString& file) {
+            Page(w).findChild<QComboBox*>("OfficeComboBox_lang")->setCurrentIndex(combo);
+            Page(w).findChild<QLineEdit*>("Edit_lang")->setText(file);
+            Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
+            QApplication::sendPostedEvents();  // the windows hear of the change through posts
+        };
+        QCOMPARE(cancel(), QString("Отмена"));
+        QCOMPARE(open.button(QDialogButtonBox::Close)->text(), QString("Закрыть"));
+        QCOMPARE(copyItem().remove('&'), QString("Копировать"));
+        choose(0, "English.lng");
+        QCOMPARE(cancel(), QString("Cancel"));
+        QCOMPARE(open.button(QDialogButtonBox::Close)->text(), QString("Close"));
+        QCOMPARE(copyItem(), QString("&Copy"));
+        choose(2, "");
+        QVERIFY2(cancel() != "Cancel" && !cancel().isEmpty(), qPrintable(cancel()));
+        choose(1, "");
+        QCOMPARE(cancel(), QString("Отмена"));
+        choose(1, "English.lng");
+        QCOMPARE(cancel(), QString("Cancel"));
+    }
+
     // A click changes a setting only where it takes effect at once, and never marks the data.
     void settingsPageClicks_data() {
         QTest::addColumn<QString>("box");
@@ -977,18 +1019,68 @@ class MainWindowTest : public QObject {
             opened.push_back(url);
             return true;
         };
-        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::BuiltIn);
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "ru"), HelpShown::BuiltIn);
         QVERIFY(opened.empty());
-        HelpDialog builtIn;
-        QVERIFY(builtIn.findChild<QTextBrowser*>()->toPlainText().contains("Синхронизация"));
+        HelpDialog russian(true);
+        QVERIFY(russian.findChild<QTextBrowser*>()->toPlainText().contains("Синхронизация"));
         QFile chm(dir.filePath(kHelpFileName));
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
-        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::HelpFile);
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "ru"), HelpShown::HelpFile);
         QCOMPARE(opened.size(), size_t(1));
         QCOMPARE(opened[0].toLocalFile(), QFileInfo(chm).absoluteFilePath());
+        // The Russian help file is no help in another language: the built-in English one shows.
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "uk"), HelpShown::BuiltIn);
+        QCOMPARE(opened.size(), size_t(1));
+        CloseHelp();
+    }
+
+    // F1 opens the help of the language in force from every page; the help answers a
+    // newcomer's questions in both languages.
+    void helpKeyFollowsTheLanguage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("Russian") << ""
+                                 << QStringList{"Куда/<имя папки Откуда>", "Ежедневно",
+                                                "пока работает программа", "Показать ошибки",
+                                                "twinfold log"};
+        QTest::newRow("English") << "English.lng"
+                                 << QStringList{"To/<name of the From folder>", "Every day",
+                                                "only while the program runs", "Show failures",
+                                                "twinfold log"};
+    }
+    void helpKeyFollowsTheLanguage() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, answers);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        if (!file.isEmpty())
+            h.WriteDataFile([&](ProgramState& s) { s.settings.LanguageFile = file.toStdString(); });
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        auto* key = w.findChild<QShortcut*>("Shortcut_Help");
+        QVERIFY(key != nullptr);
+        QCOMPARE(key->key(), QKeySequence(QKeySequence::HelpContents));
+        for (int page = 0; page < w.Pages().count(); ++page) {
+            w.Pages().setCurrentIndex(page);
+            emit key->activated();
+            QTextBrowser* browser = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "HelpDialog" && top->isVisible())
+                    browser = top->findChild<QTextBrowser*>();
+            QVERIFY2(browser != nullptr, qPrintable(QString::number(page)));
+            for (const QString& answer : answers)
+                QVERIFY2(browser->toPlainText().contains(answer), qPrintable(answer));
+            CloseHelp();
+        }
+    }
+
+  private:
+    static void CloseHelp() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == "HelpDialog") top->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
