@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "support/silent_window.h"
 #include "tasks/task_fields.h"
 #include "ui/alert_window.h"
+#include "ui/folder_panes.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -58,14 +60,14 @@ struct Harness {
     std::optional<EngineContext> ctx;
     std::unique_ptr<RunDriver> driver;
 
-    Harness() {
+    explicit Harness(std::shared_ptr<SoundPlayer> sounds = nullptr) {
         MainWindowEnvironment env;
         env.programDir = dir.path().toStdString();
         env.currentDir = dir.path();
         env.trayAvailable = false;
         env.localeName = "ru_RU.UTF-8";
         env.boxes = boxes;
-        env.sounds = std::make_shared<testing::SilentSounds>();
+        env.sounds = sounds ? sounds : std::make_shared<testing::SilentSounds>();
         env.now = [this] { return now; };
         env.terminate = [] {};
         env.hooks.AbortAll = [this] { ++aborts; };
@@ -352,6 +354,30 @@ class TasksPageTest : public QObject {
         const QString expected = QString(box).replace("HOME", h.dir.path());
         QVERIFY2(h.boxes->shown[0].text.contains(expected), qPrintable(h.boxes->shown[0].text));
         QVERIFY(!h.state.Modified);
+    }
+
+    // The editor's folder buttons share the panes' dialog and its memory, beep and mark the
+    // data modified.
+    void editorFolderButtonsUseThePanesDialog() {
+        auto sounds = std::make_shared<testing::RecordingSounds>();
+        Harness h(sounds);
+        QStringList offered;
+        const QString picked = h.dir.filePath("stick");
+        QVERIFY(QDir().mkpath(picked));
+        h.window->Panes().pickFolder = [&](const QString&, const QString& start) {
+            offered << start;
+            return offered.size() == 1 ? picked : QString();
+        };
+        h.state.Modified = false;
+        h.Editor().findChild<QToolButton*>("Button_Kuda")->click();
+        QCOMPARE(h.Editor().Destination().text(), picked);
+        QVERIFY(h.state.Modified);
+        h.Editor().Source().setText("/nowhere");
+        h.Editor().findChild<QToolButton*>("Button_Otkuda")->click();  // cancelled
+        QCOMPARE(h.Editor().Source().text(), QString("/nowhere"));
+        QCOMPARE(offered.value(1), picked);  // where the dialog was left
+        QCOMPARE(int(std::count(sounds->played.begin(), sounds->played.end(), SoundKind::Asterisk)),
+                 2);
     }
 
     // "Ежедневно" ticks or clears all seven days and shows whether all seven are ticked.
