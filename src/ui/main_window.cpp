@@ -67,7 +67,8 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
       env_(std::move(environment)),
       boxes_(env_.boxes ? env_.boxes : std::make_shared<DialogBoxPresenter>(this)),
       sounds_(env_.sounds ? env_.sounds : std::make_shared<DesktopSoundPlayer>()),
-      alert_(std::make_unique<AlertWindow>()) {
+      alert_(std::make_unique<AlertWindow>()),
+      systemFormats_(state.Formats) {
     EnsureUiResources();
     setObjectName("TAAForm1");
     setWindowTitle("Velmor Twinfold");

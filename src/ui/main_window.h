@@ -262,6 +262,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     bool pausedLook_ = false;
     ButtonTexts buttonTexts_;
     ToolkitTranslations toolkitTexts_;
+    TextFormats systemFormats_;  // the locale's forms, which an English window takes
 };
 
 }  // namespace twinfold::ui

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kRowOpenLanguageFile = 26;
 constexpr int kTabCaptionWidth = 25;
+constexpr int kLanguageNameRow = 0;
 
 }  // namespace
 
@@ -113,8 +114,10 @@ void MainWindow::ApplyLanguage() {
     buttonTexts_ = ButtonTextsFor(!load.fromFile);
     boxes_->SetButtonTexts(buttonTexts_);
     toolkitTexts_.Apply(ToolkitLanguage(state_.settings.LanguageIndex, load.fromFile));
+    state_.Formats = FormatsForLanguage(!load.fromFile, systemFormats_);
     if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
-    status_->SetCredit(state_.settings.LanguageIndex);
+    status_->SetCredit(Text(kCreditRow));
+    settingsPage_->ShowFileLanguage(load.fromFile ? Text(kLanguageNameRow) : QString());
     const int failedLine = ApplyLanguageSteps(
         state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
             if (languageTargets_[step]) languageTargets_[step](texts);
