@@ -136,22 +136,27 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
     connect(everyDay_, &QCheckBox::clicked, this, [this](bool on) {
         for (QCheckBox* box : weekdays_) box->setChecked(on);
     });
-    schedule->addSpacing(12);
+    schedule->addStretch(1);
+    // The pause box and the buttons have a row of their own, so that no caption is cut in any
+    // language at the window's default size.
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(6);
     pause_ = new QCheckBox(this);
     pause_->setObjectName("Check_NaPause");
-    schedule->addWidget(pause_);
-    schedule->addStretch(1);
+    commands->addWidget(pause_);
+    commands->addStretch(1);
     auto button = [&](const char* name, QStyle::StandardPixmap picture) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(picture));
-        schedule->addWidget(b);
+        commands->addWidget(b);
         return b;
     };
     add_ = button("Button_DobavZadan", QStyle::SP_FileDialogNewFolder);
     change_ = button("Button_RedaktZadan", QStyle::SP_DialogApplyButton);
     delete_ = button("Button_UdalZadan", QStyle::SP_TrashIcon);
     grid->addLayout(schedule, 3, 0, 1, 11);
+    grid->addLayout(commands, 4, 0, 1, 11);
     grid->setColumnStretch(1, 1);
 }
 

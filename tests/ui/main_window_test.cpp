@@ -1,6 +1,7 @@
 // The window program on the offscreen platform: start, first paint, closing, keys, tray, pop-ups,
 // progress displays, boxes and the frame's layout rules.
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -39,6 +41,8 @@
 #include "ui/settings_page.h"
 #include "ui/single_window.h"
 #include "ui/skins.h"
+#include "ui/task_list_view.h"
+#include "ui/tasks_page.h"
 
 using namespace twinfold;
 using namespace twinfold::ui;
@@ -756,6 +760,74 @@ class MainWindowTest : public QObject {
         QCOMPARE(cancel(), QString("Отмена"));
         choose(1, "English.lng");
         QCOMPARE(cancel(), QString("Cancel"));
+    }
+
+    // At the default size no caption is cut, in any of the four languages: every button, box
+    // and label on every page gets the width it asks for, and the task list's first column shows
+    // its times whole. With TWINFOLD_SCREENSHOTS set, the pages are also written as pictures.
+    void nothingCutOff_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ru") << 0 << "";
+        QTest::newRow("be") << 1 << "";
+        QTest::newRow("uk") << 2 << "";
+        QTest::newRow("en") << 0 << "English.lng";
+    }
+    void nothingCutOff() {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        h.WriteDataFile([&](ProgramState& s) {
+            s.settings.LanguageIndex = static_cast<uint8_t>(language);
+            s.settings.LanguageFile = file.toStdString();
+            for (const char* days : {"1111111", "1111100", "0000011"}) {
+                auto task = std::make_shared<AListZadan>();
+                InitTask(*task, false);
+                task->Otkuda = "/home/anna/Documents";
+                task->Kuda = "/media/anna/STICK";
+                task->Time = EncodeTime(2, 0, 0);
+                for (int day = 0; day < 7; ++day) task->DnNedel[day] = days[day] == '1';
+                s.TaskList.push_back(task);
+            }
+        });
+        MainWindow& w = h.CreateShown();
+        w.FirstPaint();
+        w.TasksTab().TaskListChanged();
+        QStringList cut;
+        for (int page = 0; page < w.Pages().count(); ++page) {
+            w.Pages().setCurrentIndex(page);
+            QApplication::processEvents();
+            for (QWidget* control : w.Pages().widget(page)->findChildren<QWidget*>()) {
+                if (!control->isVisible()) continue;
+                auto* label = qobject_cast<QLabel*>(control);
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                if ((label == nullptr || label->wordWrap() || label->text().isEmpty()) &&
+                    (button == nullptr || button->text().isEmpty()))
+                    continue;
+                if (control->width() < control->sizeHint().width())
+                    cut << QString("%1 \"%2\" %3 < %4")
+                               .arg(control->objectName(), label ? label->text() : button->text())
+                               .arg(control->width())
+                               .arg(control->sizeHint().width());
+            }
+            if (!qEnvironmentVariableIsEmpty("TWINFOLD_SCREENSHOTS"))
+                w.grab().save(
+                    QDir(qEnvironmentVariable("TWINFOLD_SCREENSHOTS"))
+                        .filePath(QString("page%1_%2.png").arg(page).arg(QTest::currentDataTag())));
+        }
+        QTableView& list = w.TasksTab().TaskList();
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            const QString when = list.model()->index(row, 0).data().toString();
+            const int needed = list.fontMetrics().horizontalAdvance(when) + 8;
+            if (list.columnWidth(0) < needed)
+                cut << QString("task list \"%1\" %2 < %3")
+                           .arg(when)
+                           .arg(list.columnWidth(0))
+                           .arg(needed);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     // A click changes a setting only where it takes effect at once, and never marks the data.
