@@ -219,6 +219,7 @@ void MainWindow::BuildPages() {
         [this] { return env_.now ? env_.now() : platform::SystemClock().Now(); },
         [this](QLineEdit& field) { panes_->ChooseFolder(field); });
     connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
+    connect(&tasksPage_->ApplyButton(), &QPushButton::clicked, this, &MainWindow::ApplySettings);
     settingsPage_ = BuildSettingsPage();
     programsPage_ = new ProgramsPage([this](int number) { OpenWebPage(OtherProgramPage(number)); },
                                      [this] { return siteButton_->text(); });

@@ -94,6 +94,11 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     layout->setSpacing(6);
     layout->addWidget(editor_);
     layout->addWidget(splitter_, 1);
+    // "Применить / Сохранить" of the settings, within reach of a task just added.
+    applyButton_ = new QPushButton(this);
+    applyButton_->setObjectName("Button_PrimZSyn");
+    applyButton_->setMinimumHeight(30);
+    layout->addWidget(applyButton_, 0, Qt::AlignRight);
 
     BuildMenus();
     connect(runButton_, &QPushButton::clicked, this, &TasksPage::RunSelected);
@@ -384,6 +389,15 @@ void TasksPage::CountAllSizes() {
 void TasksPage::RunSelected() {
     const std::vector<TaskPtr> tasks = SelectedTasks();
     if (tasks.empty() || !hooks_.RunSelected) return;
+    // Several rows are taken one by one: each is deselected as its task is queued, and shown.
+    if (tasks.size() > 1) {
+        for (int row : taskView_->SelectedRows()) {
+            const QModelIndex index = taskModel_->index(row, 0);
+            taskView_->selectionModel()->select(
+                index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            taskView_->scrollTo(index);
+        }
+    }
     hooks_.RunSelected(tasks);
 }
 
@@ -545,6 +559,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         both([this](const QString& text) { editor_->SetButtonHints({}, {}, text); },
              item(deleteAction_)));
     one(LanguageStep::OnPause, [this](const QString& text) { editor_->SetPauseCaption(text); });
+    one(LanguageStep::Apply, [this](const QString& text) {
+        applyButton_->setText("  " + text);
+        applyButton_->setAccessibleName(text);
+    });
     one(LanguageStep::ColumnWhen, both(taskColumn(0), historyColumn(0)));
     one(LanguageStep::ColumnRemaining, taskColumn(1));
     one(LanguageStep::ColumnSize, [this, historyColumn](const QString& text) {

@@ -97,6 +97,8 @@ class TasksPage : public QWidget {
     QPushButton& PauseButton() { return *pauseButton_; }
     QPushButton& AbortButton() { return *abortButton_; }
     QPushButton& CountAllButton() { return *countAllButton_; }
+    // Button_PrimZSyn: applies and saves the settings, as the settings page's button does.
+    QPushButton& ApplyButton() { return *applyButton_; }
     QAction& ShowFailuresAction() { return *showFailures_; }
     bool EditAsPending() const { return editAsPending_; }
 
@@ -134,6 +136,7 @@ class TasksPage : public QWidget {
     QPushButton* pauseButton_ = nullptr;
     QPushButton* abortButton_ = nullptr;
     QPushButton* countAllButton_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
 
     QMenu* taskMenu_ = nullptr;
     QAction* runAction_ = nullptr;

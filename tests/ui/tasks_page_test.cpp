@@ -380,6 +380,27 @@ class TasksPageTest : public QObject {
                  2);
     }
 
+    // Running several selected tasks deselects each row as its task is queued; one row keeps
+    // its selection. "  Применить / Сохранить" on this page applies and saves the settings.
+    void runSelectedAndApply() {
+        Harness h;
+        h.AddFive();
+        h.state.settings.ShowWarnings = false;  // the driver's question answers itself
+        h.Select({1, 3});
+        h.Page().RunSelected();
+        QVERIFY(h.Page().TaskList().SelectedRows().empty());
+        h.Select({2});
+        h.Page().RunSelected();
+        QCOMPARE(h.Page().TaskList().SelectedRows(), std::vector<int>{2});
+
+        QPushButton& apply = h.Page().ApplyButton();
+        QCOMPARE(apply.text(), QString("  Применить / Сохранить"));
+        h.state.MarkModified();
+        apply.click();
+        QVERIFY(!h.state.Modified);
+        QVERIFY(QFile::exists(QString::fromStdString(DataFilePath(h.dir.path().toStdString()))));
+    }
+
     // "Ежедневно" ticks or clears all seven days and shows whether all seven are ticked.
     void everyDay() {
         Harness h;
