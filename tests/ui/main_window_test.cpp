@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -493,7 +495,8 @@ class MainWindowTest : public QObject {
     void queuedReportsBecomePopupMessages() {
         Harness h;
         MainWindow& w = h.Create();
-        for (const char* text : {"first", "second", "third"}) h.state.PopupQueue.push_back(text);
+        for (const char* text : {"first", "second", "third  ->  /b"})
+            h.state.PopupQueue.push_back(text);
         w.PopupQueued();
         QVERIFY(w.PopupTimer().isActive());
         QCOMPARE(w.PopupTimer().interval(), 200);
@@ -504,6 +507,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.Alert().PositionText(), QString("3 из 3"));
         QVERIFY(w.Alert().ActiveMessage().contains("third"));
         QVERIFY(w.Alert().ActiveMessage().startsWith("<div width=\"100%\"><p align=\"center\">"));
+        // The pair's runs of spaces survive the rich text; the scroll buttons stay hidden.
+        auto* body = w.Alert().findChild<QLabel*>("AlertText");
+        QVERIFY(body != nullptr);
+        QTextDocument shown;
+        shown.setHtml(body->text());
+        QVERIFY2(shown.toPlainText().contains("third  ->  /b"), qPrintable(shown.toPlainText()));
+        QVERIFY(!w.Alert().findChild<QToolButton*>("AlertPrevious")->isVisible());
+        QVERIFY(!w.Alert().findChild<QToolButton*>("AlertNext")->isVisible());
         w.Alert().ShowPrevious();
         QCOMPARE(w.Alert().PositionText(), QString("2 из 3"));
         w.Alert().DeleteActive();
