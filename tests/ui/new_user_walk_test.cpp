@@ -30,6 +30,7 @@
 #include "platform/file_system.h"
 #include "support/silent_window.h"
 #include "ui/folder_panes.h"
+#include "ui/help.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 #include "ui/task_editor.h"
@@ -160,6 +161,7 @@ class NewUserWalkTest : public QObject {
     void walk() {
         QFETCH(QString, file);
         QFETCH(QStringList, names);
+        QDir(stick_ + "/Documents").removeRecursively();  // each walk starts on an empty stick
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath("Documents/Letters"));
         QFile letter(home.filePath("Documents/Letters/to Anna.txt"));
@@ -225,6 +227,7 @@ class NewUserWalkTest : public QObject {
                  qPrintable(walk.log.join(" | ") + " | " + editor.Source().text()));
         // The destination: the stick from the side bar, then the dialog's choose button.
         walk.WhenModal([&](QWidget* dialog) {
+            Picture(dialog, "picker");
             if (!walk.Click(dialog, stickName_) || !walk.Click(dialog, names[8])) dialog->close();
         });
         QVERIFY(walk.Click(&editor, names[1], 1));
@@ -238,10 +241,10 @@ class NewUserWalkTest : public QObject {
 
         // Run it: every box the run shows is answered (Yes) or closed (OK).
         QTimer answer;
-        QWidget* answered = nullptr;
+        QPointer<QWidget> answered;  // a box answered already (a new one may reuse its address)
         QObject::connect(&answer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal == answered || !modal->isVisible()) return;
+            if (modal == nullptr || modal == answered.data() || !modal->isVisible()) return;
             answered = modal;
             if (!walk.Click(modal, names[6]) && !walk.Click(modal, names[7])) modal->close();
         });
@@ -250,13 +253,19 @@ class NewUserWalkTest : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(
             QFile::exists(stick_ + "/Documents/Letters/to Anna.txt") &&
                 QApplication::activeModalWidget() == nullptr && walk.log.last().contains("OK"),
-            qPrintable(walk.log.join(" | ") + " | modal: " +
+            qPrintable(walk.log.join(" | ") + " | mirror: " +
+                       (QFile::exists(stick_ + "/Documents/Letters/to Anna.txt") ? "yes" : "no") +
+                       " | queue " + QString::number(state.RunQueue.size()) + " | modal: " +
                        (QApplication::activeModalWidget()
                             ? QApplication::activeModalWidget()->metaObject()->className()
                             : QString("none"))),
             10000);
         answer.stop();
 
+        Picture(window.get(), "editor");
+        HelpDialog help(file.isEmpty());
+        help.show();
+        Picture(&help, "help");
         qputenv("HOME", oldHome);
         std::printf("%s: %d actions\n  %s\n", QTest::currentDataTag(), walk.actions,
                     qPrintable(walk.log.join("\n  ")));
@@ -270,6 +279,15 @@ class NewUserWalkTest : public QObject {
     }
 
   private:
+    // With TWINFOLD_SCREENSHOTS naming a folder, what the newcomer saw, for a person to look at.
+    static void Picture(QWidget* shown, const QString& what) {
+        const QString folder = qEnvironmentVariable("TWINFOLD_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QApplication::processEvents();
+        shown->grab().save(QDir(folder).filePath(
+            QString("walk_%1_%2.png").arg(what, QString(QTest::currentDataTag()))));
+    }
+
     QTemporaryDir scratch_;
     QString stick_;
     QString stickName_;
