@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QList>
+#include <QSplitter>
 #include <QUrl>
+#include <algorithm>
 
 namespace twinfold::ui {
 
@@ -24,6 +26,9 @@ void SetUpFolderDialog(QFileDialog& dialog, const QString& start, const QStringL
     QList<QUrl> urls;
     for (const QString& place : places) urls << QUrl::fromLocalFile(place);
     dialog.setSidebarUrls(urls);
+    // Room for the drives' names in the side bar.
+    dialog.resize(std::max(dialog.width(), 780), std::max(dialog.height(), 460));
+    if (auto* panes = dialog.findChild<QSplitter*>("splitter")) panes->setSizes({220, 560});
 }
 
 bool DesktopOffersFolderDialog() {
