@@ -143,19 +143,20 @@ struct Scanner {
     }
 };
 
-int64_t SizeOfTree(platform::FileSystem& fs, std::string& path) {
+int64_t SizeOfTree(platform::FileSystem& fs, std::string& path, std::optional<bool> hidden) {
     std::vector<EntryInfo> entries;
     if (!fs.ListFolder(path, entries).ok()) return 0;
     int64_t total = 0;
     for (const EntryInfo& info : entries) {
-        if (info.kind != EntryKind::Folder) total += info.size;
+        if (info.kind != EntryKind::Folder && (hidden.value_or(true) || !info.hidden))
+            total += info.size;
     }
     const size_t pathLength = path.size();
     for (const EntryInfo& info : entries) {
-        if (info.kind != EntryKind::Folder || info.hidden) continue;
+        if (info.kind != EntryKind::Folder || (info.hidden && !hidden.value_or(false))) continue;
         path += info.name;
         path += '/';
-        total += SizeOfTree(fs, path);
+        total += SizeOfTree(fs, path, hidden);
         path.resize(pathLength);
     }
     return total;
@@ -183,9 +184,10 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
     return status;
 }
 
-int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui) {
+int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui,
+                   std::optional<bool> includeHidden) {
     std::string working = AddBackslash(path);
-    const int64_t total = SizeOfTree(fs, working);
+    const int64_t total = SizeOfTree(fs, working, includeHidden);
     if (ui != nullptr) ui->ProcessPendingEvents();
     return total;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
                            std::vector<std::string>* overLimit = nullptr);
 
-// Bytes of all files of the tree; hidden subfolders are not descended into; 0 when unreadable.
-int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui);
+// Bytes of all files of the tree; 0 when unreadable. Without `includeHidden` hidden files count
+// and hidden subfolders are not descended into; with it, hidden entries count exactly when it is
+// true, as a run with that IncludeHidden copies them.
+int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui,
+                   std::optional<bool> includeHidden = std::nullopt);
 
 // Deletes the folder and everything in it; true when the folder no longer exists.
 bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path, const std::string& within);

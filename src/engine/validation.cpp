@@ -167,15 +167,17 @@ void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sou
     paths.Kuda = task.Kuda;
     paths.SizeO = 0;
     paths.SizeK = 0;
-    WorkKeepingWindowAlive(ctx, [&paths](const EngineContext& here) {
+    // The sizes count what a run copies: hidden entries as IncludeHidden says.
+    const bool hidden = ctx.state.settings.IncludeHidden;
+    WorkKeepingWindowAlive(ctx, [&paths, hidden](const EngineContext& here) {
         std::string ignored;
         ValidateTask(here, paths, ignored);
         if (paths.SizeO != -1 && IsFolder(here.fs, paths.Otkuda)) {
-            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr);
+            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr, hidden);
         }
         const std::string nested = NestedDestination(paths);
         if (paths.SizeK != -1 && IsFolder(here.fs, nested)) {
-            paths.SizeK = FolderSize(here.fs, nested, nullptr);
+            paths.SizeK = FolderSize(here.fs, nested, nullptr, hidden);
         }
     });
     task.SizeO = paths.SizeO;

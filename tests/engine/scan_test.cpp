@@ -185,6 +185,9 @@ TEST_F(ScanTest, FolderSizeCountsHiddenFilesButSkipsHiddenFolders) {
     fs.File("/src/.cache/", "y", 1000);
     EXPECT_EQ(FolderSize(fs, "/src", nullptr), 12);
     EXPECT_EQ(FolderSize(fs, "/missing", nullptr), 0);
+    // The task list's sizes count what a run copies, as IncludeHidden says.
+    EXPECT_EQ(FolderSize(fs, "/src", nullptr, true), 1012);
+    EXPECT_EQ(FolderSize(fs, "/src", nullptr, false), 9);
 }
 
 TEST(ShuffleList, ShortListsStayAsTheyAre) {
