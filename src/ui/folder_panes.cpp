@@ -688,11 +688,11 @@ void FolderPanes::SyncFrom(FolderPane& pane) {
 
 QString FolderPanes::PickFolder(QWidget* parent, const QString& field) {
     const QString start = PickerStartFolder(field, lastChosen_, Q(platform::HomeDir()));
-    QStringList places;  // the side bar: the trees' top level, the home folder first
+    const QString title = chooseHint_.trimmed();
+    QStringList places;  // the side bar: the trees' top level, home and every mounted drive
     for (const panes::DriveRoot& root : roots_) places << Q(root.path);
-    const QString chosen = pickFolder
-                               ? pickFolder(chooseHint_.trimmed(), start)
-                               : PickFolderDialog(parent, chooseHint_.trimmed(), start, places);
+    const QString chosen =
+        pickFolder ? pickFolder(title, start) : PickFolderDialog(parent, title, start, places);
     if (!chosen.isEmpty()) lastChosen_ = chosen;
     return chosen;
 }
@@ -707,10 +707,9 @@ void FolderPanes::ChooseFolder(QLineEdit& field) {
                [&field](const QString& chosen) { field.setText(chosen); });
 }
 
-void FolderPanes::ChooseInto(const QString& chosen,
-                             const std::function<void(const QString&)>& put) {
+void FolderPanes::ChooseInto(const QString& chosen, const std::function<void(const QString&)>& f) {
     if (!chosen.isEmpty()) {
-        put(QDir::toNativeSeparators(chosen));
+        f(QDir::toNativeSeparators(chosen));
         state_.MarkModified();
     }
     ui_.AckBeep();

@@ -196,8 +196,9 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     // The folder the user picked in the shared dialog, opened on the field's folder; empty when
     // cancelled.
     QString PickFolder(QWidget* parent, const QString& field);
-    // Puts a chosen folder in its place and marks the data; beeps either way.
-    void ChooseInto(const QString& chosen, const std::function<void(const QString&)>& put);
+    // Hands a chosen folder to `f`, which puts it in its place, and marks the data; beeps
+    // either way.
+    void ChooseInto(const QString& chosen, const std::function<void(const QString&)>& f);
     void SetMenuText(LanguageStep step, const std::string& text);
 
     ProgramState& state_;
