@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev rsync python3
-          libicu-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-dejavu-core
+          libicu-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
+          fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse "$@")
 missing=()
 # ccache makes rebuilds cheap; xvfb (with xauth) gives the window a display where none is.

@@ -23,7 +23,7 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 214;
+constexpr int kBuiltInRowCount = 256;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
@@ -82,6 +82,18 @@ constexpr int kTurnAutoStartOnRow = 210;
 constexpr int kDoNotShowAgainRow = 211;
 // "Закрыть": the button of the failures list.
 constexpr int kCloseRow = 212;
+
+// Why the task editor refuses its fields.
+constexpr int kNoSourceGivenRow = 248;
+constexpr int kNoDestinationGivenRow = 249;
+constexpr int kBadTimeRow = 250;
+constexpr int kNoScheduleRow = 251;
+constexpr int kSourceMissingRow = 252;    // followed by the path and the system's reason
+constexpr int kSourceNotFolderRow = 253;  // followed by the path
+// "Ежедневно": the editor's box that ticks all seven weekdays.
+constexpr int kEveryDayRow = 254;
+// The status bar's credit line, before the maker's name: "Программа разработана и создана".
+constexpr int kCreditRow = 255;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

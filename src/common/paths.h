@@ -11,5 +11,7 @@ std::string AddBackslash(const std::string& path);
 std::string RemoveTrailingSlash(const std::string& path);
 // Joins a folder and a name with exactly one "/".
 std::string JoinPath(const std::string& folder, const std::string& name);
+// A leading "~" or "~/" stands for the home folder, as in a shell; "~name" and the rest are kept.
+std::string ExpandHome(const std::string& path, const std::string& home);
 
 }  // namespace twinfold

@@ -182,4 +182,16 @@ std::optional<std::string> ParentFolder(const std::string& path) {
     return folder.substr(0, end);
 }
 
+TextFormats FormatsForLanguage(bool builtInTable, const TextFormats& system) {
+    if (builtInTable) return TextFormats{};
+    TextFormats formats = system;
+    if (formats.DecimalSeparator.empty()) formats.DecimalSeparator = ".";
+    if (formats.TimeSeparator.empty()) formats.TimeSeparator = ":";
+    const std::string& date = formats.ShortDateFormat;
+    if (date.find("MMM") != std::string::npos || date.find("ddd") != std::string::npos ||
+        date.find('d') == std::string::npos || date.find('M') == std::string::npos)
+        formats.ShortDateFormat = "yyyy-MM-dd";
+    return formats;
+}
+
 }  // namespace twinfold

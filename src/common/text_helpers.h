@@ -60,4 +60,9 @@ std::optional<std::string> FolderName(const std::string& path);
 // that holds a NUL character.
 std::optional<std::string> ParentFolder(const std::string& path);
 
+// The formats of the language in force: the built-in tables speak with "," and dd.MM.yyyy
+// whatever the system's locale; a language file (English) takes the system's forms, with a
+// numeric date where the system's short date spells out the month or the weekday.
+TextFormats FormatsForLanguage(bool builtInTable, const TextFormats& system);
+
 }  // namespace twinfold

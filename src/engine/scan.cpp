@@ -100,7 +100,6 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
         record->DT = platform::TwoSecondTime(info.mtimeSec);
         record->Size = -1;
         record->ContentsOnDisk = true;
-        record->MountPoint = info.mountPoint;
         level.push_back(record);
     }
     if (scanTotal != nullptr) *scanTotal += bytes;
@@ -144,19 +143,20 @@ struct Scanner {
     }
 };
 
-int64_t SizeOfTree(platform::FileSystem& fs, std::string& path, bool includeHidden) {
+int64_t SizeOfTree(platform::FileSystem& fs, std::string& path, std::optional<bool> hidden) {
     std::vector<EntryInfo> entries;
     if (!fs.ListFolder(path, entries).ok()) return 0;
     int64_t total = 0;
     for (const EntryInfo& info : entries) {
-        if (info.kind != EntryKind::Folder) total += info.size;
+        if (info.kind != EntryKind::Folder && (hidden.value_or(true) || !info.hidden))
+            total += info.size;
     }
     const size_t pathLength = path.size();
     for (const EntryInfo& info : entries) {
-        if (info.kind != EntryKind::Folder || (info.hidden && !includeHidden)) continue;
+        if (info.kind != EntryKind::Folder || (info.hidden && !hidden.value_or(false))) continue;
         path += info.name;
         path += '/';
-        total += SizeOfTree(fs, path, includeHidden);
+        total += SizeOfTree(fs, path, hidden);
         path.resize(pathLength);
     }
     return total;
@@ -185,7 +185,7 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
 }
 
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui,
-                   bool includeHidden) {
+                   std::optional<bool> includeHidden) {
     std::string working = AddBackslash(path);
     const int64_t total = SizeOfTree(fs, working, includeHidden);
     if (ui != nullptr) ui->ProcessPendingEvents();

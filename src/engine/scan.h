@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,11 @@ platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, Fi
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
                            std::vector<std::string>* overLimit = nullptr);
 
-// Bytes of all files of the tree; 0 when unreadable. Hidden subfolders are descended into only
-// with `includeHidden` (the setting IncludeHidden, where the count stands for what a run mirrors).
+// Bytes of all files of the tree; 0 when unreadable. Without `includeHidden` hidden files count
+// and hidden subfolders are not descended into; with it, hidden entries count exactly when it is
+// true, as a run with that IncludeHidden copies them.
 int64_t FolderSize(platform::FileSystem& fs, const std::string& path, UserInterface* ui,
-                   bool includeHidden = false);
+                   std::optional<bool> includeHidden = std::nullopt);
 
 // Deletes the folder and everything in it; true when the folder no longer exists.
 bool DeleteFolderTree(platform::FileSystem& fs, const std::string& path, const std::string& within);

@@ -1,5 +1,6 @@
 #include "tasks/task_fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -50,12 +51,38 @@ std::string TrimText(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-std::string NormaliseTimeField(const std::string& text) {
-    std::string result = text;
-    for (char& c : result) {
+std::string NormaliseTimeField(const std::string& text, const std::string& separator) {
+    std::string blanksAsZero = text;
+    for (char& c : blanksAsZero) {
         if (c == ' ') c = '0';
     }
-    return result;
+    // What a person types after clicking into the field: "2", "14", "200", "0200", "2:00".
+    const std::string typed = TrimText(text);
+    std::string hours, minutes;
+    const size_t split = separator.empty() ? std::string::npos : text.find(separator);
+    if (split == std::string::npos) {
+        if (typed.empty() || typed.size() > 4) return blanksAsZero;
+        hours = typed.size() <= 2 ? typed : typed.substr(0, typed.size() - 2);
+        minutes = typed.size() <= 2 ? "00" : typed.substr(typed.size() - 2);
+    } else {
+        // A blank inside a two-place part is a digit left out ("12:5 " is 12:50).
+        hours = text.substr(0, split);
+        minutes = text.substr(split + separator.size());
+        for (std::string* part : {&hours, &minutes}) {
+            if (part->size() > 2) *part = TrimText(*part);
+            for (char& c : *part)
+                if (c == ' ') c = '0';
+        }
+    }
+    auto digitsOnly = [](const std::string& part) {
+        return !part.empty() && part.size() <= 2 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return IsDigit(c); });
+    };
+    if (hours.empty()) hours = "0";
+    if (!digitsOnly(hours) || !digitsOnly(minutes)) return blanksAsZero;
+    if (hours.size() == 1) hours.insert(0, "0");
+    if (minutes.size() == 1) minutes.insert(0, "0");
+    return hours + separator + minutes;
 }
 
 std::optional<TDateTime> ParseTimeField(const std::string& text, const TextFormats& formats) {
@@ -111,17 +138,28 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
     FieldCheck check;
     const std::string source = TrimText(fields.Otkuda);
     const std::string destination = TrimText(fields.Kuda);
-    if (source.empty() || destination.empty()) return check;
+    if (source.empty() || destination.empty()) {
+        check.duplicateMessage =
+            language.LangText(source.empty() ? kNoSourceGivenRow : kNoDestinationGivenRow);
+        return check;
+    }
     for (const std::string* path : {&source, &destination}) {
         if (PathFitsDataFile(*path)) continue;
         check.duplicateMessage = language.LangText(kPathTooLongRow) + "  " + *path;
         return check;
     }
-    const auto time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats);
-    if (!time) return check;
+    const auto time =
+        ParseTimeField(NormaliseTimeField(fields.TimeText, formats.TimeSeparator), formats);
+    if (!time) {
+        check.duplicateMessage = language.LangText(kBadTimeRow);
+        return check;
+    }
     const uint8_t mask = MaskOf(fields.Weekdays);
     const int32_t date = ParseDateField(fields.DateText, formats).value_or(0);
-    if (mask == 0 && date < kFirstDateTaskDay) return check;
+    if (mask == 0 && date < kFirstDateTaskDay) {
+        check.duplicateMessage = language.LangText(kNoScheduleRow);
+        return check;
+    }
 
     for (size_t i = 0; i < tasks.size(); ++i) {
         if (static_cast<int>(i) == editedIndex) continue;
@@ -131,6 +169,7 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
         const std::string pair = PairText(other.Otkuda, other.Kuda, true);
         if (other.Time == *time && WeekdayMask(other) == mask && other.Date == date) {
             check.duplicateMessage = pair + " " + language.LangText(kAlreadyInListRow);
+            check.duplicate = true;
             return check;
         }
         if (other.Date < kFirstDateTaskDay && date < kFirstDateTaskDay) {
@@ -139,6 +178,7 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
                     check.duplicateMessage = pair + "  -  " +
                                              language.LangText(kShortMondayRow + day) + "  -  " +
                                              language.LangText(kAlreadyInListRow);
+                    check.duplicate = true;
                     return check;
                 }
             }
@@ -148,11 +188,24 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
     return check;
 }
 
+std::string SourceFolderRefusal(platform::FileSystem& files, const std::string& source,
+                                const LanguageTable& language) {
+    platform::EntryInfo info;
+    const platform::Status status = files.Lstat(source, info);
+    if (!status.ok())
+        return language.LangText(kSourceMissingRow) + "  " + source + "  (" + status.Message() +
+               ")";
+    if (info.kind != platform::EntryKind::Folder && info.kind != platform::EntryKind::Link)
+        return language.LangText(kSourceNotFolderRow) + "  " + source;
+    return {};
+}
+
 void FillTaskFromFields(AListZadan& task, const TaskFields& fields, const TextFormats& formats) {
     task.Otkuda = TrimText(fields.Otkuda);
     task.Kuda = TrimText(fields.Kuda);
     task.Prim = TrimText(fields.Prim);
-    task.Time = ParseTimeField(NormaliseTimeField(fields.TimeText), formats).value_or(0);
+    task.Time = ParseTimeField(NormaliseTimeField(fields.TimeText, formats.TimeSeparator), formats)
+                    .value_or(0);
     task.DnNedel = fields.Weekdays;
     if (MaskOf(fields.Weekdays) == 0) {
         if (const auto date = ParseDateField(fields.DateText, formats)) task.Date = *date;

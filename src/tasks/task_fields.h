@@ -10,6 +10,7 @@
 #include "common/language_table.h"
 #include "common/task.h"
 #include "common/text_helpers.h"
+#include "platform/file_system.h"
 
 namespace twinfold {
 
@@ -25,8 +26,10 @@ struct TaskFields {
 
 // Leading and trailing blanks and control characters removed.
 std::string TrimText(const std::string& text);
-// Every blank becomes 0, so "  :  " reads as midnight.
-std::string NormaliseTimeField(const std::string& text);
+// The time as typed, in the form "hh:nn": every blank becomes 0, so "  :  " reads as midnight,
+// and "2", "200", "0200" and "2:00" all become "02:00". Text it cannot read keeps its characters
+// (blanks as 0), so that parsing refuses it.
+std::string NormaliseTimeField(const std::string& text, const std::string& separator = ":");
 // "hh:nn" with the time separator; nullopt when it does not parse.
 std::optional<TDateTime> ParseTimeField(const std::string& text, const TextFormats& formats);
 // A date in the short date form; nullopt when it does not parse.
@@ -34,18 +37,24 @@ std::optional<int32_t> ParseDateField(const std::string& text, const TextFormats
 
 struct FieldCheck {
     bool accepted = false;
-    // Set when the fields were refused for a reason the user must see (a duplicate, a path the
-    // data file cannot hold): the text for the warning box.
+    // Why the fields were refused (a missing path or schedule, a time that does not read, a
+    // duplicate, a path the data file cannot hold): the text for the warning box. Every
+    // refusal carries one.
     std::string duplicateMessage;
+    // The refusal is a duplicate, which the warnings setting may silence; the others always show.
+    bool duplicate = false;
 };
 
 // Whether the fields describe an acceptable task that duplicates no task of the list other than
-// the one at `editedIndex` (-1 when adding). Missing paths, a bad time and a task with neither
-// weekday nor date are refused without a message; a path longer than the data file keeps is
-// refused with one.
+// the one at `editedIndex` (-1 when adding). The folders are not looked at on disk here.
 FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& fields,
                            int editedIndex, const LanguageTable& language,
                            const TextFormats& formats = TextFormats{});
+
+// Why a task cannot take `source` as its source folder (it is missing or not a folder), or empty
+// when it can. A link is taken as it is: the run decides what it points to.
+std::string SourceFolderRefusal(platform::FileSystem& files, const std::string& source,
+                                const LanguageTable& language);
 
 // Copies the fields into the task. Ticked weekdays clear the date; without weekdays the date is
 // taken (kept when it does not parse). The folder sizes and remaining times are the caller's.

@@ -57,6 +57,9 @@ AlertWindow::AlertWindow(QWidget* parent)
     next_ = MakeButton(this, "AlertNext", QString::fromUtf8("›"));
     delete_ = MakeButton(this, "AlertDelete", QString::fromUtf8("−"));
     close_ = MakeButton(this, "AlertClose", QString::fromUtf8("✕"));
+    // The scroll buttons stay hidden; the messages follow one another by themselves.
+    previous_->hide();
+    next_->hide();
     connect(previous_, &QToolButton::clicked, this, &AlertWindow::ShowPrevious);
     connect(next_, &QToolButton::clicked, this, &AlertWindow::ShowNext);
     connect(delete_, &QToolButton::clicked, this, &AlertWindow::DeleteActive);
@@ -212,7 +215,8 @@ void AlertWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AlertWindow::UpdateView() {
-    body_->setText(ActiveMessage());
+    // Rich text would fold the runs of spaces that set a pair's arrow apart: keep them.
+    body_->setText(QString(ActiveMessage()).replace("  ", "&nbsp; "));
     position_->setText(PositionText());
     previous_->setEnabled(active_ > 0);
     next_->setEnabled(active_ + 1 < messages_.size());

@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -32,6 +31,7 @@
 #include "panes/folder_ops.h"
 #include "platform/mounts.h"
 #include "platform/places.h"
+#include "ui/folder_picker.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
 
@@ -686,29 +686,30 @@ void FolderPanes::SyncFrom(FolderPane& pane) {
                            Other(pane).FieldPath(), &pane == left_);
 }
 
-QString FolderPanes::PickFolder(QWidget* parent) {
+QString FolderPanes::PickFolder(QWidget* parent, const QString& field) {
+    const QString start = PickerStartFolder(field, lastChosen_, Q(platform::HomeDir()));
     const QString title = chooseHint_.trimmed();
-    const QString start =
-        !lastChosen_.isEmpty() && QFileInfo(lastChosen_).isDir() ? lastChosen_ : QString();
-    const QString chosen = pickFolder ? pickFolder(title, start)
-                                      : QFileDialog::getExistingDirectory(parent, title, start);
+    QStringList places;  // the side bar: the trees' top level, home and every mounted drive
+    for (const panes::DriveRoot& root : roots_) places << Q(root.path);
+    const QString chosen =
+        pickFolder ? pickFolder(title, start) : PickFolderDialog(parent, title, start, places);
     if (!chosen.isEmpty()) lastChosen_ = chosen;
     return chosen;
 }
 
 void FolderPanes::ChooseFolder(FolderPane& pane) {
-    const QString chosen = PickFolder(pane.window());
-    if (!chosen.isEmpty()) {
-        pane.SetFieldPath(QDir::toNativeSeparators(chosen).toStdString());
-        state_.MarkModified();
-    }
-    ui_.AckBeep();
+    ChooseInto(PickFolder(pane.window(), Q(pane.FieldPath())),
+               [&pane](const QString& chosen) { pane.SetFieldPath(chosen.toStdString()); });
 }
 
 void FolderPanes::ChooseFolder(QLineEdit& field) {
-    const QString chosen = PickFolder(field.window());
+    ChooseInto(PickFolder(field.window(), field.text()),
+               [&field](const QString& chosen) { field.setText(chosen); });
+}
+
+void FolderPanes::ChooseInto(const QString& chosen, const std::function<void(const QString&)>& f) {
     if (!chosen.isEmpty()) {
-        field.setText(QDir::toNativeSeparators(chosen));
+        f(QDir::toNativeSeparators(chosen));
         state_.MarkModified();
     }
     ui_.AckBeep();

@@ -193,8 +193,12 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
     void BuildMenu();
-    // The folder the user picked in the shared dialog, empty when cancelled.
-    QString PickFolder(QWidget* parent);
+    // The folder the user picked in the shared dialog, opened on the field's folder; empty when
+    // cancelled.
+    QString PickFolder(QWidget* parent, const QString& field);
+    // Hands a chosen folder to `f`, which puts it in its place, and marks the data; beeps
+    // either way.
+    void ChooseInto(const QString& chosen, const std::function<void(const QString&)>& f);
     void SetMenuText(LanguageStep step, const std::string& text);
 
     ProgramState& state_;

@@ -17,18 +17,24 @@ QUrl OtherProgramPage(int number);
 
 using UrlOpener = std::function<bool(const QUrl&)>;
 
-// The help the program carries inside itself.
+// The help's language for the toolkit language in force ("ru", "be", "uk", empty for English):
+// Russian for Russian, English for every language the help is not written in.
+bool HelpInRussian(const QString& language);
+
+// The help the program carries inside itself, in Russian or in English.
 class HelpDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit HelpDialog(QWidget* parent = nullptr);
+    explicit HelpDialog(bool russian, QWidget* parent = nullptr);
 };
 
 enum class HelpShown { HelpFile, BuiltIn };
 
-// Opens VelmorTwinfold_help.chm of the given folder (the current folder) when it is there and
-// something can open it; otherwise shows the built-in help.
-HelpShown OpenHelp(QWidget* parent, const QString& folder, const UrlOpener& open);
+// Opens the help for `language` (see HelpInRussian): the Russian VelmorTwinfold_help.chm of the
+// given folder (the current folder) or the installed page, when one is there and something can
+// open it; otherwise the built-in help.
+HelpShown OpenHelp(QWidget* parent, const QString& folder, const UrlOpener& open,
+                   const QString& language);
 
 // Makes the compiled-in resources available (they live in a static library).
 void EnsureUiResources();

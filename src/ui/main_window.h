@@ -28,6 +28,7 @@
 #include "ui/status_panels.h"
 #include "ui/taskbar_progress.h"
 #include "ui/tasks_page.h"
+#include "ui/toolkit_translations.h"
 #include "ui/tray_popup_menu.h"
 
 class QAction;
@@ -150,6 +151,8 @@ class MainWindow : public QMainWindow, public UserInterface {
 
     // The language, the skin and the pop-up style.
     void ApplyLanguage();
+    // The help in the language in force ("Инструкция" and F1 on every page).
+    void ShowHelp();
     // Button_PrimNastrClick: the page's values applied and saved.
     void ApplySettings();
     // The autostart entry written or removed as AutoStart says.
@@ -213,6 +216,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void BuildPages();
     void BuildStatusBar();
     void BuildTray();
+    void BuildHelpKey();
     SettingsPage* BuildSettingsPage();
     void BuildLanguageTargets();
     void CreateMonitor();
@@ -283,6 +287,8 @@ class MainWindow : public QMainWindow, public UserInterface {
     bool pausedLook_ = false;
     int runFailures_ = 0;  // entries failed in the run going on, shown in the status bar
     ButtonTexts buttonTexts_;
+    ToolkitTranslations toolkitTexts_;
+    TextFormats systemFormats_;  // the locale's forms, which an English window takes
 };
 
 }  // namespace twinfold::ui

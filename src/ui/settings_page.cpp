@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/language_steps.h"
+#include "common/language_table.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
 
@@ -116,6 +117,9 @@ void SettingsPage::BuildControls() {
     for (int index = 0; index < 3; ++index)
         languageCombo_->addItem(FlagIcon(index), QString::fromUtf8(names[index]), index);
     languageLabel_->setBuddy(languageCombo_);
+    connect(languageCombo_, &QComboBox::activated, this, [this](int item) {
+        if (item < kBuiltInLanguageCount && !fileLanguage_.isEmpty()) languageFileEdit_->clear();
+    });
     languageFileLabel_ = new QLabel(this);
     languageFileLabel_->setObjectName("LabelS_lang");
     languageFileEdit_ = new QLineEdit(this);
@@ -306,6 +310,7 @@ void SettingsPage::ShowSettings() {
     const Settings& s = settings_;
     const int item = languageCombo_->findData(int(s.LanguageIndex));
     if (item >= 0) languageCombo_->setCurrentIndex(item);
+    if (!fileLanguage_.isEmpty()) languageCombo_->setCurrentIndex(kBuiltInLanguageCount);
     languageFileEdit_->setText(Q(s.LanguageFile));
     useSound_->setChecked(s.UseSound);
     autoStart_->setChecked(s.AutoStart);
@@ -342,6 +347,22 @@ std::string SettingsPage::ChosenLanguageFile() const {
 
 void SettingsPage::ShowLanguageFile(const std::string& file) {
     languageFileEdit_->setText(Q(file));
+}
+
+void SettingsPage::ShowFileLanguage(const QString& name) {
+    fileLanguage_ = name.trimmed();
+    const int fileItem = kBuiltInLanguageCount;
+    if (fileLanguage_.isEmpty()) {
+        if (languageCombo_->count() > fileItem) languageCombo_->removeItem(fileItem);
+        const int item = languageCombo_->findData(int(settings_.LanguageIndex));
+        if (item >= 0) languageCombo_->setCurrentIndex(item);
+        return;
+    }
+    if (languageCombo_->count() == fileItem) languageCombo_->addItem(QString());
+    languageCombo_->setItemText(fileItem, "  " + fileLanguage_);
+    // The file's item stands for the built-in language behind it, which the box reports.
+    languageCombo_->setItemData(fileItem, int(settings_.LanguageIndex));
+    languageCombo_->setCurrentIndex(fileItem);
 }
 
 void SettingsPage::TakeSettings() const {

@@ -32,6 +32,10 @@ class SettingsPage : public QWidget {
     uint8_t ChosenLanguageIndex() const;
     std::string ChosenLanguageFile() const;
     void ShowLanguageFile(const std::string& file);
+    // The language box names the language file in force (its first row) as a fourth item, so an
+    // English window does not say "Русский"; empty: the file item goes. Picking a built-in
+    // language in the box then clears the file field, so that applying switches to it.
+    void ShowFileLanguage(const QString& name);
     // Copies the states of the check boxes, the radio pair and the spins into the settings.
     void TakeSettings() const;
     // Registers the page's captions with the steps of applying a language.
@@ -96,6 +100,7 @@ class SettingsPage : public QWidget {
     QPushButton* thanksButton_ = nullptr;
     QPushButton* siteButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QString fileLanguage_;  // the name of the language file in force, empty for none
 };
 
 }  // namespace twinfold::ui

@@ -70,11 +70,8 @@ void StatusPanels::SetClock(TDateTime now, const LanguageTable& language) {
         std::max(kClockWidth, panel3->fontMetrics().horizontalAdvance(text) + 12));
 }
 
-void StatusPanels::SetCredit(int languageIndex) {
-    const char* made = languageIndex == 1 ? "Праграма распрацавана і створана"
-                       : languageIndex == 2 ? "Програма розроблена і створена"
-                                            : "Программа разработана и создана";
-    panel2->setText(QString::fromUtf8(made) + " " + kMakerName + " ( " + kMakerSite + " )");
+void StatusPanels::SetCredit(const QString& made) {
+    panel2->setText(made + " " + kMakerName + " ( " + kMakerSite + " )");
 }
 
 }  // namespace twinfold::ui

@@ -26,8 +26,8 @@ class StatusPanels {
     // The clock, in the desktop's long time format; it keeps its width unless a longer weekday
     // or month name needs more.
     void SetClock(TDateTime now, const LanguageTable& language);
-    // The maker's line in the language chosen by index.
-    void SetCredit(int languageIndex);
+    // The maker's line: "made by" in the language in force, then the maker and the site.
+    void SetCredit(const QString& made);
 
     QLabel* panel1 = nullptr;
     QLabel* panel2 = nullptr;

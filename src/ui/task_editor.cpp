@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +15,10 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "common/date_time.h"
+#include "common/paths.h"
 #include "common/text_helpers.h"
 #include "ui/qt_text.h"
 
@@ -32,8 +35,7 @@ void Caption(QLabel* label, QWidget* buddy, const QString& text) {
 }  // namespace
 
 TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
-                       std::function<QString(const QString&, const QString&)> chooseFolder,
-                       QWidget* parent)
+                       std::function<void(QLineEdit&)> chooseFolder, QWidget* parent)
     : QGroupBox(parent),
       state_(state),
       now_(std::move(now)),
@@ -58,7 +60,9 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1, 1, 9);
         grid->addWidget(button, row, 10);
-        connect(button, &QToolButton::clicked, this, [this, edit] { ChooseFolderInto(edit); });
+        connect(button, &QToolButton::clicked, this, [this, edit] {
+            if (chooseFolder_) chooseFolder_(*edit);
+        });
     };
     folderRow(0, "Label_Otkuda", "Edit_Otkuda", "Button_Otkuda", sourceLabel_, source_,
               sourceButton_);
@@ -79,8 +83,15 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
     timeLabel_->setObjectName("Label_TimeZadan");
     time_ = new QLineEdit(this);
     time_->setObjectName("Time_Zadan");
-    time_->setInputMask("09:99; ");  // the first hour digit may stay blank
+    // No input mask: typing after a click replaces the field, and "0200", "2:00" or "2" are
+    // read as 02:00 when the field is left or the task is added.
+    time_->setMaxLength(5);
     time_->setText("  :  ");
+    connect(time_, &QLineEdit::editingFinished, this, [this] {
+        const std::string normal =
+            NormaliseTimeField(time_->text().toStdString(), state_.Formats.TimeSeparator);
+        if (ParseTimeField(normal, state_.Formats)) time_->setText(Q(normal));
+    });
     time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:000") + 16);
     time_->installEventFilter(this);
     timeLabel_->setBuddy(time_);
@@ -113,23 +124,39 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
         weekdays_[day]->setObjectName(kDayNames[day]);
         weekdays_[day]->installEventFilter(this);
         schedule->addWidget(weekdays_[day]);
+        connect(weekdays_[day], &QCheckBox::toggled, this, [this] {
+            const bool all = std::all_of(weekdays_.begin(), weekdays_.end(),
+                                         [](const QCheckBox* box) { return box->isChecked(); });
+            everyDay_->setChecked(all);
+        });
     }
-    schedule->addSpacing(12);
+    everyDay_ = new QCheckBox(this);
+    everyDay_->setObjectName("Check_Ezhednevno");
+    schedule->addWidget(everyDay_);
+    connect(everyDay_, &QCheckBox::clicked, this, [this](bool on) {
+        for (QCheckBox* box : weekdays_) box->setChecked(on);
+    });
+    schedule->addStretch(1);
+    // The pause box and the buttons have a row of their own, so that no caption is cut in any
+    // language at the window's default size.
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(6);
     pause_ = new QCheckBox(this);
     pause_->setObjectName("Check_NaPause");
-    schedule->addWidget(pause_);
-    schedule->addStretch(1);
+    commands->addWidget(pause_);
+    commands->addStretch(1);
     auto button = [&](const char* name, QStyle::StandardPixmap picture) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(picture));
-        schedule->addWidget(b);
+        commands->addWidget(b);
         return b;
     };
     add_ = button("Button_DobavZadan", QStyle::SP_FileDialogNewFolder);
     change_ = button("Button_RedaktZadan", QStyle::SP_DialogApplyButton);
     delete_ = button("Button_UdalZadan", QStyle::SP_TrashIcon);
     grid->addLayout(schedule, 3, 0, 1, 11);
+    grid->addLayout(commands, 4, 0, 1, 11);
     grid->setColumnStretch(1, 1);
 }
 
@@ -138,7 +165,7 @@ TaskFields TaskEditor::Fields() const {
     fields.Otkuda = source_->text().toStdString();
     fields.Kuda = destination_->text().toStdString();
     fields.Prim = note_->text().toStdString();
-    fields.TimeText = time_->displayText().toStdString();
+    fields.TimeText = NormaliseTimeField(time_->text().toStdString(), state_.Formats.TimeSeparator);
     fields.DateText = date_->text().toStdString();
     for (size_t day = 0; day < weekdays_.size(); ++day)
         fields.Weekdays[day] = weekdays_[day]->isChecked();
@@ -150,7 +177,7 @@ void TaskEditor::ShowFields(const TaskFields& fields) {
     source_->setText(Q(fields.Otkuda));
     destination_->setText(Q(fields.Kuda));
     note_->setText(Q(fields.Prim));
-    time_->setText(Q(NormaliseTimeField(fields.TimeText)));
+    time_->setText(Q(NormaliseTimeField(fields.TimeText, state_.Formats.TimeSeparator)));
     date_->setText(Q(fields.DateText));
     for (size_t day = 0; day < weekdays_.size(); ++day)
         weekdays_[day]->setChecked(fields.Weekdays[day]);
@@ -159,14 +186,6 @@ void TaskEditor::ShowFields(const TaskFields& fields) {
 
 void TaskEditor::ClearPauseBox() {
     pause_->setChecked(false);
-}
-
-void TaskEditor::ChooseFolderInto(QLineEdit* field) {
-    const QString start = lastFolder_.isEmpty() ? field->text() : lastFolder_;
-    const QString picked = chooseFolder_ ? chooseFolder_(folderTitle_, start) : QString();
-    if (picked.isEmpty()) return;
-    lastFolder_ = picked;
-    field->setText(picked);
 }
 
 void TaskEditor::ShowCalendar() {
@@ -191,7 +210,30 @@ void TaskEditor::ShowCalendar() {
     popup.exec(calendar_->mapToGlobal(QPoint(0, calendar_->height())));
 }
 
+void TaskEditor::ExpandHomeInFolders(const std::string& home) {
+    for (QLineEdit* field : {source_, destination_}) {
+        const std::string typed = field->text().trimmed().toStdString();
+        const std::string expanded = ExpandHome(typed, home);
+        if (expanded != typed) field->setText(Q(expanded));
+    }
+}
+
+void TaskEditor::TypingReplacesTime(QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::MouseButtonPress) {
+        timeFresh_ = true;
+        return;
+    }
+    if (type != QEvent::KeyPress || !timeFresh_) return;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    timeFresh_ = false;
+    // The first character typed after a click starts the time anew; moving or deleting edits it.
+    if (!typed.isEmpty() && typed.at(0).isPrint()) time_->clear();
+}
+
 bool TaskEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == time_) TypingReplacesTime(event);
     if (event->type() == QEvent::MouseButtonDblClick) {
         const TDateTime now = now_ ? now_() : 0.0;
         if (watched == time_) {
@@ -236,7 +278,6 @@ void TaskEditor::SetTitle(const QString& text) {
 }
 
 void TaskEditor::SetFolderHint(const QString& text) {
-    folderTitle_ = text;
     Hint(sourceButton_, text);
     Hint(destinationButton_, text);
 }
@@ -276,6 +317,11 @@ void TaskEditor::SetButtonHints(const QString& add, const QString& change, const
     put(add_, add);
     put(change_, change);
     put(delete_, remove);
+}
+
+void TaskEditor::SetEveryDayCaption(const QString& text) {
+    everyDay_->setText(text);
+    everyDay_->setAccessibleName(text);
 }
 
 void TaskEditor::SetPauseCaption(const QString& text) {

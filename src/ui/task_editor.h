@@ -21,14 +21,15 @@ namespace twinfold::ui {
 class TaskEditor : public QGroupBox {
     Q_OBJECT
   public:
-    // `now` gives the time and date put in by double clicks on the fields; `chooseFolder` runs
-    // the folder dialog (title, starting folder) and returns the folder picked, empty if none.
+    // `now` gives the time and date put in by double clicks on the fields; `chooseFolder` lets
+    // the user choose a folder into a field (the panes' dialog, with its memory).
     TaskEditor(ProgramState& state, std::function<TDateTime()> now,
-               std::function<QString(const QString&, const QString&)> chooseFolder,
-               QWidget* parent = nullptr);
+               std::function<void(QLineEdit&)> chooseFolder, QWidget* parent = nullptr);
 
     TaskFields Fields() const;
     void ShowFields(const TaskFields& fields);
+    // A leading "~" in the folder fields becomes the home folder, as a shell would read it.
+    void ExpandHomeInFolders(const std::string& home);
     // FillTaskFromFields unticks the pause box once the task took it.
     void ClearPauseBox();
 
@@ -39,6 +40,7 @@ class TaskEditor : public QGroupBox {
     QLineEdit& DateField() { return *date_; }
     QCheckBox& Weekday(int day) { return *weekdays_[static_cast<size_t>(day)]; }
     QCheckBox& PauseBox() { return *pause_; }
+    QCheckBox& EveryDayBox() { return *everyDay_; }
     QPushButton& AddButton() { return *add_; }
     QPushButton& ChangeButton() { return *change_; }
     QPushButton& DeleteButton() { return *delete_; }
@@ -54,19 +56,18 @@ class TaskEditor : public QGroupBox {
     void SetTimeLabel(const QString& text);
     void SetButtonHints(const QString& add, const QString& change, const QString& remove);
     void SetPauseCaption(const QString& text);
+    void SetEveryDayCaption(const QString& text);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void ChooseFolderInto(QLineEdit* field);
     void ShowCalendar();
+    void TypingReplacesTime(QEvent* event);
 
     ProgramState& state_;
     std::function<TDateTime()> now_;
-    std::function<QString(const QString&, const QString&)> chooseFolder_;
-    QString folderTitle_;
-    QString lastFolder_;  // the dialog reopens where it was left
+    std::function<void(QLineEdit&)> chooseFolder_;
     QLabel* sourceLabel_ = nullptr;
     QLabel* destinationLabel_ = nullptr;
     QLabel* noteLabel_ = nullptr;
@@ -84,6 +85,8 @@ class TaskEditor : public QGroupBox {
     std::array<QCheckBox*, 7> weekdays_{};
     bool pressedState_ = false;           // the pressed weekday box's state at the press
     QCheckBox* doubleClicked_ = nullptr;  // the box whose double click awaits its release
+    QCheckBox* everyDay_ = nullptr;
+    bool timeFresh_ = false;  // the next character typed into the time replaces it
     QCheckBox* pause_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* change_ = nullptr;

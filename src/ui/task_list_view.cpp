@@ -75,6 +75,11 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const TextFormats& formats = state_.Formats;
     switch (index.column()) {
         case 0:
+            // Seven weekday names do not fit the column: every day is said in one word.
+            if (role == Qt::DisplayRole && !task.IsDateTask() &&
+                std::all_of(task.DnNedel.begin(), task.DnNedel.end(), [](bool on) { return on; }))
+                return Q(ShortTimeText(task.Time, formats) + ", " +
+                         language.LangText(kEveryDayRow));
             return Q(FormatTaskWhen(task, language, formats));
         case 1:
             return task.NaPause ? QString() : Q(FormatRemaining(task, language, formats));

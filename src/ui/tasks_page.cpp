@@ -14,6 +14,8 @@
 #include "common/language_table.h"
 #include "engine/run_queue.h"
 #include "notify/history.h"
+#include "platform/file_system.h"
+#include "platform/places.h"
 #include "tasks/task_fields.h"
 #include "ui/history_view.h"
 #include "ui/pictures.h"
@@ -50,8 +52,7 @@ QPushButton* PictureButton(const char* name, const QIcon& icon, QWidget* parent)
 }  // namespace
 
 TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hooks,
-                     std::function<TDateTime()> now,
-                     std::function<QString(const QString&, const QString&)> chooseFolder,
+                     std::function<TDateTime()> now, std::function<void(QLineEdit&)> chooseFolder,
                      QWidget* parent)
     : QWidget(parent), state_(state), ui_(ui), hooks_(std::move(hooks)), now_(std::move(now)) {
     setObjectName("TabSheet_Zadaniy");
@@ -93,6 +94,11 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     layout->setSpacing(6);
     layout->addWidget(editor_);
     layout->addWidget(splitter_, 1);
+    // "Применить / Сохранить" of the settings, within reach of a task just added.
+    applyButton_ = new QPushButton(this);
+    applyButton_->setObjectName("Button_PrimZSyn");
+    applyButton_->setMinimumHeight(30);
+    layout->addWidget(applyButton_, 0, Qt::AlignRight);
 
     BuildMenus();
     connect(runButton_, &QPushButton::clicked, this, &TasksPage::RunSelected);
@@ -238,12 +244,22 @@ void TasksPage::Changed() {
 // ---- the editor's commands -------------------------------------------------------------------
 
 std::optional<TaskFields> TasksPage::CheckedFields(int row) {
+    editor_->ExpandHomeInFolders(platform::HomeDir());
     const TaskFields fields = editor_->Fields();
-    const FieldCheck check =
+    FieldCheck check =
         CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
+    // A new task must have a source to mirror; a changed one keeps its folders whatever the
+    // drive's state (its drive may be unplugged now).
+    if (check.accepted && row < 0) {
+        const std::string source = TrimText(fields.Otkuda);
+        check.duplicateMessage =
+            hooks_.SourceRefusal
+                ? hooks_.SourceRefusal(source)
+                : SourceFolderRefusal(platform::RealFileSystem(), source, state_.Language);
+        check.accepted = check.duplicateMessage.empty();
+    }
     if (check.accepted) return fields;
-    if (!check.duplicateMessage.empty())
-        ui_.WarningBox(check.duplicateMessage, true, BoxPicture::Neutral);
+    ui_.WarningBox(check.duplicateMessage, check.duplicate, BoxPicture::Neutral);
     return std::nullopt;
 }
 
@@ -373,6 +389,15 @@ void TasksPage::CountAllSizes() {
 void TasksPage::RunSelected() {
     const std::vector<TaskPtr> tasks = SelectedTasks();
     if (tasks.empty() || !hooks_.RunSelected) return;
+    // Several rows are taken one by one: each is deselected as its task is queued, and shown.
+    if (tasks.size() > 1) {
+        for (int row : taskView_->SelectedRows()) {
+            const QModelIndex index = taskModel_->index(row, 0);
+            taskView_->selectionModel()->select(
+                index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            taskView_->scrollTo(index);
+        }
+    }
     hooks_.RunSelected(tasks);
 }
 
@@ -517,8 +542,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         both([this](const QString& text) { editor_->SetLabels({}, {}, text); }, taskColumn(5)));
     one(LanguageStep::RunAll, hint(runAllButton_));
     one(LanguageStep::CountAll, hint(countAllButton_));
-    AddTarget(targets, LanguageStep::Weekdays,
-              [this](const std::vector<std::string>& names) { editor_->SetWeekdayNames(names); });
+    AddTarget(targets, LanguageStep::Weekdays, [this](const std::vector<std::string>& names) {
+        editor_->SetWeekdayNames(names);
+        editor_->SetEveryDayCaption(Text(kEveryDayRow));
+    });
     one(LanguageStep::Or, [this](const QString& text) { editor_->SetOrText(text); });
     one(LanguageStep::Date, [this](const QString& text) { editor_->SetDateLabel(text); });
     one(LanguageStep::Time,
@@ -532,6 +559,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         both([this](const QString& text) { editor_->SetButtonHints({}, {}, text); },
              item(deleteAction_)));
     one(LanguageStep::OnPause, [this](const QString& text) { editor_->SetPauseCaption(text); });
+    one(LanguageStep::Apply, [this](const QString& text) {
+        applyButton_->setText("  " + text);
+        applyButton_->setAccessibleName(text);
+    });
     one(LanguageStep::ColumnWhen, both(taskColumn(0), historyColumn(0)));
     one(LanguageStep::ColumnRemaining, taskColumn(1));
     one(LanguageStep::ColumnSize, [this, historyColumn](const QString& text) {

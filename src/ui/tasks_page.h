@@ -16,6 +16,7 @@
 #include "ui/settings_page.h"
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -37,6 +38,9 @@ struct TasksPageHooks {
     std::function<void()> ClearHistory;
     // Recounts the task's SizeO and SizeK and adds them to the two sums.
     std::function<void(AListZadan&, int64_t&, int64_t&)> ComputeFolderSizes;
+    // Why a new task cannot take this source folder, empty when it can; when not given the
+    // folder is looked at on disk.
+    std::function<std::string(const std::string&)> SourceRefusal;
 };
 
 class TasksPage : public QWidget {
@@ -46,8 +50,7 @@ class TasksPage : public QWidget {
     static constexpr int kShowFailuresRow = twinfold::kShowFailuresRow;
 
     TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hooks,
-              std::function<TDateTime()> now,
-              std::function<QString(const QString&, const QString&)> chooseFolder,
+              std::function<TDateTime()> now, std::function<void(QLineEdit&)> chooseFolder,
               QWidget* parent = nullptr);
     ~TasksPage() override;
 
@@ -94,6 +97,8 @@ class TasksPage : public QWidget {
     QPushButton& PauseButton() { return *pauseButton_; }
     QPushButton& AbortButton() { return *abortButton_; }
     QPushButton& CountAllButton() { return *countAllButton_; }
+    // Button_PrimZSyn: applies and saves the settings, as the settings page's button does.
+    QPushButton& ApplyButton() { return *applyButton_; }
     QAction& ShowFailuresAction() { return *showFailures_; }
     bool EditAsPending() const { return editAsPending_; }
 
@@ -131,6 +136,7 @@ class TasksPage : public QWidget {
     QPushButton* pauseButton_ = nullptr;
     QPushButton* abortButton_ = nullptr;
     QPushButton* countAllButton_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
 
     QMenu* taskMenu_ = nullptr;
     QAction* runAction_ = nullptr;

@@ -15,6 +15,11 @@ TEST(LanguageTable, EveryBuiltInTableIsCompleteAndFitsItsControls) {
         ASSERT_TRUE(language.LoadBuiltIn(index));
         EXPECT_EQ(language.RowCount(), kBuiltInRowCount);
         for (int row = 0; row < kBuiltInRowCount; ++row) {
+            // Rows not yet taken by any text are empty in all three tables.
+            if (kRussianTable[static_cast<size_t>(row)].empty() &&
+                kBelarusianTable[static_cast<size_t>(row)].empty() &&
+                kUkrainianTable[static_cast<size_t>(row)].empty())
+                continue;
             const std::string text = language.LangText(row);
             SCOPED_TRACE("table " + std::to_string(index) + ", row " + std::to_string(row));
             EXPECT_EQ(text, (*table)[static_cast<size_t>(row)]);

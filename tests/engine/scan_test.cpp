@@ -184,8 +184,11 @@ TEST_F(ScanTest, FolderSizeEntersHiddenFoldersOnlyWhenTheyAreIncluded) {
     fs.File("/src/sub/", "x", 5);
     fs.File("/src/.cache/", "y", 1000);
     EXPECT_EQ(FolderSize(fs, "/src", nullptr), 12);
-    EXPECT_EQ(FolderSize(fs, "/src", nullptr, true), 1012);
     EXPECT_EQ(FolderSize(fs, "/missing", nullptr, true), 0);
+    EXPECT_EQ(FolderSize(fs, "/missing", nullptr), 0);
+    // The task list's sizes count what a run copies, as IncludeHidden says.
+    EXPECT_EQ(FolderSize(fs, "/src", nullptr, true), 1012);
+    EXPECT_EQ(FolderSize(fs, "/src", nullptr, false), 9);
 }
 
 TEST(ShuffleList, ShortListsStayAsTheyAre) {

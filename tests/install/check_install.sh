@@ -27,6 +27,7 @@ expected=(
   usr/share/zsh/vendor-completions/_twinfold
   usr/lib/systemd/user/twinfold.service
   usr/share/velmor-twinfold/help/index.html
+  usr/share/velmor-twinfold/help/index.en.html
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/velmor-twinfold.png")
@@ -99,6 +100,7 @@ else
   grep -q "^Section: utils" <<<"$info" || fail "package section: $info"
   grep -q "^Depends: .*libqt6widgets6" <<<"$info" || fail "package dependencies: $info"
   grep -q "^Depends: .*libicu[0-9]" <<<"$info" || fail "package dependencies (ICU): $info"
+  grep -q "^Depends: .*qt6-translations-l10n" <<<"$info" || fail "package dependencies: $info"
   if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package is not installed (dpkg -i needs root)"
   elif dpkg-query -W -f='${Status}' velmor-twinfold 2>/dev/null | grep -q "install ok installed"; then

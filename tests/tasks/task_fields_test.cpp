@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace twinfold {
 namespace {
 
@@ -30,18 +33,62 @@ class TaskFieldsTest : public ::testing::Test {
     LanguageTable russian;
 };
 
-TEST_F(TaskFieldsTest, IncompleteFieldsAreRefusedSilently) {
+// Every refusal says why, so a newcomer can put the field right.
+TEST_F(TaskFieldsTest, IncompleteFieldsAreRefusedWithTheirReason) {
     TaskFields noSource = Fields("10:00", {1});
     noSource.Otkuda = "  \t";
-    const TaskFields cases[] = {
-        noSource, Fields("25:00", {1}), Fields("10:00", {}),  // neither weekday nor date
-        Fields("10:00", {}, "31.02.2024"),  // a date that does not parse counts as none
+    TaskFields noDestination = Fields("10:00", {1});
+    noDestination.Kuda = "";
+    const struct {
+        TaskFields fields;
+        int row;
+    } cases[] = {
+        {noSource, kNoSourceGivenRow},
+        {noDestination, kNoDestinationGivenRow},
+        {Fields("25:00", {1}), kBadTimeRow},
+        {Fields("ten", {1}), kBadTimeRow},
+        {Fields("10:00", {}), kNoScheduleRow},
+        {Fields("10:00", {}, "31.02.2024"), kNoScheduleRow},  // a date that does not parse
     };
-    for (const auto& fields : cases) {
-        const FieldCheck check = Check(fields);
-        EXPECT_FALSE(check.accepted) << fields.TimeText << " " << fields.DateText;
-        EXPECT_TRUE(check.duplicateMessage.empty());
+    for (const auto& c : cases) {
+        const FieldCheck check = Check(c.fields);
+        EXPECT_FALSE(check.accepted) << c.fields.TimeText << " " << c.fields.DateText;
+        EXPECT_EQ(check.duplicateMessage, russian.LangText(c.row));
+        EXPECT_FALSE(check.duplicate);
     }
+}
+
+// What a person types after clicking into the time field.
+TEST(TimeField, TypedFormsReadAsHoursAndMinutes) {
+    const struct {
+        const char* typed;
+        const char* normal;
+    } cases[] = {
+        {"0200", "02:00"},  {"2:00", "02:00"},  {"02:00", "02:00"}, {"2", "02:00"},
+        {"200", "02:00"},   {"1430", "14:30"},  {"14", "14:00"},    {"  :  ", "00:00"},
+        {" 9:30", "09:30"}, {"12:5 ", "12:50"}, {"2:5", "02:05"},   {" 0200 ", "02:00"},
+        {"24:00", "24:00"},  // read as written, then refused by the parse
+        {"12345", "12345"}, {"ab", "ab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NormaliseTimeField(c.typed), c.normal) << c.typed;
+    EXPECT_EQ(NormaliseTimeField("7", "."), "07.00");
+    EXPECT_FALSE(ParseTimeField(NormaliseTimeField("24:00"), TextFormats{}));
+}
+
+TEST(SourceFolder, MissingOrNotAFolderIsRefusedWithThePath) {
+    const std::string dir = ::testing::TempDir() + "source_folder_refusal";
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/file";
+    std::ofstream(file) << "x";
+    const LanguageTable russian;
+    platform::FileSystem& files = platform::RealFileSystem();
+    EXPECT_EQ(SourceFolderRefusal(files, dir, russian), "");
+    const std::string missing = SourceFolderRefusal(files, dir + "/Documents", russian);
+    EXPECT_EQ(missing.rfind(russian.LangText(kSourceMissingRow) + "  " + dir + "/Documents", 0), 0u)
+        << missing;
+    EXPECT_EQ(SourceFolderRefusal(files, file, russian),
+              russian.LangText(kSourceNotFolderRow) + "  " + file);
+    std::filesystem::remove_all(dir);
 }
 
 // The data file keeps 299 UTF-16 units of a path, and a path of exactly 299 may be one cut by

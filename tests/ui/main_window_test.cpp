@@ -1,6 +1,7 @@
 // The window program on the offscreen platform: start, first paint, closing, keys, tray, pop-ups,
 // progress displays, boxes and the frame's layout rules.
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,13 +14,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -39,6 +44,8 @@
 #include "ui/settings_page.h"
 #include "ui/single_window.h"
 #include "ui/skins.h"
+#include "ui/task_list_view.h"
+#include "ui/tasks_page.h"
 
 using namespace twinfold;
 using namespace twinfold::ui;
@@ -496,7 +503,8 @@ class MainWindowTest : public QObject {
     void queuedReportsBecomePopupMessages() {
         Harness h;
         MainWindow& w = h.Create();
-        for (const char* text : {"first", "second", "third"}) h.state.PopupQueue.push_back(text);
+        for (const char* text : {"first", "second", "third  ->  /b"})
+            h.state.PopupQueue.push_back(text);
         w.PopupQueued();
         QVERIFY(w.PopupTimer().isActive());
         QCOMPARE(w.PopupTimer().interval(), 200);
@@ -507,6 +515,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.Alert().PositionText(), QString("3 из 3"));
         QVERIFY(w.Alert().ActiveMessage().contains("third"));
         QVERIFY(w.Alert().ActiveMessage().startsWith("<div width=\"100%\"><p align=\"center\">"));
+        // The pair's runs of spaces survive the rich text; the scroll buttons stay hidden.
+        auto* body = w.Alert().findChild<QLabel*>("AlertText");
+        QVERIFY(body != nullptr);
+        QTextDocument shown;
+        shown.setHtml(body->text());
+        QVERIFY2(shown.toPlainText().contains("third  ->  /b"), qPrintable(shown.toPlainText()));
+        QVERIFY(!w.Alert().findChild<QToolButton*>("AlertPrevious")->isVisible());
+        QVERIFY(!w.Alert().findChild<QToolButton*>("AlertNext")->isVisible());
         w.Alert().ShowPrevious();
         QCOMPARE(w.Alert().PositionText(), QString("2 из 3"));
         w.Alert().DeleteActive();
@@ -722,6 +738,115 @@ class MainWindowTest : public QObject {
         testing::SilentUserInterface ui;
         QCOMPARE(LoadDataFile(saved, ui, h.DataPath()), DataFileResult::Loaded);
         QCOMPARE(QString::fromStdString(saved.settings.LanguageFile), savedFile);
+    }
+
+    // The toolkit's own buttons and edit menus speak the language in force, and an open dialog
+    // follows a switch: Russian, English (a language file), Ukrainian, Belarusian (which the
+    // toolkit has no translation of: the program's own captions), English again.
+    void toolkitTextsFollowTheLanguage() {
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        QDialogButtonBox open(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                              QDialogButtonBox::Close);
+        auto cancel = [&] { return open.button(QDialogButtonBox::Cancel)->text(); };
+        auto copyItem = [] {
+            QLineEdit field;
+            std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+            QStringList items;  // undo, redo, cut, copy, paste, delete, select all
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) items << action->text().section('\t', 0, 0);
+            return items.value(3);
+        };
+        auto choose = [&](int combo, const QString& file) {
+            Page(w).findChild<QComboBox*>("OfficeComboBox_lang")->setCurrentIndex(combo);
+            Page(w).findChild<QLineEdit*>("Edit_lang")->setText(file);
+            Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
+            QApplication::sendPostedEvents();  // the windows hear of the change through posts
+        };
+        QCOMPARE(cancel(), QString("Отмена"));
+        QCOMPARE(open.button(QDialogButtonBox::Close)->text(), QString("Закрыть"));
+        QCOMPARE(copyItem().remove('&'), QString("Копировать"));
+        choose(0, "English.lng");
+        QCOMPARE(cancel(), QString("Cancel"));
+        QCOMPARE(open.button(QDialogButtonBox::Close)->text(), QString("Close"));
+        QCOMPARE(copyItem(), QString("&Copy"));
+        choose(2, "");
+        QVERIFY2(cancel() != "Cancel" && !cancel().isEmpty(), qPrintable(cancel()));
+        choose(1, "");
+        QCOMPARE(cancel(), QString("Отмена"));
+        choose(1, "English.lng");
+        QCOMPARE(cancel(), QString("Cancel"));
+    }
+
+    // At the default size no caption is cut, in any of the four languages: every button, box
+    // and label on every page gets the width it asks for, and the task list's first column shows
+    // its times whole. With TWINFOLD_SCREENSHOTS set, the pages are also written as pictures.
+    void nothingCutOff_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ru") << 0 << "";
+        QTest::newRow("be") << 1 << "";
+        QTest::newRow("uk") << 2 << "";
+        QTest::newRow("en") << 0 << "English.lng";
+    }
+    void nothingCutOff() {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        h.WriteDataFile([&](ProgramState& s) {
+            s.settings.LanguageIndex = static_cast<uint8_t>(language);
+            s.settings.LanguageFile = file.toStdString();
+            for (const char* days : {"1111111", "1111100", "0000011"}) {
+                auto task = std::make_shared<AListZadan>();
+                InitTask(*task, false);
+                task->Otkuda = "/home/anna/Documents";
+                task->Kuda = "/media/anna/STICK";
+                task->Time = EncodeTime(2, 0, 0);
+                for (int day = 0; day < 7; ++day) task->DnNedel[day] = days[day] == '1';
+                s.TaskList.push_back(task);
+            }
+        });
+        MainWindow& w = h.CreateShown();
+        w.FirstPaint();
+        w.TasksTab().TaskListChanged();
+        QStringList cut;
+        for (int page = 0; page < w.Pages().count(); ++page) {
+            w.Pages().setCurrentIndex(page);
+            QApplication::processEvents();
+            for (QWidget* control : w.Pages().widget(page)->findChildren<QWidget*>()) {
+                if (!control->isVisible()) continue;
+                auto* label = qobject_cast<QLabel*>(control);
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                if ((label == nullptr || label->wordWrap() || label->text().isEmpty()) &&
+                    (button == nullptr || button->text().isEmpty()))
+                    continue;
+                if (control->width() < control->sizeHint().width())
+                    cut << QString("%1 \"%2\" %3 < %4")
+                               .arg(control->objectName(), label ? label->text() : button->text())
+                               .arg(control->width())
+                               .arg(control->sizeHint().width());
+            }
+            if (!qEnvironmentVariableIsEmpty("TWINFOLD_SCREENSHOTS"))
+                w.grab().save(
+                    QDir(qEnvironmentVariable("TWINFOLD_SCREENSHOTS"))
+                        .filePath(QString("page%1_%2.png").arg(page).arg(QTest::currentDataTag())));
+        }
+        QTableView& list = w.TasksTab().TaskList();
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            const QString when = list.model()->index(row, 0).data().toString();
+            const int needed = list.fontMetrics().horizontalAdvance(when) + 8;
+            if (list.columnWidth(0) < needed)
+                cut << QString("task list \"%1\" %2 < %3")
+                           .arg(when)
+                           .arg(list.columnWidth(0))
+                           .arg(needed);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     // A click changes a setting only where it takes effect at once, and never marks the data.
@@ -987,18 +1112,68 @@ class MainWindowTest : public QObject {
             opened.push_back(url);
             return true;
         };
-        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::BuiltIn);
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "ru"), HelpShown::BuiltIn);
         QVERIFY(opened.empty());
-        HelpDialog builtIn;
-        QVERIFY(builtIn.findChild<QTextBrowser*>()->toPlainText().contains("Синхронизация"));
+        HelpDialog russian(true);
+        QVERIFY(russian.findChild<QTextBrowser*>()->toPlainText().contains("Синхронизация"));
         QFile chm(dir.filePath(kHelpFileName));
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
-        QCOMPARE(OpenHelp(nullptr, dir.path(), open), HelpShown::HelpFile);
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "ru"), HelpShown::HelpFile);
         QCOMPARE(opened.size(), size_t(1));
         QCOMPARE(opened[0].toLocalFile(), QFileInfo(chm).absoluteFilePath());
+        // The Russian help file is no help in another language: the built-in English one shows.
+        QCOMPARE(OpenHelp(nullptr, dir.path(), open, "uk"), HelpShown::BuiltIn);
+        QCOMPARE(opened.size(), size_t(1));
+        CloseHelp();
+    }
+
+    // F1 opens the help of the language in force from every page; the help answers a
+    // newcomer's questions in both languages.
+    void helpKeyFollowsTheLanguage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("Russian") << ""
+                                 << QStringList{"Куда/<имя папки Откуда>", "Ежедневно",
+                                                "пока работает программа", "Показать ошибки",
+                                                "twinfold log"};
+        QTest::newRow("English") << "English.lng"
+                                 << QStringList{"To/<name of the From folder>", "Every day",
+                                                "only while the program runs", "Show failures",
+                                                "twinfold log"};
+    }
+    void helpKeyFollowsTheLanguage() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, answers);
+        Harness h;
+        QVERIFY(QFile::copy(QString(TWINFOLD_SOURCE_DIR) + "/lang/English.lng",
+                            h.dir.filePath("English.lng")));
+        if (!file.isEmpty())
+            h.WriteDataFile([&](ProgramState& s) { s.settings.LanguageFile = file.toStdString(); });
+        MainWindow& w = h.Create();
+        w.FirstPaint();
+        auto* key = w.findChild<QShortcut*>("Shortcut_Help");
+        QVERIFY(key != nullptr);
+        QCOMPARE(key->key(), QKeySequence(QKeySequence::HelpContents));
+        for (int page = 0; page < w.Pages().count(); ++page) {
+            w.Pages().setCurrentIndex(page);
+            emit key->activated();
+            QTextBrowser* browser = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "HelpDialog" && top->isVisible())
+                    browser = top->findChild<QTextBrowser*>();
+            QVERIFY2(browser != nullptr, qPrintable(QString::number(page)));
+            for (const QString& answer : answers)
+                QVERIFY2(browser->toPlainText().contains(answer), qPrintable(answer));
+            CloseHelp();
+        }
+    }
+
+  private:
+    static void CloseHelp() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == "HelpDialog") top->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -3,6 +3,7 @@
 // reach the history.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,7 +27,9 @@
 #include "support/fault_injecting_file_system.h"
 #include "support/silent_ui.h"
 #include "support/silent_window.h"
+#include "tasks/task_fields.h"
 #include "ui/alert_window.h"
+#include "ui/folder_panes.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -56,14 +60,14 @@ struct Harness {
     std::optional<EngineContext> ctx;
     std::unique_ptr<RunDriver> driver;
 
-    Harness() {
+    explicit Harness(std::shared_ptr<SoundPlayer> sounds = nullptr) {
         MainWindowEnvironment env;
         env.programDir = dir.path().toStdString();
         env.currentDir = dir.path();
         env.trayAvailable = false;
         env.localeName = "ru_RU.UTF-8";
         env.boxes = boxes;
-        env.sounds = std::make_shared<testing::SilentSounds>();
+        env.sounds = sounds ? sounds : std::make_shared<testing::SilentSounds>();
         env.now = [this] { return now; };
         env.terminate = [] {};
         env.hooks.AbortAll = [this] { ++aborts; };
@@ -76,6 +80,12 @@ struct Harness {
         };
         env.hooks.tasks.ClearHistory = [this] { twinfold::ClearHistory(*ctx); };
         env.hooks.tasks.ComputeFolderSizes = [](AListZadan&, int64_t&, int64_t&) {};
+        // Made-up folders such as /src stand for existing ones; those below the harness's own
+        // folder are looked at on disk.
+        env.hooks.tasks.SourceRefusal = [this](const std::string& source) {
+            if (!QString::fromStdString(source).startsWith(dir.path())) return std::string();
+            return SourceFolderRefusal(platform::RealFileSystem(), source, state.Language);
+        };
         progress = std::make_unique<ProgressWindow>(state);
         window = std::make_unique<MainWindow>(state, *progress, std::move(env));
         fs = std::make_unique<testing::FaultInjectingFileSystem>(platform::RealFileSystem());
@@ -179,12 +189,13 @@ class TasksPageTest : public QObject {
             << "11:00"
             << "0000000"
             << "07.03.2024" << false << 2 << "";
-        QTest::newRow("no weekday and no date refused silently") << "1000000"
-                                                                 << ""
-                                                                 << "/src"
-                                                                 << "11:00"
-                                                                 << "0000000"
-                                                                 << "" << false << 1 << "";
+        QTest::newRow("no weekday and no date refused with the reason")
+            << "1000000"
+            << ""
+            << "/src"
+            << "11:00"
+            << "0000000"
+            << "" << false << 1 << "Отметьте дни недели (или «Ежедневно») либо укажите дату";
         QTest::newRow("a change to itself") << "1000000"
                                             << ""
                                             << "/src"
@@ -232,6 +243,178 @@ class TasksPageTest : public QObject {
             QCOMPARE(h.TaskText(0, 0).contains(", "), date.isEmpty());
             QVERIFY(h.state.Modified);
         }
+    }
+
+    // Typing after a click replaces the time, wherever the click landed.
+    void timeTypedAfterAClick_data() {
+        QTest::addColumn<double>("where");  // the click's place along the field, 0 to 1
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("start, 0200") << 0.05 << "0200";
+        QTest::newRow("middle, 2:00") << 0.5 << "2:00";
+        QTest::newRow("end, 02:00") << 0.95 << "02:00";
+        QTest::newRow("middle, 2") << 0.5 << "2";
+        QTest::newRow("end, 0200") << 0.95 << "0200";
+    }
+    void timeTypedAfterAClick() {
+        QFETCH(double, where);
+        QFETCH(QString, typed);
+        Harness h;
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QLineEdit& field = h.Editor().TimeField();
+        field.setText("10:45");
+        QTest::mouseClick(&field, Qt::LeftButton, {},
+                          QPoint(int(field.width() * where), field.height() / 2));
+        QVERIFY(field.hasFocus());
+        QTest::keyClicks(&field, typed);
+        QCOMPARE(QString::fromStdString(h.Editor().Fields().TimeText), QString("02:00"));
+        QTest::keyClick(&field, Qt::Key_Tab);  // leaving the field shows the read form
+        QCOMPARE(field.text(), QString("02:00"));
+        // Moving first edits instead: the digit goes in where the cursor is.
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(2, field.height() / 2));
+        QTest::keyClick(&field, Qt::Key_End);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClicks(&field, "5");
+        QCOMPARE(field.text(), QString("02:05"));
+    }
+
+    // Add's refusals name their reason; "~" is the home folder in both path fields.
+    void addRefusals_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("box");  // the refusal's start; empty: added
+        QTest::newRow("no source") << ""
+                                   << "/dst"
+                                   << "02:00"
+                                   << "1111111"
+                                   << "Не указана папка «Откуда»";
+        QTest::newRow("no destination") << "~/Documents"
+                                        << " "
+                                        << "02:00"
+                                        << "1111111"
+                                        << "Не указана папка «Куда»";
+        QTest::newRow("bad time") << "~/Documents"
+                                  << "/dst"
+                                  << "2:75"
+                                  << "1111111"
+                                  << "Время не распознано";
+        QTest::newRow("no schedule") << "~/Documents"
+                                     << "/dst"
+                                     << "02:00"
+                                     << "0000000"
+                                     << "Отметьте дни недели";
+        QTest::newRow("missing source") << "~/Docs"
+                                        << "/dst"
+                                        << "02:00"
+                                        << "1111111"
+                                        << "Папка «Откуда» не найдена:  HOME/Docs";
+        QTest::newRow("a file for a source") << "~/file"
+                                             << "/dst"
+                                             << "02:00"
+                                             << "1111111"
+                                             << "«Откуда» — не папка:  HOME/file";
+        QTest::newRow("both expanded") << "~/Documents"
+                                       << "~/stick"
+                                       << "0200"
+                                       << "1111111"
+                                       << "";
+    }
+    void addRefusals() {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(QString, time);
+        QFETCH(QString, days);
+        QFETCH(QString, box);
+        Harness h;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", h.dir.path().toUtf8());
+        QVERIFY(QDir(h.dir.path()).mkpath("Documents"));
+        QFile file(h.dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        h.state.settings.ShowWarnings = false;  // a refusal's reason shows all the same
+        h.Type(source, destination, time, days, "");
+        h.Editor().AddButton().click();
+        qputenv("HOME", oldHome);
+        if (box.isEmpty()) {
+            QVERIFY2(h.boxes->shown.empty(), qPrintable(BoxTexts(h.boxes->shown)));
+            QCOMPARE(h.state.TaskList.size(), size_t(1));
+            QCOMPARE(QString::fromStdString(h.state.TaskList[0]->Otkuda),
+                     h.dir.filePath("Documents"));
+            QCOMPARE(QString::fromStdString(h.state.TaskList[0]->Kuda), h.dir.filePath("stick"));
+            QCOMPARE(qRound(h.state.TaskList[0]->Time * 1440), 120);
+            return;
+        }
+        QCOMPARE(h.state.TaskList.size(), size_t(0));
+        QCOMPARE(h.boxes->shown.size(), size_t(1));
+        const QString expected = QString(box).replace("HOME", h.dir.path());
+        QVERIFY2(h.boxes->shown[0].text.contains(expected), qPrintable(h.boxes->shown[0].text));
+        QVERIFY(!h.state.Modified);
+    }
+
+    // The editor's folder buttons share the panes' dialog and its memory, beep and mark the
+    // data modified.
+    void editorFolderButtonsUseThePanesDialog() {
+        auto sounds = std::make_shared<testing::RecordingSounds>();
+        Harness h(sounds);
+        QStringList offered;
+        const QString picked = h.dir.filePath("stick");
+        QVERIFY(QDir().mkpath(picked));
+        h.window->Panes().pickFolder = [&](const QString&, const QString& start) {
+            offered << start;
+            return offered.size() == 1 ? picked : QString();
+        };
+        h.state.Modified = false;
+        h.Editor().findChild<QToolButton*>("Button_Kuda")->click();
+        QCOMPARE(h.Editor().Destination().text(), picked);
+        QVERIFY(h.state.Modified);
+        h.Editor().Source().setText("/nowhere");
+        h.Editor().findChild<QToolButton*>("Button_Otkuda")->click();  // cancelled
+        QCOMPARE(h.Editor().Source().text(), QString("/nowhere"));
+        QCOMPARE(offered.value(1), picked);  // where the dialog was left
+        QCOMPARE(int(std::count(sounds->played.begin(), sounds->played.end(), SoundKind::Asterisk)),
+                 2);
+    }
+
+    // Running several selected tasks deselects each row as its task is queued; one row keeps
+    // its selection. "  Применить / Сохранить" on this page applies and saves the settings.
+    void runSelectedAndApply() {
+        Harness h;
+        h.AddFive();
+        h.state.settings.ShowWarnings = false;  // the driver's question answers itself
+        h.Select({1, 3});
+        h.Page().RunSelected();
+        QVERIFY(h.Page().TaskList().SelectedRows().empty());
+        h.Select({2});
+        h.Page().RunSelected();
+        QCOMPARE(h.Page().TaskList().SelectedRows(), std::vector<int>{2});
+
+        QPushButton& apply = h.Page().ApplyButton();
+        QCOMPARE(apply.text(), QString("  Применить / Сохранить"));
+        h.state.MarkModified();
+        apply.click();
+        QVERIFY(!h.state.Modified);
+        QVERIFY(QFile::exists(QString::fromStdString(DataFilePath(h.dir.path().toStdString()))));
+    }
+
+    // "Ежедневно" ticks or clears all seven days and shows whether all seven are ticked.
+    void everyDay() {
+        Harness h;
+        QCheckBox& every = h.Editor().EveryDayBox();
+        QCOMPARE(every.text(), QString("Ежедневно"));
+        every.click();
+        for (int day = 0; day < 7; ++day) QVERIFY(h.Editor().Weekday(day).isChecked());
+        h.Editor().Weekday(3).click();
+        QVERIFY(!every.isChecked());
+        QVERIFY(!h.Editor().Weekday(3).isChecked());
+        h.Editor().Weekday(3).click();
+        QVERIFY(every.isChecked());
+        every.click();
+        for (int day = 0; day < 7; ++day) QVERIFY(!h.Editor().Weekday(day).isChecked());
     }
 
     void pausedTaskSurvivesSaveAndReload() {

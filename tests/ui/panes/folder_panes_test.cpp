@@ -2,12 +2,15 @@
 // buttons and drops started into a real run.
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,7 +24,9 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "ui/folder_panes.h"
+#include "ui/folder_picker.h"
 #include "ui/message_box.h"
+#include "ui/toolkit_translations.h"
 
 using namespace twinfold;
 using namespace twinfold::ui;
@@ -214,6 +219,76 @@ class FolderPanesTest : public QObject {
         QCOMPARE(editorField.text(), QString("old"));
         QCOMPARE(offered, QString::fromStdString(f.dir.Path("picked")));
         QCOMPARE(f.ui.beeps, 4);
+    }
+
+    void pickerStartFolder_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("opens");  // "field", "last" or "home"
+        QTest::newRow("the field's folder") << "F"
+                                            << "L"
+                                            << "field";
+        QTest::newRow("a missing field: the last choice") << "gone"
+                                                          << "L"
+                                                          << "last";
+        QTest::newRow("an empty field: the last choice") << ""
+                                                         << "L"
+                                                         << "last";
+        QTest::newRow("nothing there: home") << "gone"
+                                             << "gone too"
+                                             << "home";
+        QTest::newRow("nothing at all: home") << ""
+                                              << ""
+                                              << "home";
+    }
+    void pickerStartFolder() {
+        QFETCH(QString, field);
+        QFETCH(QString, last);
+        QFETCH(QString, opens);
+        testing::TempDir dir;
+        dir.MakeFolder("F");
+        dir.MakeFolder("L");
+        auto path = [&](const QString& name) {
+            return name.isEmpty() ? name : QString::fromStdString(dir.Path(name.toStdString()));
+        };
+        const QString expected = opens == "home" ? "/home/u" : path(opens == "field" ? "F" : "L");
+        QCOMPARE(PickerStartFolder(path(field), path(last), "/home/u"), expected);
+    }
+
+    // The real dialog: it opens on the field's folder, lists the trees' top level (home and
+    // every mounted drive) in its side bar and speaks the language in force.
+    void folderDialogShowsTheDrives() {
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+        qunsetenv("KDE_FULL_SESSION");
+        QVERIFY(!DesktopOffersFolderDialog());
+        Fixture f;
+        f.dir.MakeFolder("home");
+        f.dir.MakeFolder("stick/photos");
+        std::vector<panes::DriveRoot> roots{{f.dir.Path("home"), panes::NodeKind::Home},
+                                            {f.dir.Path("stick"), panes::NodeKind::Volume}};
+        f.panes.FillDrives(roots);
+        f.panes.pickFolder = nullptr;
+        ToolkitTranslations russian;
+        russian.Apply("ru");
+        QList<QUrl> sideBar;
+        QString directory, cancel;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            sideBar = dialog->sidebarUrls();
+            directory = dialog->directory().absolutePath();
+            if (auto* box = dialog->findChild<QDialogButtonBox*>())
+                cancel = box->button(QDialogButtonBox::Cancel)->text();
+            dialog->reject();
+        });
+        QLineEdit field(QString::fromStdString(f.dir.Path("stick/photos")));
+        f.panes.ChooseFolder(field);
+        QCOMPARE(sideBar,
+                 (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(roots[0].path)),
+                              QUrl::fromLocalFile(QString::fromStdString(roots[1].path))}));
+        QCOMPARE(directory, field.text());
+        QCOMPARE(cancel, QString("Отмена"));
+        QCOMPARE(f.ui.beeps, 1);
     }
 
     // The drop and the button go through the real driver: the mirror folder is made.
