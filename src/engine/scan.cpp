@@ -100,6 +100,7 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
         record->DT = platform::TwoSecondTime(info.mtimeSec);
         record->Size = -1;
         record->ContentsOnDisk = true;
+        record->MountPoint = info.mountPoint;
         level.push_back(record);
     }
     if (scanTotal != nullptr) *scanTotal += bytes;

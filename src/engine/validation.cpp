@@ -46,6 +46,35 @@ bool IsFolder(platform::FileSystem& fs, const std::string& path) {
            info.kind == platform::EntryKind::Folder;
 }
 
+// Whether the real folder behind `inner`, or behind the nearest folder of its path that exists,
+// is the real folder behind `outer` or lies inside it. Bind mounts and links lead to one folder
+// by different paths: the folders are compared by device and inode, climbing through ".." from
+// where the path really leads up to the root.
+bool FolderIsSameOrInside(platform::FileSystem& fs, const std::string& inner,
+                          const std::string& outer) {
+    platform::EntryInfo target;
+    // A file system that cannot tell identities (inode 0) leaves this to the paths' text.
+    if (!fs.Stat(outer, target).ok() || target.kind != platform::EntryKind::Folder ||
+        target.inode == 0) {
+        return false;
+    }
+    std::string path = RemoveTrailingSlash(inner);
+    platform::EntryInfo here;
+    while (!fs.Stat(path, here).ok()) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || path == "/") return false;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    for (;;) {
+        if (here.device == target.device && here.inode == target.inode) return true;
+        platform::EntryInfo up;
+        path += "/..";
+        if (!fs.Stat(path, up).ok()) return false;
+        if (up.device == here.device && up.inode == here.inode) return false;  // the root
+        here = up;
+    }
+}
+
 // Refuses the task for the reason of language row `row`, followed by `detail`.
 void Fail(const EngineContext& ctx, AListZadan& task, int64_t AListZadan::*side, int row,
           const std::string& detail, std::string& out, int* rowOut) {
@@ -63,6 +92,13 @@ std::string NestedDestination(const AListZadan& task) {
 
 std::string WriteFolder(const AListZadan& task, bool filesOnly) {
     return filesOnly ? RemoveTrailingSlash(task.Kuda) : NestedDestination(task);
+}
+
+std::string MirrorPairText(const std::string& Otkuda, const std::string& Kuda, bool filesOnly) {
+    AListZadan task;
+    task.Otkuda = Otkuda;
+    task.Kuda = Kuda;
+    return Otkuda + "  ->  " + WriteFolder(task, filesOnly);
 }
 
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer) {
@@ -121,7 +157,9 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
     // be deleted by it. In the files-only mode only a destination inside the source matters.
     const std::string writeFolder = WriteFolder(task, filesOnly);
     const bool overlap = PathIsSameOrInside(writeFolder, task.Otkuda) ||
-                         (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder));
+                         (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder)) ||
+                         FolderIsSameOrInside(fs, writeFolder, task.Otkuda) ||
+                         (!filesOnly && FolderIsSameOrInside(fs, task.Otkuda, writeFolder));
     if (overlap) {
         Fail(ctx, task, &AListZadan::SizeK, 122, "", message, reasonRow);
         return false;
@@ -167,17 +205,16 @@ void ComputeFolderSizes(const EngineContext& ctx, AListZadan& task, int64_t& sou
     paths.Kuda = task.Kuda;
     paths.SizeO = 0;
     paths.SizeK = 0;
-    // The sizes count what a run copies: hidden entries as IncludeHidden says.
-    const bool hidden = ctx.state.settings.IncludeHidden;
-    WorkKeepingWindowAlive(ctx, [&paths, hidden](const EngineContext& here) {
+    const bool includeHidden = ctx.state.settings.IncludeHidden;
+    WorkKeepingWindowAlive(ctx, [&paths, includeHidden](const EngineContext& here) {
         std::string ignored;
         ValidateTask(here, paths, ignored);
         if (paths.SizeO != -1 && IsFolder(here.fs, paths.Otkuda)) {
-            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr, hidden);
+            paths.SizeO = FolderSize(here.fs, paths.Otkuda, nullptr, includeHidden);
         }
         const std::string nested = NestedDestination(paths);
         if (paths.SizeK != -1 && IsFolder(here.fs, nested)) {
-            paths.SizeK = FolderSize(here.fs, nested, nullptr, hidden);
+            paths.SizeK = FolderSize(here.fs, nested, nullptr, includeHidden);
         }
     });
     task.SizeO = paths.SizeO;
