@@ -31,6 +31,10 @@ class DestinationRules {
     // system keeps them.
     bool SameFile(const AListFiles& source, const AListFiles& copy) const;
     bool SameTime(TDateTime source, TDateTime copy) const;
+    // Whether a mirror folder has its source folder's own time, bits and owner, as the drive
+    // keeps them (its entries aside).
+    bool SameFolder(const AListFiles& source, const AListFiles& copy) const;
+    bool KeepsExtendedAttributes() const { return traits_.keepsExtendedAttributes; }
 
     // Why the file system cannot store this new entry of the source, known before writing
     // anything; empty when it can. The reasons are texts of the language in force.

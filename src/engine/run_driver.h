@@ -54,8 +54,9 @@ class RunDriver {
                                     bool byHand, bool fromHistory, size_t queuedAtStart,
                                     TDateTime start);
     // Folders an entry's analysis could not read, kept for its run (which may be on a worker).
-    void KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures);
-    std::vector<FailedEntry> TakeAnalysisFailures(const AListZadan& entry);
+    void KeepAnalysisFailures(const AListZadan& entry, FailureLog& failures);
+    // Into the outcome of the entry's run.
+    void TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcome);
 
     EngineContext ctx_;
     TaskDispatcher dispatcher_;
@@ -63,12 +64,12 @@ class RunDriver {
     bool unattended_ = false;
     bool allowEmptySource_ = false;
     std::mutex analysisFailuresMutex_;
-    std::unordered_map<const AListZadan*, std::vector<FailedEntry>> analysisFailures_;
+    std::unordered_map<const AListZadan*, RunOutcome> analysisFailures_;
 };
 
 // The outcome of an entry the analysis settled (refused, or nothing to do). Folders that could
 // not be read keep it from being "identical".
 RunOutcome SettledOutcome(const AnalysisVerdict& verdict, const std::string& message,
-                          std::vector<FailedEntry> failures);
+                          std::vector<FailedEntry> failures, int64_t notKept = 0);
 
 }  // namespace twinfold

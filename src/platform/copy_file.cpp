@@ -17,6 +17,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include "platform/extended_attributes.h"
 #include "platform/file_system_ops.h"
 #include "platform/temporary_name.h"
 
@@ -378,6 +379,13 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
     }
+    // Before the bits: an ACL written sets the group bits, which the mode then confirms.
+    if (clones.MayKeepAttributes(target.device, target.fsType)) {
+        bool unsupported = false;
+        status = CopyAttributesBetween(in.get(), out.get(), target.processUser == 0, unsupported);
+        if (!status) return status;
+        if (unsupported) clones.NoAttributes(target.device, target.fsType);
+    }
     // A drive that cannot keep permission bits still keeps the data: the copy stays, as cp -a
     // keeps it, and later copies to that drive do not ask again.
     if (clones.MayKeepModes(target.device, target.fsType) &&
@@ -447,6 +455,20 @@ void CloneMemory::NoModes(dev_t device, long fsType) {
     const std::pair<dev_t, long> drive(device, fsType);
     if (std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end()) {
         noModes_.push_back(drive);
+    }
+}
+
+bool CloneMemory::MayKeepAttributes(dev_t device, long fsType) const {
+    std::lock_guard lock(mutex_);
+    const std::pair<dev_t, long> drive(device, fsType);
+    return std::find(noAttributes_.begin(), noAttributes_.end(), drive) == noAttributes_.end();
+}
+
+void CloneMemory::NoAttributes(dev_t device, long fsType) {
+    std::lock_guard lock(mutex_);
+    const std::pair<dev_t, long> drive(device, fsType);
+    if (std::find(noAttributes_.begin(), noAttributes_.end(), drive) == noAttributes_.end()) {
+        noAttributes_.push_back(drive);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -28,7 +29,7 @@ enum class EntryKind : uint8_t {
     File,    // regular file
     Folder,  // directory
     Link,    // symbolic link, never followed
-    Other,   // FIFO, socket, device: never listed by ListFolder
+    Other,   // FIFO, socket, device: listed by ListFolder only when asked, never opened
 };
 
 struct EntryInfo {
@@ -40,7 +41,14 @@ struct EntryInfo {
     uint32_t mode = 0;      // st_mode & 07777
     bool hidden = false;    // the name begins with "."
     bool readOnly = false;  // the owner has no write permission
+    uint32_t owner = 0;     // st_uid
+    uint32_t group = 0;     // st_gid
 };
+
+// Extended attributes of one entry (ACLs among them), sorted by name: those of the namespaces a
+// mirror keeps. `user.*` and the POSIX ACLs always; `security.*` and `trusted.*` only for a
+// process that may set them (root).
+using ExtendedAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // Called after each block of a copy with the bytes written so far and the file's size.
 // Returning false cancels the copy (the operation then fails with ECANCELED).
@@ -53,6 +61,9 @@ struct ListOptions {
     // name is otherwise listed like any other; a copy in progress elsewhere is not listed.
     bool removeStaleTemporaries = false;
     std::string sourceFolder;
+    // Also list FIFOs, sockets and devices (kind Other), for a mirror whose extra entries they
+    // are. Listing never opens them.
+    bool includeSpecial = false;
 };
 
 // A folder resolved once, under the confinement rule above, so that many entries can be
@@ -106,6 +117,16 @@ class FileSystem {
     // folder is fine; otherwise the nearest existing ancestor must be a folder this process may
     // create entries in.
     virtual Status CheckFolderCreatable(const std::string& path);
+    // Gives `target` what the entry `source` has besides its contents: owner and group (when the
+    // process may), extended attributes and ACLs, permission bits (not for a link) and, with
+    // `withTime`, the nanosecond modification time. Changes only what differs. What the
+    // target's drive cannot keep (bits, extended attributes) is skipped quietly and not tried
+    // again on that drive. Neither path is followed through a link in its last component.
+    virtual Status CopyEntryAttributes(const std::string& source, const std::string& target,
+                                       const std::string& within, bool withTime);
+    // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
+    // none; without support here: none.
+    virtual Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out);
     // Sets permission bits and modification time of a folder or file (not through a link).
     virtual Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
                                  int64_t mtimeSec, int32_t mtimeNsec) = 0;
