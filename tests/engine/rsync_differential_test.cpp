@@ -1,15 +1,21 @@
 // Random trees mirrored by a run and by `rsync -aAX --delete` must come out the same, over
 // rounds of random changes. The accepted differences are the design's own:
 //   - a change within one two-second step at the same size is not copied (never generated
-//     here: every change moves the time by whole steps or changes the size);
+//     for files here: every change moves the time by whole steps or changes the size); a
+//     folder whose time moved within its step while nothing in it needed work keeps its
+//     mirror's time, so folder times are compared by steps;
 //   - the mirror is the nested destination (rsync is asked for the same: SOURCE without "/");
 //   - hard links arrive as separate files (rsync without -H does the same);
 //   - holes of sparse files are kept (rsync without -S fills them; contents compare equal);
-//   - FIFOs of the source are not copied (left out of the comparison).
+//   - FIFOs of the source are not copied (left out of the comparison);
+//   - rsync compares times to the whole second and leaves a folder it made within the second
+//     of its source's time as it is: times are compared with its mirror to the second, and
+//     with the source to the nanosecond.
 // After every round a fresh analysis must plan nothing.
 //
 // Seeded and bounded in time: TWINFOLD_DIFFERENTIAL_SECONDS (default 2) and
 // TWINFOLD_DIFFERENTIAL_SEED (default 1); bench/differential_bench.py runs it for longer.
+// With TWINFOLD_DIFFERENTIAL_KEEP set, the trees of a failing seed stay in /tmp.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -43,6 +49,7 @@ class RandomTree {
 
     void Build() {
         mkdir(top_.c_str(), 0755);
+        NewFile(top_);  // never empty: an empty source is a case of its own
         Fill(top_, 0);
         StampFolders(top_);
     }
@@ -77,7 +84,9 @@ class RandomTree {
         static const uint32_t kFolderBits[] = {0755, 0700, 0750, 0555};
         // A folder keeps its owner's write right while it is filled; StampFolders sets the rest.
         if (!folder) chmod(path.c_str(), kFileBits[Pick(5)]);
-        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(4)]);
+        // An ordinary user's rsync cannot write into a read-only folder it made (mkstemp fails):
+        // such folders are left to the mirror's own tests there.
+        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(privileged_ ? 4 : 3)]);
         if (Chance(30)) {
             const std::string value = "v" + std::to_string(Pick(1000));
             lsetxattr(path.c_str(), ("user.k" + std::to_string(Pick(3))).c_str(), value.data(),
@@ -210,7 +219,10 @@ class RandomTree {
             chmod(it->first.c_str(), it->second);
         }
         folderBits_.clear();
-        for (const std::string& folder : touchedFolders_) Stamp(folder);
+        for (const std::string& folder : touchedFolders_) {
+            struct stat st;
+            if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Stamp(folder);
+        }
         touchedFolders_.clear();
         (void)top;
     }
@@ -264,6 +276,7 @@ class RsyncDifferentialTest : public EngineTest {
         TreeDifferenceOptions options;
         options.skipSpecial = true;
         options.owners = privileged;
+        options.folderTimesByTwoSeconds = true;
         for (int round = 0; round < 3; ++round) {
             const std::string where =
                 "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": ";
@@ -277,8 +290,10 @@ class RsyncDifferentialTest : public EngineTest {
                 wrong += where + "failed " + path + "\n";
             const std::string command = "rsync -aAX --delete '" + source + "' '" + theirs + "'";
             if (std::system(command.c_str()) != 0) wrong += where + "rsync failed\n";
+            TreeDifferenceOptions againstRsync = options;
+            againstRsync.wholeSeconds = true;
             for (const std::string& line :
-                 TreeDifferences(ours + "/src", theirs + "/src", options)) {
+                 TreeDifferences(ours + "/src", theirs + "/src", againstRsync)) {
                 wrong += where + "against rsync " + line + "\n";
             }
             for (const std::string& line : TreeDifferences(source, ours + "/src", options)) {
@@ -289,6 +304,11 @@ class RsyncDifferentialTest : public EngineTest {
             task->Kuda = ours;
             Analyse();
             if (Counts() != std::array<int64_t, 6>{}) wrong += where + "a second run has work\n";
+        }
+        if (!wrong.empty() && std::getenv("TWINFOLD_DIFFERENTIAL_KEEP") != nullptr) {
+            const std::string kept = "/tmp/twinfold-differential-seed" + std::to_string(seed);
+            TempDir::RemoveTree(kept);
+            rename(base.c_str(), kept.c_str());
         }
         TempDir::RemoveTree(base);
         return wrong;

@@ -23,6 +23,12 @@ struct TreeDifferenceOptions {
     // Special files (FIFOs, sockets, devices) are left out on both sides: a mirror never
     // holds them, while a source or another tool's mirror may.
     bool skipSpecial = false;
+    // Times to the whole second, as rsync compares them: it leaves a folder made within the
+    // second of its source's time as it is.
+    bool wholeSeconds = false;
+    // Folder times by two-second steps, as a run compares them: a folder whose time moved
+    // within its step while nothing in it needed work keeps its mirror's time.
+    bool folderTimesByTwoSeconds = false;
 };
 
 inline std::map<std::string, std::string> AttributesOf(const std::string& path) {
@@ -88,8 +94,13 @@ inline void CompareEntries(const std::string& left, const std::string& right,
     if (!S_ISLNK(a.st_mode) && AttributesOf(left) != AttributesOf(right)) {
         out.push_back(relative + ": extended attributes");
     }
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec) {
-        out.push_back(relative + ": time");
+    const bool byStep = options.folderTimesByTwoSeconds && S_ISDIR(a.st_mode);
+    if (byStep ? a.st_mtim.tv_sec / 2 != b.st_mtim.tv_sec / 2
+               : a.st_mtim.tv_sec != b.st_mtim.tv_sec ||
+                     (!options.wholeSeconds && a.st_mtim.tv_nsec != b.st_mtim.tv_nsec)) {
+        out.push_back(relative + ": time " + std::to_string(a.st_mtim.tv_sec) + "." +
+                      std::to_string(a.st_mtim.tv_nsec) + " against " +
+                      std::to_string(b.st_mtim.tv_sec) + "." + std::to_string(b.st_mtim.tv_nsec));
     }
     if (!S_ISDIR(a.st_mode)) return;
     std::set<std::string> leftNames = EntriesOf(left);
