@@ -10,6 +10,7 @@
 #include "engine/level_index.h"
 #include "engine/scan.h"
 #include "platform/clock.h"
+#include "platform/volume_traits.h"
 
 namespace twinfold {
 
@@ -65,7 +66,7 @@ class AttributeWalk {
         if (source == nullptr || mirror == nullptr) return;
         const LevelIndex mirrorIndex(mirror, &places_.rules);
         for (const AListFiles* entry : *source) {
-            if (ctx_.StopRequested()) return;
+            if (Aborted()) return;
             if (entry->NameClash) continue;
             const AListFiles* match = entry->IsFolder() ? mirrorIndex.FindFolder(entry->Name)
                                                         : mirrorIndex.Find(entry->Name);
@@ -88,11 +89,22 @@ class AttributeWalk {
 
     void Apply(const std::string& source, const std::string& mirror, const std::string& within,
                bool withTime) {
+        if (refused_) return;
         const Status status = ctx_.fs.CopyEntryAttributes(source, mirror, within, withTime);
         // Gone or replaced meanwhile: a later run's to settle.
         if (status.ok() || status.error == ENOENT || status.error == EEXIST) return;
+        // A drive that turns out unable to keep attributes is not asked again in this run, and
+        // is no failure. EPERM may just mean an entry of someone else, and is told.
+        if (status.error != EPERM && platform::ModesNeverKept(status.error)) {
+            refused_ = true;
+            return;
+        }
         ReportFailure(ctx_, FailedAction::Replace, mirror, status);
     }
+
+    // The fixes run also where nothing is being run (a pair found identical): only an abort
+    // stops them.
+    bool Aborted() const { return ctx_.state.AbortRequested.load(); }
 
     // Whether the mirror folder lacks something of its source folder's own, as its drive keeps
     // it (the entries aside).
@@ -151,6 +163,7 @@ class AttributeWalk {
     const WalkPlaces& places_;
     const ScanOptions sourceOptions_;
     const ScanOptions mirrorOptions_;
+    bool refused_ = false;
 };
 
 }  // namespace
@@ -173,7 +186,7 @@ void FixAttributes(const EngineContext& ctx, const AListZadan& task, bool wrote)
     walk.Fix(task.LisO.get(), task.LisK.get(), places.sourceFolder, places.destinationFolder);
     // The mirror folder itself last: everything inside it is done.
     const std::string sourceTop = RemoveTrailingSlash(places.sourceFolder);
-    if (!ctx.StopRequested() && (wrote || walk.FolderDiffers(sourceTop, places.within))) {
+    if (!walk.Aborted() && (wrote || walk.FolderDiffers(sourceTop, places.within))) {
         walk.Apply(sourceTop, places.within, std::string(), true);
     }
 }
