@@ -444,32 +444,38 @@ void CloneMemory::NoUnnamed(dev_t device) {
     }
 }
 
+namespace {
+
+using Drive = std::pair<dev_t, long>;
+
+bool Listed(const std::vector<Drive>& drives, const Drive& drive) {
+    return std::find(drives.begin(), drives.end(), drive) != drives.end();
+}
+
+void List(std::vector<Drive>& drives, const Drive& drive) {
+    if (!Listed(drives, drive)) drives.push_back(drive);
+}
+
+}  // namespace
+
 bool CloneMemory::MayKeepModes(dev_t device, long fsType) const {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    return std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end();
+    return !Listed(noModes_, Drive(device, fsType));
 }
 
 void CloneMemory::NoModes(dev_t device, long fsType) {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    if (std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end()) {
-        noModes_.push_back(drive);
-    }
+    List(noModes_, Drive(device, fsType));
 }
 
 bool CloneMemory::MayKeepAttributes(dev_t device, long fsType) const {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    return std::find(noAttributes_.begin(), noAttributes_.end(), drive) == noAttributes_.end();
+    return !Listed(noAttributes_, Drive(device, fsType));
 }
 
 void CloneMemory::NoAttributes(dev_t device, long fsType) {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    if (std::find(noAttributes_.begin(), noAttributes_.end(), drive) == noAttributes_.end()) {
-        noAttributes_.push_back(drive);
-    }
+    List(noAttributes_, Drive(device, fsType));
 }
 
 bool CloneMemory::MayTry(dev_t from, dev_t to) const {

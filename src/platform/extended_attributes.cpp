@@ -60,6 +60,24 @@ bool MayNotSet(int error) {
     return error == EPERM || error == EACCES;
 }
 
+// Sets each attribute not `already` there through `set` (an f/lsetxattr call, 0 or -1): one
+// the process may not set is left out; a file system that keeps none sets `unsupported` and
+// ends it.
+template <typename Set>
+Status SetEach(const ExtendedAttributes& attributes, const ExtendedAttributes& already, Set&& set,
+               bool& unsupported) {
+    for (const auto& attribute : attributes) {
+        if (std::binary_search(already.begin(), already.end(), attribute)) continue;
+        if (set(attribute.first, attribute.second) == 0) continue;
+        if (AttributesNeverKept(errno)) {
+            unsupported = true;
+            return Status::Ok();
+        }
+        if (!MayNotSet(errno)) return Status::Fail(errno);
+    }
+    return Status::Ok();
+}
+
 }  // namespace
 
 bool KeptAttributeName(std::string_view name, bool privileged) {
@@ -101,15 +119,12 @@ Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported
     ExtendedAttributes attributes;
     Status status = ReadAttributesOfFd(in, privileged, attributes);
     if (!status) return AttributesNeverKept(status.error) ? Status::Ok() : status;
-    for (const auto& [name, value] : attributes) {
-        if (fsetxattr(out, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-        if (AttributesNeverKept(errno)) {
-            unsupported = true;
-            return Status::Ok();
-        }
-        if (!MayNotSet(errno)) return Status::Fail(errno);
-    }
-    return Status::Ok();
+    return SetEach(
+        attributes, {},
+        [out](const std::string& name, const std::string& value) {
+            return fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
+        },
+        unsupported);
 }
 
 Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes& wanted,
@@ -131,18 +146,12 @@ Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes
             return Status::Fail(errno);
         }
     }
-    for (const auto& attribute : wanted) {
-        if (std::binary_search(present.begin(), present.end(), attribute)) continue;
-        const std::string& name = attribute.first;
-        const std::string& value = attribute.second;
-        if (lsetxattr(p, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-        if (AttributesNeverKept(errno)) {
-            unsupported = true;
-            return Status::Ok();
-        }
-        if (!MayNotSet(errno)) return Status::Fail(errno);
-    }
-    return Status::Ok();
+    return SetEach(
+        wanted, present,
+        [p](const std::string& name, const std::string& value) {
+            return lsetxattr(p, name.c_str(), value.data(), value.size(), 0);
+        },
+        unsupported);
 }
 
 }  // namespace twinfold::platform

@@ -66,7 +66,7 @@ std::map<std::string, int64_t> ChangeTimes(const std::string& top) {
         const struct stat st = Stat(path);
         out[path] = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
         if (!S_ISDIR(st.st_mode)) return;
-        for (const std::string& name : EntriesOf(path)) walk(path + "/" + name);
+        for (const std::string& name : NamesIn(path)) walk(path + "/" + name);
     };
     walk(top);
     return out;

@@ -141,7 +141,7 @@ class RandomTree {
 
     // Every entry of the tree, the top left out.
     void Collect(const std::string& folder, std::vector<std::string>& out) {
-        for (const std::string& name : EntriesOf(folder)) {
+        for (const std::string& name : NamesIn(folder)) {
             const std::string path = folder + "/" + name;
             out.push_back(path);
             struct stat st;

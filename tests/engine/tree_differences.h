@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::testing {
@@ -43,18 +44,6 @@ inline std::map<std::string, std::string> AttributesOf(const std::string& path) 
         if (got >= 0) out[name] = std::string(value, static_cast<size_t>(got));
     }
     return out;
-}
-
-inline std::set<std::string> EntriesOf(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* item = readdir(d)) {
-            const std::string name = item->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(d);
-    }
-    return names;
 }
 
 inline bool IsSpecialMode(mode_t mode) {
@@ -103,8 +92,8 @@ inline void CompareEntries(const std::string& left, const std::string& right,
                       std::to_string(b.st_mtim.tv_sec) + "." + std::to_string(b.st_mtim.tv_nsec));
     }
     if (!S_ISDIR(a.st_mode)) return;
-    std::set<std::string> leftNames = EntriesOf(left);
-    std::set<std::string> rightNames = EntriesOf(right);
+    std::set<std::string> leftNames = NamesIn(left);
+    std::set<std::string> rightNames = NamesIn(right);
     if (options.skipSpecial) {
         for (auto* names : {&leftNames, &rightNames}) {
             const std::string& folder = names == &leftNames ? left : right;
