@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures `twinfold sync` against rsync -a --delete (and cp -a for the first mirror).
+"""Measures `twinfold sync` against rsync -aAX --delete (and cp -a for the first mirror).
 
 usage: mirror_bench.py [--twinfold PATH] [--work DIR] [--reps N] [--files N] [--dirs N]
                        [--small-files N] [--small-reps N] [--skip-small]
@@ -9,8 +9,11 @@ Builds a tree with ../shared/bench/make-tree.py, then, side by side in one run:
   1. an initial mirror into an empty destination (twinfold, rsync, cp -a),
   2. a re-run with nothing to do (twinfold, rsync),
   3. a re-run after 2 % of the files changed (twinfold, rsync),
-and prints the median wall time of each with the ratios to the peers. Then it builds a tree
-of many small files (0 to 4 KiB) and times an initial mirror of it against rsync and cp -a.
+and prints the median wall time of each with the ratios to the peers. Then it builds two trees
+of many small files (0 to 4 KiB): its own (100 files to a folder) and one of 196,000 files in
+4,000 folders, with extended attributes on a tenth of the files and folders and an ACL on
+every hundredth, and times an initial mirror of each against rsync -aAX and cp -a (which
+copy the attributes too).
 Last it builds a tree of as many small entries and compares the peak memory (max RSS) of an initial
 mirror and a no-op run.
 Each repetition starts from the same state for every tool; the page cache is warm for all.
@@ -61,7 +64,7 @@ def tools(twinfold, source, work):
     name = os.path.basename(source)
     return {
         "twinfold": lambda: [twinfold, "sync", source, f"{work}/tf", "--yes", "--quiet"],
-        "rsync": lambda: ["rsync", "-a", "--delete", source + "/", f"{work}/rs/{name}/"],
+        "rsync": lambda: ["rsync", "-aAX", "--delete", source + "/", f"{work}/rs/{name}/"],
         "cp -a": lambda: ["cp", "-a", source, f"{work}/cp/"],
     }
 
@@ -119,7 +122,22 @@ def speed(args):
     print(median_line("rsync", changed, []))
 
 
-def make_small_tree(root, files, per_folder, seed=7):
+# An access ACL granting user 1234 read rights (the kernel's form of system.posix_acl_access).
+ACL = (b"\x02\x00\x00\x00"
+       b"\x01\x00\x06\x00\xff\xff\xff\xff" b"\x02\x00\x04\x00\xd2\x04\x00\x00"
+       b"\x04\x00\x04\x00\xff\xff\xff\xff" b"\x10\x00\x04\x00\xff\xff\xff\xff"
+       b"\x20\x00\x00\x00\xff\xff\xff\xff")
+
+
+def add_attributes(path, i):
+    """A user attribute on every tenth entry, an ACL on every hundredth."""
+    if i % 10 == 0:
+        os.setxattr(path, "user.origin", f"bench {i}".encode())
+    if i % 100 == 0:
+        os.setxattr(path, "system.posix_acl_access", ACL)
+
+
+def make_small_tree(root, files, per_folder, seed=7, attributes=False):
     """`files` files of 0 to 4 KiB, `per_folder` to a folder, two levels deep."""
     rnd = random.Random(seed)
     block = bytes(rnd.getrandbits(8) for _ in range(8192))
@@ -132,15 +150,19 @@ def make_small_tree(root, files, per_folder, seed=7):
         size = rnd.randrange(4097)
         with open(path, "wb") as f:
             f.write(block[i % 4096:i % 4096 + size])
+        if attributes:
+            add_attributes(path, i)
+            if i % per_folder == 0:
+                add_attributes(folder, i // per_folder)
         t = t0 + rnd.randrange(10 ** 8)
         os.utime(path, (t, t))
 
 
-def small_files(args):
+def small_files(args, files, per_folder, title):
     work = os.path.join(args.work, "small")
     source = os.path.join(work, "source")
     remove(work)
-    make_small_tree(source, args.small_files, 100)
+    make_small_tree(source, files, per_folder, attributes=True)
     cmds = tools(args.twinfold, source, work)
     initial = {}
     for rep in range(args.small_reps):
@@ -150,8 +172,9 @@ def small_files(args):
     for tool in DESTINATIONS.values():
         remove(f"{work}/{tool}")
     size = sum(os.path.getsize(os.path.join(d, n)) for d, _, f in os.walk(source) for n in f)
-    print(f"Small files: {args.small_files} files of 0-4 KiB, {size / 1048576:.0f} MiB; "
-          f"{args.small_reps} repetitions, medians")
+    folders = sum(1 for _ in os.walk(source)) - 1
+    print(f"Small files, {title}: {files} files of 0-4 KiB in {folders} folders, "
+          f"{size / 1048576:.0f} MiB, attributes present; {args.small_reps} repetitions, medians")
     print("Initial mirror (target: <= 1.0 x cp -a)")
     print(median_line("twinfold", initial, ["rsync", "cp -a"]))
     print(median_line("rsync", initial, ["cp -a"]))
@@ -188,14 +211,20 @@ def main():
     ap.add_argument("--dirs", type=int, default=1000)
     ap.add_argument("--small-files", type=int, default=200000)
     ap.add_argument("--small-reps", type=int, default=2)
+    ap.add_argument("--skip-speed", action="store_true")
     ap.add_argument("--skip-small", action="store_true")
     ap.add_argument("--memory-entries", type=int, default=200000)
     ap.add_argument("--skip-memory", action="store_true")
     args = ap.parse_args()
     args.twinfold = os.path.abspath(args.twinfold)
-    speed(args)
+    load = os.getloadavg()
+    print(f"Load average at the start: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} "
+          f"on {os.cpu_count()} cores")
+    if not args.skip_speed:
+        speed(args)
     if not args.skip_small:
-        small_files(args)
+        small_files(args, args.small_files, 100, "the benchmark's own tree")
+        small_files(args, 196000, 49, "the tree of 4,000 folders")
     if not args.skip_memory:
         memory(args)
     remove(args.work)

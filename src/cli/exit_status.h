@@ -23,7 +23,7 @@ inline int ExitStatusOf(const RunOutcome& outcome) {
         case RunResult::NothingToDo:
             break;
     }
-    return outcome.failures.empty() ? kExitDone : kExitIncomplete;
+    return outcome.FailureCount() == 0 ? kExitDone : kExitIncomplete;
 }
 
 // Of several records the gravest status wins: interrupted, then refused, then incomplete. No

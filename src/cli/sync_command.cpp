@@ -130,7 +130,8 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
     ui.ProcessPendingEvents();
     const RunCounts planned = RunCounts::Of(task);
     if (planned.Entries() == 0) {
-        const RunOutcome outcome = SettledOutcome(verdict, message, failures.Take());
+        const int64_t notKept = failures.TakeNotKept();
+        const RunOutcome outcome = SettledOutcome(verdict, message, failures.Take(), notKept);
         const bool refused = outcome.result == RunResult::Refused;
         std::fprintf(refused ? stderr : stdout, "%s\n",
                      EscapeForDisplay(ResultText(state.Language, pair, outcome)).c_str());
@@ -143,7 +144,7 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
                 EscapeForDisplay(WriteFolder(task, state.settings.CopyOnlyFiles)).c_str());
     RunOutcome outcome;
     outcome.result = RunResult::Done;
-    outcome.failures = failures.Take();
+    failures.MoveInto(outcome);
     return ExitStatusOf(outcome);
 }
 

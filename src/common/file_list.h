@@ -27,6 +27,10 @@ struct AListFiles {
     // them then. Whole new or extra subtrees are kept this way, so a run never holds them.
     bool ContentsOnDisk = false;
     uint16_t Mode = 0;  // permission bits (st_mode & 07777)
+    // A FIFO, socket or device of the mirror: never copied, only deleted as extra.
+    bool IsSpecial = false;
+    uint32_t Owner = 0;  // st_uid
+    uint32_t Group = 0;  // st_gid
     // A source entry the mirror's drive cannot store: another entry of its level takes the
     // same name there, the drive ignoring letter case.
     bool NameClash = false;

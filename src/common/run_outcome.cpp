@@ -16,4 +16,15 @@ RunCounts& RunCounts::operator+=(const RunCounts& other) {
     return *this;
 }
 
+void RunOutcome::AddFailures(std::vector<FailedEntry> more, int64_t notKept) {
+    failuresNotKept += notKept;
+    for (FailedEntry& entry : more) {
+        if (failures.size() < kKeptFailures) {
+            failures.push_back(std::move(entry));
+        } else {
+            ++failuresNotKept;
+        }
+    }
+}
+
 }  // namespace twinfold

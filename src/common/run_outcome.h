@@ -42,6 +42,10 @@ enum class RunResult {
     Refused,      // the checks refused the task; nothing was touched
 };
 
+// A run keeps this many failures with their reasons and only counts the rest, so that a run
+// over a broken drive cannot exhaust the memory.
+constexpr size_t kKeptFailures = 10000;
+
 struct RunOutcome {
     RunResult result = RunResult::Running;
     // Refused: the language row of the reason, and the reason as shown (the row with the
@@ -53,6 +57,11 @@ struct RunOutcome {
     RunCounts done;
     // Folders that could not be read during the analysis, then entries that failed in the run.
     std::vector<FailedEntry> failures;
+    int64_t failuresNotKept = 0;  // failures beyond kKeptFailures, counted only
+
+    int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
+    // Appends failures, keeping at most kKeptFailures in all and counting the others.
+    void AddFailures(std::vector<FailedEntry> more, int64_t notKept = 0);
 
     bool Finished() const { return result != RunResult::Running; }
     // A run that ended without changing anything (so its row is shown as idle).

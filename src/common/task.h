@@ -50,6 +50,9 @@ struct AListZadan {
     // What the mirror's file system can keep, found by the analysis for its run: the lists were
     // compared by its rules.
     platform::VolumeTraits Destination;
+    // The analysis met mirror folders their owner may not read: the run reads them once it has
+    // opened them, so its delete and replace steps run whatever was counted.
+    bool MirrorUnread = false;
     bool BilZadan = false;
     bool RedTimZ = false;
     // Only in run-queue entries: made from a task of TaskList, so its paths came through the

@@ -48,7 +48,9 @@ void ListTopLevel(const EngineContext& ctx, const std::string& folder, FileList&
 // them. The two sides are read side by side; each waits on the disk apart from the other.
 void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,
                         const ScanOptions& options) {
-    const auto listMirror = [&ctx, &task, &places] { ListTopLevel(ctx, places.within, *task.LisK); };
+    const auto listMirror = [&ctx, &task, &places] {
+        ListTopLevel(ctx, places.within, *task.LisK);
+    };
     std::thread mirrorList;
     try {
         mirrorList = std::thread(listMirror);
@@ -78,6 +80,7 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     FreeFileList(task.LisO.get());
     FreeFileList(task.LisOnlyF.get());
     FreeFileList(task.LisK.get());
+    task.MirrorUnread = false;
 
     if (filesOnly) {
         ReadFilesOnlyLists(ctx, task, places, options);
@@ -85,7 +88,7 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
         platform::EntryInfo there;
         const bool mirrorExists = ctx.fs.Lstat(places.within, there).ok();
         ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, places.rules,
-                        *task.LisO, *task.LisK);
+                        *task.LisO, *task.LisK, &task.MirrorUnread);
     }
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
 
@@ -98,8 +101,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
-    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task),
-                        message, reasonRow)) {
+    if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task), message,
+                        reasonRow)) {
         state.progress.AddTotal(totalBefore - state.progress.Total());
         ClearCounts(task);
         return false;

@@ -106,8 +106,19 @@ bool DestinationRules::SameTime(int64_t source, int64_t copy) const {
 
 bool DestinationRules::SameFile(const AListFiles& source, const AListFiles& copy) const {
     if (source.IsLink != copy.IsLink || source.Size != copy.Size) return false;
-    if (!SameTime(source.DT, copy.DT)) return false;
+    if (!SameTime(source.DT, copy.DT) || source.IsSpecial != copy.IsSpecial) return false;
+    if (traits_.keepsOwners && (source.Owner != copy.Owner || source.Group != copy.Group)) {
+        return false;
+    }
     return source.IsLink || !traits_.keepsPermissionBits || source.Mode == copy.Mode;
+}
+
+bool DestinationRules::SameFolder(const AListFiles& source, const AListFiles& copy) const {
+    if (!SameTime(source.DT, copy.DT)) return false;
+    if (traits_.keepsOwners && (source.Owner != copy.Owner || source.Group != copy.Group)) {
+        return false;
+    }
+    return !traits_.keepsPermissionBits || source.Mode == copy.Mode;
 }
 
 std::string DestinationRules::SizeRefusal(int64_t size, const LanguageTable& language) const {

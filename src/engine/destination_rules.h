@@ -33,6 +33,10 @@ class DestinationRules {
     // or of zone moves every stored time by that hour); and for a source time the drive cannot
     // hold, the time it stores instead.
     bool SameTime(int64_t source, int64_t copy) const;
+    // Whether a mirror folder has its source folder's own time, bits and owner, as the drive
+    // keeps them (its entries aside).
+    bool SameFolder(const AListFiles& source, const AListFiles& copy) const;
+    bool KeepsExtendedAttributes() const { return traits_.keepsExtendedAttributes; }
 
     // Why the file system cannot store this new entry of the source, known before writing
     // anything; empty when it can. The reasons are texts of the language in force.

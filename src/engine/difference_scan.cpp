@@ -1,5 +1,7 @@
 #include "engine/difference_scan.h"
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -37,6 +39,7 @@ struct FolderPair : SharedWork::Job {
     size_t sourceIndex = 0;
     size_t mirrorIndex = 0;
     bool readable = true;
+    bool mirrorReadable = true;
     bool offered = false;
     bool keptForOthers = false;  // listed even when equal: entries clash with its name
 };
@@ -45,11 +48,14 @@ class DifferenceScanner {
   public:
     DifferenceScanner(const EngineContext& ctx, const ScanOptions& options,
                       const DestinationRules& rules, SharedWork* work)
-        : ctx_(ctx), options_(options), rules_(rules), work_(work) {}
+        : ctx_(ctx), options_(options), mirrorOptions_(options), rules_(rules), work_(work) {
+        mirrorOptions_.ListSpecialFiles = true;
+    }
 
     // False when the source folder cannot be read; the lists are then left empty.
+    // `mirrorReadable` is cleared when the mirror folder may not be read.
     bool ScanPair(const std::string& sourcePath, const std::string& mirrorPath, bool mirrorExists,
-                  FileList& sourceOut, FileList& mirrorOut) {
+                  FileList& sourceOut, FileList& mirrorOut, bool* mirrorReadable = nullptr) {
         FileListOwner sourceLevel;
         std::vector<std::string> overLimit;
         const platform::Status status = ReadLevel(ctx_.fs, sourcePath, sourceLevel.list, options_,
@@ -63,7 +69,13 @@ class DifferenceScanner {
         // are reported one by one. The analysis writes nothing, so a leftover of a killed copy
         // is listed as an extra entry of the mirror, for the delete step of a confirmed run.
         FileListOwner mirrorLevel;
-        if (mirrorExists) ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, options_, nullptr);
+        if (mirrorExists) {
+            const platform::Status read =
+                ReadLevel(ctx_.fs, mirrorPath, mirrorLevel.list, mirrorOptions_, nullptr);
+            if (mirrorReadable != nullptr) {
+                *mirrorReadable = read.ok() || (read.error != EACCES && read.error != EPERM);
+            }
+        }
         FileList& sources = sourceLevel.list;
         FileList& mirrors = mirrorLevel.list;
         // Entries the drive cannot store beside another stay for the walks to report.
@@ -95,7 +107,9 @@ class DifferenceScanner {
             const bool sameName = entry.Name == other.Name;
             if (!entry.IsFolder() && !other.IsFolder()) {
                 // Equal content whose permission bits differ stays too: the run sets the bits.
-                const bool same = sameName && !keptForOthers && rules_.SameFile(entry, other);
+                const bool same = sameName && !keptForOthers && rules_.SameFile(entry, other) &&
+                                  (entry.IsLink || SameExtendedAttributes(sourcePath + entry.Name,
+                                                                          mirrorPath + other.Name));
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
             } else if (entry.IsFolder() && other.IsFolder()) {
                 FolderPair& pair = pairs.emplace_back();
@@ -113,18 +127,31 @@ class DifferenceScanner {
             pair.sourcePath = sourcePath + entry.Name + "/";
             pair.mirrorPath = mirrorPath + other.Name + "/";
             pair.run = [this, &pair, &entry, &other] {
-                pair.readable =
-                    ScanPair(pair.sourcePath, pair.mirrorPath, true, *entry.Papka, *other.Papka);
+                pair.readable = ScanPair(pair.sourcePath, pair.mirrorPath, true, *entry.Papka,
+                                         *other.Papka, &pair.mirrorReadable);
             };
             pair.offered = work_ != nullptr && work_->Offer(pair);
             if (!pair.offered) pair.run();
         }
         for (FolderPair& pair : pairs) {
             if (pair.offered) work_->Wait(pair);
-            const AListFiles& entry = *sources[pair.sourceIndex];
-            const AListFiles& other = *mirrors[pair.mirrorIndex];
+            AListFiles& entry = *sources[pair.sourceIndex];
+            AListFiles& other = *mirrors[pair.mirrorIndex];
+            if (pair.readable && !pair.mirrorReadable) {
+                // A mirror folder its owner may not read is read by the run once it has given
+                // the owner the rights for the step; until then its contents stay on disk.
+                FreeFileList(entry.Papka.get());
+                FreeFileList(other.Papka.get());
+                entry.Papka.reset();
+                other.Papka.reset();
+                entry.ContentsOnDisk = other.ContentsOnDisk = true;
+                mirrorUnread_ = true;
+                continue;
+            }
             const bool nothingDiffers = entry.Name == other.Name && !pair.keptForOthers &&
-                                        entry.Papka->empty() && other.Papka->empty();
+                                        entry.Papka->empty() && other.Papka->empty() &&
+                                        rules_.SameFolder(entry, other) &&
+                                        SameExtendedAttributes(pair.sourcePath, pair.mirrorPath);
             if (!pair.readable || nothingDiffers) {
                 keepSource[pair.sourceIndex] = keepMirror[pair.mirrorIndex] = 0;
             }
@@ -133,6 +160,8 @@ class DifferenceScanner {
         KeepOnly(mirrors, keepMirror, mirrorOut);
         return true;
     }
+
+    bool MirrorUnread() const { return mirrorUnread_; }
 
     // Told from the calling thread once the scan is over: the user interface is not the
     // helper's to touch.
@@ -143,10 +172,23 @@ class DifferenceScanner {
     }
 
   private:
+    // Extended attributes and ACLs, where the mirror's drive keeps them. What cannot be read
+    // on either side cannot be told apart, and counts as equal.
+    bool SameExtendedAttributes(const std::string& source, const std::string& copy) const {
+        if (!rules_.KeepsExtendedAttributes()) return true;
+        platform::ExtendedAttributes wanted;
+        platform::ExtendedAttributes present;
+        if (!ctx_.fs.ReadExtendedAttributes(source, wanted).ok()) return true;
+        if (!ctx_.fs.ReadExtendedAttributes(copy, present).ok()) return true;
+        return wanted == present;
+    }
+
     const EngineContext& ctx_;
     const ScanOptions options_;
+    ScanOptions mirrorOptions_;
     const DestinationRules& rules_;
     SharedWork* work_;
+    std::atomic<bool> mirrorUnread_{false};
     std::mutex failuresMutex_;
     std::vector<std::pair<std::string, platform::Status>> failures_;
 };
@@ -155,7 +197,8 @@ class DifferenceScanner {
 
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
-                     const DestinationRules& rules, FileList& source, FileList& mirror) {
+                     const DestinationRules& rules, FileList& source, FileList& mirror,
+                     bool* mirrorUnread) {
     ctx.state.ScanTotal = 0;
     // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
     // pairs meanwhile.
@@ -172,6 +215,7 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
     work.Stop();
     if (helper.joinable()) helper.join();
     scanner.ReportFailures();
+    if (mirrorUnread != nullptr) *mirrorUnread = scanner.MirrorUnread();
 }
 
 }  // namespace twinfold

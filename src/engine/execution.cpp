@@ -1,8 +1,8 @@
 #include "engine/execution.h"
 
 #include "common/paths.h"
+#include "engine/attribute_fixes.h"
 #include "engine/file_ops.h"
-#include "engine/mode_fixes.h"
 #include "engine/validation.h"
 
 namespace twinfold {
@@ -23,7 +23,7 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     task.kud = task.kei = task.kzm = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     if (toDelete + toCopy + toReplace == 0) {
-        FixPermissionBits(ctx, task);
+        FixAttributes(ctx, task, false);
         return;
     }
 
@@ -39,20 +39,24 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
                       filesOnly ? std::string() : places.sourceFolder, std::string())) {
         return;
     }
+    if (!filesOnly) OpenMirrorFolders(ctx, task);
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
     FileList* destinationList = task.LisK.get();
 
     // The files-only mode writes into the user's own folder, never a mirror: it deletes nothing.
-    if (!settings.NoDelete && !filesOnly && toDelete > 0 && !state.AbortRequested) {
+    // Mirror folders the analysis could not read are compared only now that they are open.
+    const bool unread = task.MirrorUnread && !filesOnly;
+    if (!settings.NoDelete && !filesOnly && (toDelete > 0 || unread) && !state.AbortRequested) {
         DeleteExtras(ctx, task, places, sourceList, destinationList, WalkMode::Execute);
     }
     if (state.SyncRunning && toCopy > 0 && !state.AbortRequested) {
         CopyNew(ctx, task, places, destinationList, sourceList, WalkMode::Execute);
     }
-    if (state.SyncRunning && toReplace > 0 && !state.AbortRequested) {
+    if (state.SyncRunning && (toReplace > 0 || unread) && !state.AbortRequested) {
         ReplaceChanged(ctx, task, places, destinationList, sourceList, WalkMode::Execute);
     }
-    if (state.SyncRunning && !state.AbortRequested) FixPermissionBits(ctx, task);
+    // Folders opened for the steps get their bits back, and every folder its time.
+    if (!filesOnly) FixAttributes(ctx, task, true);
 }
 
 }  // namespace twinfold

@@ -87,19 +87,26 @@ Status RenameInMirror(const EngineContext& ctx, const std::string& folder, const
 }
 
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
-                    const std::string& within, const platform::FolderHandle* parent) {
+                    const std::string& within) {
+    const std::string path = RemoveTrailingSlash(to);
+    const Status status = ctx.fs.CopyEntryAttributes(RemoveTrailingSlash(from), path, within, true);
+    if (!status.ok()) ReportFailure(ctx, FailedAction::Replace, path, status);
+    return status.ok();
+}
+
+namespace {
+
+// A folder made for a run's step takes the source folder's bits with full rights for its
+// owner, or the run could not write into it; its own bits and time follow once it is done.
+bool OpenLikeSource(const EngineContext& ctx, const std::string& from, const std::string& to,
+                    const std::string& within) {
     EntryInfo info;
     if (!ctx.fs.Lstat(RemoveTrailingSlash(from), info).ok()) return false;
-    const std::string path = RemoveTrailingSlash(to);
-    const uint32_t mode = info.mode | kOwnerAll;
-    if (parent != nullptr) {
-        return ctx.fs
-            .SetAttributesIn(*parent, path.substr(path.rfind('/') + 1), mode, info.mtimeSec,
-                             info.mtimeNsec)
-            .ok();
-    }
-    return ctx.fs.SetAttributes(path, within, mode, info.mtimeSec, info.mtimeNsec).ok();
+    return ctx.fs.SetAttributes(to, within, info.mode | kOwnerAll, info.mtimeSec, info.mtimeNsec)
+        .ok();
 }
+
+}  // namespace
 
 bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refreshPanes,
                   const std::string& sourceFolder, const std::string& within,
@@ -125,7 +132,7 @@ bool EnsureFolder(const EngineContext& ctx, const std::string& folder, bool refr
         ReportFailure(ctx, FailedAction::CreateFolder, path, status);
         return false;
     }
-    if (!sourceFolder.empty()) CopyAttributes(ctx, sourceFolder, path, within);
+    if (!sourceFolder.empty()) OpenLikeSource(ctx, sourceFolder, path, within);
     if (refreshPanes) {
         UserInterface& ui = ctx.ui;
         ctx.OnMainThread([&ui, path] { ui.FolderCreated(path); });

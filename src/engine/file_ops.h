@@ -42,11 +42,11 @@ platform::Status RenameInMirror(const EngineContext& ctx, const std::string& fol
                                 const std::string& from, const std::string& to,
                                 const std::string& within);
 
-// Sets the permission bits and modification time of the folder `from` on the folder `to`.
-// The owner keeps full rights on the mirror's folders, or the run could not write into them.
-// `parent`, when given, is the folder holding `to`, already resolved.
+// Gives the folder `to` the attributes of the folder `from` (bits, owner, extended attributes,
+// time): done after its entries, so nothing the run writes into it changes them again.
+// A failure is reported.
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
-                    const std::string& within, const platform::FolderHandle* parent = nullptr);
+                    const std::string& within);
 
 // Makes sure the folder exists, creating missing parents (below `within` when given). A new
 // folder takes the attributes of `sourceFolder` when one is given and, with `refreshPanes`,

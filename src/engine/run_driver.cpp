@@ -8,9 +8,9 @@
 #include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
+#include "engine/attribute_fixes.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
-#include "engine/mode_fixes.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -87,14 +87,14 @@ RunDriver::~RunDriver() {
 }
 
 RunOutcome SettledOutcome(const AnalysisVerdict& verdict, const std::string& message,
-                          std::vector<FailedEntry> failures) {
+                          std::vector<FailedEntry> failures, int64_t notKept) {
     RunOutcome outcome;
-    outcome.failures = std::move(failures);
+    outcome.AddFailures(std::move(failures), notKept);
     if (verdict.refused) {
         outcome.result = RunResult::Refused;
         outcome.reasonRow = verdict.reasonRow;
         outcome.reason = message;
-    } else if (verdict.identical && outcome.failures.empty()) {
+    } else if (verdict.identical && outcome.FailureCount() == 0) {
         // Folders that could not be read were not compared: they are not "identical".
         outcome.result = RunResult::Identical;
     } else {
@@ -129,7 +129,8 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
         EnsureFolder(settleCtx, AddBackslash(WriteFolder(*entry, state.settings.CopyOnlyFiles)),
                      true, "", "");
     }
-    const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take());
+    const int64_t notKept = failures.TakeNotKept();
+    const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
@@ -175,7 +176,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         const std::unordered_set<const AListZadan*>& dispatched;
         ~DropUnrun() {
             for (const AListZadan* entry : analysed) {
-                if (!dispatched.count(entry)) driver.TakeAnalysisFailures(*entry);
+                RunOutcome dropped;
+                if (!dispatched.count(entry)) driver.TakeAnalysisFailures(*entry, dropped);
             }
         }
     } dropUnrun{*this, analysed, dispatched};
@@ -239,7 +241,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         if (counts.Entries() == 0) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
             // Nothing to copy; a mirror file may still lack its source's permission bits.
-            if (!verdict.refused) FixPermissionBits(ctx_, *entry);
+            if (!verdict.refused) FixAttributes(ctx_, *entry, false);
             ReleaseTaskLists(*entry);
             SettleEntryWithNothingToDo(entry, entryPair, verdict, message, failures, byHand,
                                        fromHistory, queuedAtStart, start);
@@ -248,7 +250,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         }
         analysed.insert(entry.get());
         // Folders the analysis could not read belong to the outcome of the entry's run.
-        KeepAnalysisFailures(*entry, failures.Take());
+        KeepAnalysisFailures(*entry, failures);
         ++i;
     }
     if (state.RunQueue.empty()) {
@@ -366,21 +368,23 @@ std::vector<FailedEntry> RunDriver::TakeRunFailures() {
 }
 
 void RunDriver::KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures) {
+void RunDriver::KeepAnalysisFailures(const AListZadan& entry, FailureLog& failures) {
+    RunOutcome kept;
+    failures.MoveInto(kept);
     std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
-    if (failures.empty()) {
+    if (kept.FailureCount() == 0) {
         analysisFailures_.erase(&entry);
     } else {
-        analysisFailures_[&entry] = std::move(failures);
+        analysisFailures_[&entry] = std::move(kept);
     }
 }
 
-std::vector<FailedEntry> RunDriver::TakeAnalysisFailures(const AListZadan& entry) {
+void RunDriver::TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcome) {
     std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
     const auto found = analysisFailures_.find(&entry);
-    if (found == analysisFailures_.end()) return {};
-    std::vector<FailedEntry> failures = std::move(found->second);
+    if (found == analysisFailures_.end()) return;
+    outcome.AddFailures(std::move(found->second.failures), found->second.failuresNotKept);
     analysisFailures_.erase(found);
-    return failures;
 }
 
 void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byHand,
@@ -388,7 +392,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     ProgramState& state = ctx.state;
     const TDateTime start = ctx.clock.Now();
     RunOutcome outcome;
-    outcome.failures = TakeAnalysisFailures(*entry);
+    TakeAnalysisFailures(*entry, outcome);
     if (state.AbortRequested) return;
     const std::string pairText = PairText(entry->Otkuda, entry->Kuda, true);
     const HistoryPtr record = StartHistoryEntry(ctx, pairText, entry->Otkuda, entry->Kuda,
@@ -404,6 +408,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
                            [&entry](const EngineContext& here) { ExecuteTask(here, *entry); });
     Append(outcome.failures, failures.Take());
     NoteRunFailures(outcome.failures);
+    failures.MoveInto(outcome);
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
     TDateTime duration = 0;
@@ -431,7 +436,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         // Unknown sizes (-1 on both sides) say nothing, and neither do sizes next to entries
         // that failed: a run whose every file failed is not "identical".
         outcome.foldersIdentical =
-            entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.failures.empty();
+            entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.FailureCount() == 0;
     }
     if (outcome.result == RunResult::Done) RememberMirrorDrive(ctx, *entry);
     LogRun(*entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);

@@ -71,8 +71,9 @@ class RunDriver {
                                     bool byHand, bool fromHistory, size_t queuedAtStart,
                                     TDateTime start);
     // Folders an entry's analysis could not read, kept for its run (which may be on a worker).
-    void KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures);
-    std::vector<FailedEntry> TakeAnalysisFailures(const AListZadan& entry);
+    void KeepAnalysisFailures(const AListZadan& entry, FailureLog& failures);
+    // Into the outcome of the entry's run.
+    void TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcome);
 
     void LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,
                 const RunOutcome& outcome);
@@ -98,12 +99,12 @@ class RunDriver {
     std::vector<FailedEntry> runFailures_;
 
     std::mutex analysisFailuresMutex_;
-    std::unordered_map<const AListZadan*, std::vector<FailedEntry>> analysisFailures_;
+    std::unordered_map<const AListZadan*, RunOutcome> analysisFailures_;
 };
 
 // The outcome of an entry the analysis settled (refused, or nothing to do). Folders that could
 // not be read keep it from being "identical".
 RunOutcome SettledOutcome(const AnalysisVerdict& verdict, const std::string& message,
-                          std::vector<FailedEntry> failures);
+                          std::vector<FailedEntry> failures, int64_t notKept = 0);
 
 }  // namespace twinfold

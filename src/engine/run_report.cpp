@@ -45,7 +45,23 @@ std::string FinishedWithFailuresText(const EngineContext& ctx, size_t failed) {
 
 void FailureLog::Add(FailedEntry entry) {
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back(std::move(entry));
+    if (entries_.size() < kKeptFailures) {
+        entries_.push_back(std::move(entry));
+    } else {
+        ++notKept_;
+    }
+}
+
+int64_t FailureLog::TakeNotKept() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t count = notKept_;
+    notKept_ = 0;
+    return count;
+}
+
+void FailureLog::MoveInto(RunOutcome& outcome) {
+    const int64_t notKept = TakeNotKept();
+    outcome.AddFailures(Take(), notKept);
 }
 
 std::vector<FailedEntry> FailureLog::Take() {

@@ -13,16 +13,22 @@
 
 namespace twinfold {
 
-// The entries that failed in one analysis or run, noted as they are reported (from any thread).
+// The entries that failed in one analysis or run, noted as they are reported (from any thread):
+// the first kKeptFailures with their reasons, the others counted.
 class FailureLog {
   public:
     void Add(FailedEntry entry);
     // Hands over what was noted and starts afresh.
     std::vector<FailedEntry> Take();
+    // Hands over the count of failures noted beyond those kept, and starts it afresh.
+    int64_t TakeNotKept();
+    // Both into the outcome.
+    void MoveInto(RunOutcome& outcome);
 
   private:
     std::mutex mutex_;
     std::vector<FailedEntry> entries_;
+    int64_t notKept_ = 0;
 };
 
 // Appends a new record to HistoryList (on the main thread) and returns it; the view selects it

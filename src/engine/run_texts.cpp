@@ -12,8 +12,8 @@ constexpr int kIdenticalRow = 131;    // "Папки идентичны"
 
 // "не удалось = 3", or empty when nothing failed.
 std::string FailedCountText(const LanguageTable& language, const RunOutcome& outcome) {
-    if (outcome.failures.empty()) return {};
-    return language.LangText(kFailedCountRow) + " = " + std::to_string(outcome.failures.size());
+    if (outcome.FailureCount() == 0) return {};
+    return language.LangText(kFailedCountRow) + " = " + std::to_string(outcome.FailureCount());
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
         result += dash + language.LangText(kInterruptedRow);
     }
     result += dash + CountsText(language, outcome.done);
-    if (!outcome.failures.empty()) result += ", " + FailedCountText(language, outcome);
+    if (outcome.FailureCount() != 0) result += ", " + FailedCountText(language, outcome);
     return result;
 }
 

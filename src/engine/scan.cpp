@@ -25,6 +25,12 @@ ScanOptions ScanOptions::From(const Settings& settings) {
     return options;
 }
 
+ScanOptions MirrorScanOptions(const Settings& settings) {
+    ScanOptions options = ScanOptions::From(settings);
+    options.ListSpecialFiles = true;
+    return options;
+}
+
 namespace {
 
 // Names the flat list already uses, so clashes are found without walking the list each time.
@@ -57,7 +63,8 @@ class FlatNames {
 };
 
 bool AdmitsFile(const ScanOptions& options, const EntryInfo& info) {
-    if (info.kind != EntryKind::File && info.kind != EntryKind::Link) return false;
+    const bool special = info.kind == EntryKind::Other && options.ListSpecialFiles;
+    if (info.kind != EntryKind::File && info.kind != EntryKind::Link && !special) return false;
     return options.IncludeHidden || !info.hidden;
 }
 
@@ -75,7 +82,9 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
                                   std::atomic<int64_t>* scanTotal,
                                   std::vector<std::string>* overLimit) {
     std::vector<EntryInfo> own;
-    const platform::Status status = fs.ListFolder(path, own);
+    platform::ListOptions listing;
+    listing.includeSpecial = options.ListSpecialFiles;
+    const platform::Status status = fs.ListFolder(path, own, listing);
     if (!status.ok()) return status;
     int64_t bytes = 0;
     for (EntryInfo& info : own) {
@@ -90,7 +99,11 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
         record->DT = platform::TwoSecondTime(info.mtimeSec);
         record->Size = info.size;
         record->IsLink = info.kind == EntryKind::Link;
+        record->IsSpecial = info.kind == EntryKind::Other;
+        if (record->IsSpecial) record->Size = 0;
         record->Mode = static_cast<uint16_t>(info.mode & 07777);
+        record->Owner = info.owner;
+        record->Group = info.group;
         level.push_back(record);
     }
     for (EntryInfo& info : own) {
@@ -101,6 +114,9 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
         record->Size = -1;
         record->ContentsOnDisk = true;
         record->MountPoint = info.mountPoint;
+        record->Mode = static_cast<uint16_t>(info.mode & 07777);
+        record->Owner = info.owner;
+        record->Group = info.group;
         level.push_back(record);
     }
     if (scanTotal != nullptr) *scanTotal += bytes;

@@ -20,9 +20,14 @@ struct ScanOptions {
     bool LimitFileSize = false;
     int64_t FileSizeLimitBytes = 0;
     bool CopyRandomly = false;
+    // The mirror's side: FIFOs, sockets and devices are listed too (IsSpecial), to be deleted.
+    bool ListSpecialFiles = false;
 
     static ScanOptions From(const Settings& settings);
 };
+
+// The options for reading a mirror: as the source's, with its special files listed.
+ScanOptions MirrorScanOptions(const Settings& settings);
 
 // Frees the old contents of `tree`, sets `scanTotal` to 0 and reads the folder tree into it;
 // when `flat` is given, appends the tree's files to it (numbered names for clashes).

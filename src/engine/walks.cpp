@@ -26,7 +26,7 @@ constexpr int kMostOpenFolders = 64;
 // An entry that changed its kind (file, link, folder) is a different entry: the old one is
 // extra and the new one new, never one written over or into the other.
 bool SameKind(const AListFiles& a, const AListFiles& b) {
-    return a.IsFolder() == b.IsFolder() && a.IsLink == b.IsLink;
+    return a.IsFolder() == b.IsFolder() && a.IsLink == b.IsLink && a.IsSpecial == b.IsSpecial;
 }
 
 // What stands under a name in the folder of the files-only mode, seen from a source file.
@@ -56,7 +56,8 @@ class Walker {
           counting_(mode == WalkMode::Count),
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
           toTrash_(ctx.state.settings.UseRecycleBin),
-          scanOptions_(ScanOptions::From(ctx.state.settings)) {}
+          scanOptions_(ScanOptions::From(ctx.state.settings)),
+          mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
 
     // Counted bytes join the progress total once per walk, not once per file.
     ~Walker() {
@@ -409,7 +410,8 @@ class Walker {
         if (!folder.ContentsOnDisk) return folder.Papka.get();
         // Counting reads a new subtree once more than its copy does; its bytes are source bytes.
         std::atomic<int64_t>* total = counting_ && sourceSide ? &ctx_.state.ScanTotal : nullptr;
-        const Status status = ReadLevel(ctx_.fs, path, read.list, scanOptions_, total);
+        const Status status =
+            ReadLevel(ctx_.fs, path, read.list, sourceSide ? scanOptions_ : mirrorOptions_, total);
         if (status.ok()) {
             if (sourceSide) MarkNameClashes(read.list, mirrorLevel, places_.rules);
             return &read.list;
@@ -562,7 +564,7 @@ class Walker {
         }
         if (childState == FolderState::Exists) {
             // After its files, so the folder's own time is the source's.
-            CopyAttributes(ctx_, childSource, childDestination, places_.within, Opened(level));
+            CopyAttributes(ctx_, childSource, childDestination, places_.within);
             task_.kei += 1;
         }
     }
@@ -648,6 +650,7 @@ class Walker {
     const bool filesOnly_;
     const bool toTrash_;
     const ScanOptions scanOptions_;
+    const ScanOptions mirrorOptions_;
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
     int extraDepth_ = 0;  // extra folders being emptied, one inside another

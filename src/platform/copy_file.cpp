@@ -17,6 +17,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include "platform/extended_attributes.h"
 #include "platform/file_system_ops.h"
 #include "platform/temporary_name.h"
 
@@ -378,6 +379,13 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     if (NeedsOwner(st, target) && fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give files away; the copy stays ours.
     }
+    // Before the bits: an ACL written sets the group bits, which the mode then confirms.
+    if (clones.MayKeepAttributes(target.device, target.fsType)) {
+        bool unsupported = false;
+        status = CopyAttributesBetween(in.get(), out.get(), target.processUser == 0, unsupported);
+        if (!status) return status;
+        if (unsupported) clones.NoAttributes(target.device, target.fsType);
+    }
     // A drive that cannot keep permission bits still keeps the data: the copy stays, as cp -a
     // keeps it, and later copies to that drive do not ask again.
     if (clones.MayKeepModes(target.device, target.fsType) &&
@@ -436,18 +444,38 @@ void CloneMemory::NoUnnamed(dev_t device) {
     }
 }
 
+namespace {
+
+using Drive = std::pair<dev_t, long>;
+
+bool Listed(const std::vector<Drive>& drives, const Drive& drive) {
+    return std::find(drives.begin(), drives.end(), drive) != drives.end();
+}
+
+void List(std::vector<Drive>& drives, const Drive& drive) {
+    if (!Listed(drives, drive)) drives.push_back(drive);
+}
+
+}  // namespace
+
 bool CloneMemory::MayKeepModes(dev_t device, long fsType) const {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    return std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end();
+    return !Listed(noModes_, Drive(device, fsType));
 }
 
 void CloneMemory::NoModes(dev_t device, long fsType) {
     std::lock_guard lock(mutex_);
-    const std::pair<dev_t, long> drive(device, fsType);
-    if (std::find(noModes_.begin(), noModes_.end(), drive) == noModes_.end()) {
-        noModes_.push_back(drive);
-    }
+    List(noModes_, Drive(device, fsType));
+}
+
+bool CloneMemory::MayKeepAttributes(dev_t device, long fsType) const {
+    std::lock_guard lock(mutex_);
+    return !Listed(noAttributes_, Drive(device, fsType));
+}
+
+void CloneMemory::NoAttributes(dev_t device, long fsType) {
+    std::lock_guard lock(mutex_);
+    List(noAttributes_, Drive(device, fsType));
 }
 
 bool CloneMemory::MayTry(dev_t from, dev_t to) const {

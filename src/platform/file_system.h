@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -29,7 +30,7 @@ enum class EntryKind : uint8_t {
     File,    // regular file
     Folder,  // directory
     Link,    // symbolic link, never followed
-    Other,   // FIFO, socket, device: never listed by ListFolder
+    Other,   // FIFO, socket, device: listed by ListFolder only when asked, never opened
 };
 
 struct EntryInfo {
@@ -48,6 +49,8 @@ struct EntryInfo {
     uint64_t inode = 0;
     uint64_t specialDevice = 0;  // st_rdev of a device node
     uint32_t links = 0;          // hard links to it
+    uint32_t owner = 0;          // st_uid
+    uint32_t group = 0;          // st_gid
 };
 
 // What an entry of kind Other is.
@@ -57,6 +60,11 @@ SpecialKind SpecialKindOf(const EntryInfo& entry);
 // DeleteFolderTree fails with this when the folder is, or holds, a folder where a drive is
 // mounted: that folder and the folders holding it are kept, nothing of the drive is touched.
 inline constexpr int kMountedDriveError = EBUSY;
+
+// Extended attributes of one entry (ACLs among them), sorted by name: those of the namespaces a
+// mirror keeps. `user.*` and the POSIX ACLs always; `security.*` and `trusted.*` only for a
+// process that may set them (root).
+using ExtendedAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // Called after each block of a copy with the bytes written so far and the file's size.
 // Returning false cancels the copy (the operation then fails with ECANCELED).
@@ -69,7 +77,8 @@ struct ListOptions {
     // name is otherwise listed like any other; a copy in progress elsewhere is not listed.
     bool removeStaleTemporaries = false;
     std::string sourceFolder;
-    // FIFOs, sockets and devices are listed too (kind Other, fileType telling them apart).
+    // Also list FIFOs, sockets and devices (kind Other, fileType telling them apart), for a
+    // mirror whose extra entries they are and for a move. Listing never opens them.
     bool includeSpecial = false;
 };
 
@@ -130,6 +139,16 @@ class FileSystem {
     // folder is fine; otherwise the nearest existing ancestor must be a folder this process may
     // create entries in.
     virtual Status CheckFolderCreatable(const std::string& path);
+    // Gives `target` what the entry `source` has besides its contents: owner and group (when the
+    // process may), extended attributes and ACLs, permission bits (not for a link) and, with
+    // `withTime`, the nanosecond modification time. Changes only what differs. What the
+    // target's drive cannot keep (bits, extended attributes) is skipped quietly and not tried
+    // again on that drive. Neither path is followed through a link in its last component.
+    virtual Status CopyEntryAttributes(const std::string& source, const std::string& target,
+                                       const std::string& within, bool withTime);
+    // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
+    // none; without support here: none.
+    virtual Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out);
     // Sets permission bits and modification time of a folder or file (not through a link).
     virtual Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
                                  int64_t mtimeSec, int32_t mtimeNsec) = 0;

@@ -39,12 +39,15 @@ class CloneMemory {
     void NoUnnamed(dev_t device);
     bool MayKeepModes(dev_t device, long fsType) const;
     void NoModes(dev_t device, long fsType);
+    bool MayKeepAttributes(dev_t device, long fsType) const;
+    void NoAttributes(dev_t device, long fsType);
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<dev_t, dev_t>> unsupported_;
     std::vector<dev_t> noUnnamed_;
     std::vector<std::pair<dev_t, long>> noModes_;
+    std::vector<std::pair<dev_t, long>> noAttributes_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.

@@ -88,4 +88,20 @@ Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string
     return SetAttributes(folder.PathOf(name), folder.within(), mode, mtimeSec, mtimeNsec);
 }
 
+Status FileSystem::CopyEntryAttributes(const std::string& source, const std::string& target,
+                                       const std::string& within, bool withTime) {
+    EntryInfo from;
+    EntryInfo to;
+    Status status = Lstat(source, from);
+    if (status) status = Lstat(target, to);
+    if (!status) return status;
+    return SetAttributes(target, within, from.mode, withTime ? from.mtimeSec : to.mtimeSec,
+                         withTime ? from.mtimeNsec : to.mtimeNsec);
+}
+
+Status FileSystem::ReadExtendedAttributes(const std::string&, ExtendedAttributes& out) {
+    out.clear();
+    return Status::Ok();
+}
+
 }  // namespace twinfold::platform

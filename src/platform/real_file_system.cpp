@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/extended_attributes.h"
 #include "platform/file_system.h"
 #include "platform/file_system_ops.h"
 #include "platform/mount_boundary.h"
@@ -49,6 +51,8 @@ EntryInfo EntryFromStat(std::string name, const struct stat& st) {
     entry.inode = st.st_ino;
     entry.specialDevice = st.st_rdev;
     entry.links = static_cast<uint32_t>(st.st_nlink);
+    entry.owner = st.st_uid;
+    entry.group = st.st_gid;
     return entry;
 }
 
@@ -364,7 +368,88 @@ class RealFileSystemImpl final : public FileSystem {
         return SetAttributesAt(open->fd(), name.c_str(), mode, mtimeSec, mtimeNsec);
     }
 
+    Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out) override {
+        return ReadAttributesOfPath(StripTrailingSlashes(path), geteuid() == 0, out);
+    }
+
+    Status CopyEntryAttributes(const std::string& source, const std::string& target,
+                               const std::string& within, bool withTime) override {
+        const std::string from = StripTrailingSlashes(source);
+        struct stat wanted;
+        if (lstat(from.c_str(), &wanted) != 0) return Errno();
+        LocatedPath where;
+        const Status located = LocatePath(target, within, false, where);
+        if (!located) return located;
+        const int folder = where.folder.get();
+        const char* name = where.name.c_str();
+        struct stat st;
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        // Another kind of entry by now: a later run replaces it.
+        if ((wanted.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return Status::Fail(EEXIST);
+        TargetFolder drive;
+        const Status described = DescribeFolder(folder, drive);
+        if (!described) return described;
+        const bool link = S_ISLNK(st.st_mode);
+        const bool privileged = drive.processUser == 0;
+
+        // Owner first: giving an entry away may clear its set-id bits, which the mode restores.
+        if (privileged && (wanted.st_uid != st.st_uid || wanted.st_gid != st.st_gid)) {
+            if (fchownat(folder, name, wanted.st_uid, wanted.st_gid, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno != EPERM && !ModesNeverKept(errno)) {
+                return Errno();
+            }
+            if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        }
+        bool modeDue = !link && (st.st_mode & 07777) != (wanted.st_mode & 07777);
+        if (!link && clones_.MayKeepAttributes(drive.device, drive.fsType)) {
+            const Status status =
+                CopyAttributesByPath(from, folder, name, st, privileged, drive, modeDue);
+            if (!status) return status;
+        }
+        if (modeDue && clones_.MayKeepModes(drive.device, drive.fsType) &&
+            fchmodat(folder, name, wanted.st_mode & 07777, 0) != 0) {
+            // EPERM on an entry of someone else's says nothing about the drive.
+            if (!ModesNeverKept(errno) || (errno == EPERM && st.st_uid != drive.processUser)) {
+                return Errno();
+            }
+            clones_.NoModes(drive.device, drive.fsType);
+        }
+        if (withTime && (st.st_mtim.tv_sec != wanted.st_mtim.tv_sec ||
+                         st.st_mtim.tv_nsec != wanted.st_mtim.tv_nsec)) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, wanted.st_mtim};
+            if (utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+        }
+        return Status::Ok();
+    }
+
   private:
+    // The extended attributes of `from` on the entry `name` of the open folder, when they
+    // differ. `modeDue` is set when the entry's bits were opened for the step.
+    Status CopyAttributesByPath(const std::string& from, int folder, const char* name,
+                                const struct stat& st, bool privileged, const TargetFolder& drive,
+                                bool& modeDue) {
+        ExtendedAttributes wanted;
+        Status status = ReadAttributesOfPath(from, privileged, wanted);
+        if (!status) return AttributesNeverKept(status.error) ? Status::Ok() : status;
+        // The entry by its open folder, so that no folder on the way is looked up again.
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d/", folder);
+        const std::string target = std::string(proc) + name;
+        ExtendedAttributes present;
+        status = ReadAttributesOfPath(target, privileged, present);
+        if (status && present == wanted) return Status::Ok();
+        if (!status && !AttributesNeverKept(status.error)) return status;
+        // user.* attributes need write permission even for the owner: given for the step.
+        if (status && !privileged && (st.st_mode & S_IRWXU) != S_IRWXU &&
+            fchmodat(folder, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
+            modeDue = true;
+        }
+        bool unsupported = false;
+        status = ApplyAttributesToPath(target, wanted, privileged, unsupported);
+        if (unsupported) clones_.NoAttributes(drive.device, drive.fsType);
+        return status;
+    }
+
     static Status SetAttributesAt(int folder, const char* name, uint32_t mode, int64_t mtimeSec,
                                   int32_t mtimeNsec) {
         struct stat st;

@@ -106,6 +106,7 @@ VolumeTraits TraitsOfType(const std::string& type) {
         traits.dosTimeRange = true;
         traits.keepsPermissionBits = false;
         traits.keepsLinks = false;
+        traits.keepsExtendedAttributes = false;
         if (fat) traits.maxFileSize = kFatLargestFile;
     }
     return traits;
@@ -129,6 +130,7 @@ VolumeTraits DescribeVolumeOf(const std::string& folder) {
         if (!inside.empty()) type = inside;
     }
     VolumeTraits traits = TraitsOfType(type);
+    traits.keepsOwners = traits.keepsPermissionBits && geteuid() == 0;
 
     struct stat st;
     if (stat(real.c_str(), &st) != 0) return traits;

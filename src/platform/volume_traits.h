@@ -22,6 +22,10 @@ struct VolumeTraits {
     bool dosTimeRange = false;
     bool keepsPermissionBits = true;
     bool keepsLinks = true;
+    // Owners and groups are compared and kept: the drive keeps them and the process may set
+    // them (root).
+    bool keepsOwners = false;
+    bool keepsExtendedAttributes = true;  // extended attributes and ACLs
     int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit
 };
 

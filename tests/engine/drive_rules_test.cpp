@@ -231,6 +231,8 @@ TEST_F(DriveRulesTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
     TempDir::SetMode(Mir("a.sh", "a"), 0644);
     TempDir::SetMode(Src("b.sh", "b"), 0700);
     TempDir::SetMode(Mir("b.sh", "b"), 0644);
+    TempDir::SetMtime(src, kTime);
+    TempDir::SetMtime(mirror, kTime);
 
     // A drive known to have no permission bits is not asked.
     fs.SetVolume(platform::TraitsOfType("exfat"));

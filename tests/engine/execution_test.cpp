@@ -96,7 +96,7 @@ TEST_F(EngineTest, ReadOnlySourceFolderStillReceivesItsFiles) {
     TempDir::SetMode(src + "/locked", 0555);
     Run();
     EXPECT_EQ(TempDir::ReadFile(mirror + "/locked/inside.txt"), "x");
-    EXPECT_EQ(StatOf(mirror + "/locked").st_mode & 0700, 0700u) << "the owner keeps write rights";
+    EXPECT_EQ(StatOf(mirror + "/locked").st_mode & 07777, 0555u) << "the source's bits, once full";
     TempDir::SetMode(src + "/locked", 0755);
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -289,6 +290,22 @@ TEST_F(ExfatDriveTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
     Run();
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
     EXPECT_EQ(fs.Calls(FsOp::SetAttributes), attributesSet) << "no bits to fix";
+    EXPECT_TRUE(ui.failures.empty());
+}
+
+// What the drive cannot keep is skipped quietly: extended attributes of files and folders, and
+// FIFOs of the source are no failures, and the mirror settles.
+TEST_F(ExfatDriveTest, ExtendedAttributesAndSpecialFilesAreSkippedQuietly) {
+    const std::string file = Src("tagged/a.txt", "a");
+    ASSERT_EQ(lsetxattr(file.c_str(), "user.tag", "1", 1, 0), 0);
+    ASSERT_EQ(lsetxattr((src + "/tagged").c_str(), "user.tag", "2", 1, 0), 0);
+    dir.MakeFifo("src/pipe");
+    Run();
+    EXPECT_EQ(task->kei, 2);
+    EXPECT_TRUE(ui.failures.empty());
+    EXPECT_EQ(NamesIn(mirror), std::set<std::string>{"tagged"});
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
     EXPECT_TRUE(ui.failures.empty());
 }
 

@@ -231,6 +231,21 @@ Status FaultInjectingFileSystem::SetAttributes(const std::string& path, const st
     return inner_.SetAttributes(path, within, mode, mtimeSec, mtimeNsec);
 }
 
+Status FaultInjectingFileSystem::CopyEntryAttributes(const std::string& source,
+                                                     const std::string& target,
+                                                     const std::string& within, bool withTime) {
+    if (const FaultRule* rule = Check(FsOp::SetAttributes, target)) {
+        return Status::Fail(rule->error);
+    }
+    return inner_.CopyEntryAttributes(source, target, within, withTime);
+}
+
+Status FaultInjectingFileSystem::ReadExtendedAttributes(const std::string& path,
+                                                        platform::ExtendedAttributes& out) {
+    if (const FaultRule* rule = Check(FsOp::Lstat, path)) return Status::Fail(rule->error);
+    return inner_.ReadExtendedAttributes(path, out);
+}
+
 Status FaultInjectingFileSystem::DeleteFile(const std::string& path, const std::string& within) {
     if (const FaultRule* rule = Check(FsOp::DeleteFile, path)) return Status::Fail(rule->error);
     return inner_.DeleteFile(path, within);

@@ -106,6 +106,12 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     platform::Status CheckFolderCreatable(const std::string& path) override;
     platform::Status SetAttributes(const std::string& path, const std::string& within,
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
+    // Checked as SetAttributes of the target.
+    platform::Status CopyEntryAttributes(const std::string& source, const std::string& target,
+                                         const std::string& within, bool withTime) override;
+    // Checked as Lstat.
+    platform::Status ReadExtendedAttributes(const std::string& path,
+                                            platform::ExtendedAttributes& out) override;
     platform::Status DeleteFile(const std::string& path, const std::string& within) override;
     platform::Status RemoveFolder(const std::string& path, const std::string& within) override;
     platform::Status DeleteFolderTree(const std::string& path, const std::string& within) override;

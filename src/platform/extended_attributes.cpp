@@ -1,0 +1,157 @@
+#include "platform/extended_attributes.h"
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace twinfold::platform {
+
+namespace {
+
+// Most entries carry no attribute at all: one call on a small buffer answers for them.
+constexpr size_t kFirstListSize = 1024;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Calls `get(buffer, size)` (a list*/get*xattr call) until the buffer is large enough.
+template <typename Get>
+Status ReadGrowing(std::vector<char>& buffer, Get&& get) {
+    if (buffer.empty()) buffer.resize(kFirstListSize);
+    for (;;) {
+        const ssize_t got = get(buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(static_cast<size_t>(got));
+            return Status::Ok();
+        }
+        if (errno != ERANGE) return Status::Fail(errno);
+        const ssize_t needed = get(nullptr, 0);
+        if (needed < 0) return Status::Fail(errno);
+        buffer.resize(static_cast<size_t>(needed) + 64);  // it may grow meanwhile
+    }
+}
+
+template <typename List, typename Get>
+Status ReadKept(bool privileged, ExtendedAttributes& out, List&& list, Get&& get) {
+    out.clear();
+    std::vector<char> names;
+    Status status = ReadGrowing(names, list);
+    if (!status) return status;
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        if (!KeptAttributeName(name, privileged)) continue;
+        value.clear();
+        status = ReadGrowing(value, [&](char* data, size_t size) { return get(name, data, size); });
+        if (status.error == ENODATA) continue;  // removed since it was listed
+        if (!status) return status;
+        out.emplace_back(name, std::string(value.data(), value.size()));
+    }
+    std::sort(out.begin(), out.end());
+    return Status::Ok();
+}
+
+// Whether the attribute may be left out quietly: one the process may not set.
+bool MayNotSet(int error) {
+    return error == EPERM || error == EACCES;
+}
+
+// Sets each attribute not `already` there through `set` (an f/lsetxattr call, 0 or -1): one
+// the process may not set is left out; a file system that keeps none sets `unsupported` and
+// ends it.
+template <typename Set>
+Status SetEach(const ExtendedAttributes& attributes, const ExtendedAttributes& already, Set&& set,
+               bool& unsupported) {
+    for (const auto& attribute : attributes) {
+        if (std::binary_search(already.begin(), already.end(), attribute)) continue;
+        if (set(attribute.first, attribute.second) == 0) continue;
+        if (AttributesNeverKept(errno)) {
+            unsupported = true;
+            return Status::Ok();
+        }
+        if (!MayNotSet(errno)) return Status::Fail(errno);
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+bool KeptAttributeName(std::string_view name, bool privileged) {
+    if (StartsWith(name, "user.") || name == "system.posix_acl_access" ||
+        name == "system.posix_acl_default") {
+        return true;
+    }
+    return privileged && (StartsWith(name, "security.") || StartsWith(name, "trusted."));
+}
+
+bool AttributesNeverKept(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+Status ReadAttributesOfPath(const std::string& path, bool privileged, ExtendedAttributes& out) {
+    const char* p = path.c_str();
+    return ReadKept(
+        privileged, out, [p](char* data, size_t size) { return llistxattr(p, data, size); },
+        [p](const std::string& name, char* data, size_t size) {
+            return lgetxattr(p, name.c_str(), data, size);
+        });
+}
+
+Status ReadAttributesOfFd(int fd, bool privileged, ExtendedAttributes& out) {
+    return ReadKept(
+        privileged, out, [fd](char* data, size_t size) { return flistxattr(fd, data, size); },
+        [fd](const std::string& name, char* data, size_t size) {
+            return fgetxattr(fd, name.c_str(), data, size);
+        });
+}
+
+Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported) {
+    unsupported = false;
+    // The common case, a file without attributes, costs this one call.
+    char small[256];
+    const ssize_t listed = flistxattr(in, small, sizeof small);
+    if (listed == 0) return Status::Ok();
+    if (listed < 0 && AttributesNeverKept(errno)) return Status::Ok();  // the source has none
+    ExtendedAttributes attributes;
+    Status status = ReadAttributesOfFd(in, privileged, attributes);
+    if (!status) return AttributesNeverKept(status.error) ? Status::Ok() : status;
+    return SetEach(
+        attributes, {},
+        [out](const std::string& name, const std::string& value) {
+            return fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
+        },
+        unsupported);
+}
+
+Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes& wanted,
+                             bool privileged, bool& unsupported) {
+    unsupported = false;
+    ExtendedAttributes present;
+    Status status = ReadAttributesOfPath(target, privileged, present);
+    if (!status) {
+        if (!AttributesNeverKept(status.error)) return status;
+        unsupported = !wanted.empty();
+        return Status::Ok();
+    }
+    const char* p = target.c_str();
+    for (const auto& [name, value] : present) {
+        const auto kept =
+            std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(name, std::string()));
+        if (kept != wanted.end() && kept->first == name) continue;
+        if (lremovexattr(p, name.c_str()) != 0 && errno != ENODATA && !MayNotSet(errno)) {
+            return Status::Fail(errno);
+        }
+    }
+    return SetEach(
+        wanted, present,
+        [p](const std::string& name, const std::string& value) {
+            return lsetxattr(p, name.c_str(), value.data(), value.size(), 0);
+        },
+        unsupported);
+}
+
+}  // namespace twinfold::platform
