@@ -16,7 +16,7 @@ struct WindowState {
     // The page the main window shows now; the window keeps it current, the save writes it.
     uint8_t ActivePageIndex = 0;
     // The page read from the data file, shown at the first paint.
-    uint8_t SavedPageIndex = 0;
+    uint8_t SavedPageIndex = 1;  // a first start opens on the tasks page
 };
 
 }  // namespace twinfold

@@ -65,18 +65,11 @@ bool RunSelectedTasks(const EngineContext& ctx, RunDriver& driver,
     ProgramState& state = ctx.state;
     if (selected.empty() || driver.Busy()) return false;
     state.AbortRequested = false;
-    if (selected.size() == 1) {
-        const TaskPtr& task = selected.front();
-        if (!ctx.ui.ConfirmBox(RunQuestion(ctx, MirrorPairText(task->Otkuda, task->Kuda,
-                                                               state.settings.CopyOnlyFiles)),
-                               true))
-            return false;
+    // No question of its own: the run's plan, which names the pair and what will change, is
+    // the one question a task started from the list gets.
+    for (const TaskPtr& task : selected) {
+        if (state.AbortRequested) break;
         QueueScheduledTask(ctx, task, false);
-    } else {
-        for (const TaskPtr& task : selected) {
-            if (state.AbortRequested) break;
-            QueueScheduledTask(ctx, task, false);
-        }
     }
     if (state.RunQueue.empty()) return false;
     driver.StartRun(true, false, "");

@@ -267,8 +267,12 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         return;
     }
 
-    if (byHand && (sums.Entries() == 0 ||
-                   !ctx_.ui.ConfirmBox(ConfirmationText(state.Language, sums), true))) {
+    // A single pair's plan names it: for a task run from the list this is its only question.
+    const std::string planPair =
+        state.RunQueue.size() == 1 ? MirrorPair(ctx_, *state.RunQueue.front()) + "\r\r" : "";
+    if (byHand &&
+        (sums.Entries() == 0 ||
+         !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
         ReleaseRunQueue(state);
         return;
     }

@@ -208,7 +208,8 @@ class NewUserWalkTest : public QObject {
         ++walk.actions;
         walk.log << "1. start";
 
-        QVERIFY(walk.Click(window.get(), names[0]));  // the tasks page
+        // A first start opens on the tasks page; a click is needed only elsewhere.
+        if (window->Pages().currentIndex() != 1) QVERIFY(walk.Click(window.get(), names[0]));
         TaskEditor& editor = window->TasksTab().Editor();
         // The source: the dialog opens on the home folder; the folder's name is typed.
         auto nameField = [](QWidget* dialog) {
@@ -269,10 +270,6 @@ class NewUserWalkTest : public QObject {
         qputenv("HOME", oldHome);
         std::printf("%s: %d actions\n  %s\n", QTest::currentDataTag(), walk.actions,
                     qPrintable(walk.log.join("\n  ")));
-        // The run asks twice (the task, then its plan) and reports at its end: those boxes
-        // belong to the run's own dialogue and keep the walk above the aim for now.
-        if (walk.actions > 12)
-            QEXPECT_FAIL("", "the run's two questions and its end box", Continue);
         QVERIFY2(walk.actions <= 12, qPrintable(QString::number(walk.actions)));
         driver.reset();
         window.reset();
