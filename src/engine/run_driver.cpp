@@ -71,10 +71,6 @@ std::string MirrorPair(const EngineContext& ctx, const AListZadan& entry) {
     return MirrorPairText(entry.Otkuda, entry.Kuda, ctx.state.settings.CopyOnlyFiles);
 }
 
-void Append(std::vector<FailedEntry>& to, std::vector<FailedEntry> more) {
-    to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 }  // namespace
 
 RunDriver::RunDriver(const EngineContext& ctx)
@@ -138,7 +134,7 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
                       ctx_.clock.Now() - start, start);
     // Entries that could not be copied are reported like a run's failures, not as "nothing to do".
-    const size_t failed = outcome.failures.size();
+    const size_t failed = static_cast<size_t>(outcome.FailureCount());
     if (state.settings.PopupIfIdentical || failed > 0) {
         BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed);
     }
@@ -371,7 +367,6 @@ std::vector<FailedEntry> RunDriver::TakeRunFailures() {
     return taken;
 }
 
-void RunDriver::KeepAnalysisFailures(const AListZadan& entry, std::vector<FailedEntry> failures) {
 void RunDriver::KeepAnalysisFailures(const AListZadan& entry, FailureLog& failures) {
     RunOutcome kept;
     failures.MoveInto(kept);
@@ -410,9 +405,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     // go to a helper: a disk that stalls on one file must not hold the window's events.
     WorkKeepingWindowAlive(runCtx,
                            [&entry](const EngineContext& here) { ExecuteTask(here, *entry); });
-    Append(outcome.failures, failures.Take());
-    NoteRunFailures(outcome.failures);
     failures.MoveInto(outcome);
+    NoteRunFailures(outcome.failures);
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
     TDateTime duration = 0;
@@ -422,7 +416,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         deleted = entry->kudRzm;
         copied = entry->keiRzm + entry->kzmRzm;
         BuildPopupText(ctx, entry.get(), pairText, "", deleted, copied, duration,
-                       state.SyncInterrupted || state.AbortRequested, outcome.failures.size());
+                       state.SyncInterrupted || state.AbortRequested,
+                       static_cast<size_t>(outcome.FailureCount()));
         // An abort that came before the first entry still marks the run interrupted, though
         // the execution set SyncRunning again when it started.
         if (!state.SyncRunning || state.AbortRequested) outcome.result = RunResult::Interrupted;

@@ -157,7 +157,7 @@ Status CopyEntry(platform::FileSystem& fs, const Planned& entry, const std::stri
         !made.ok()) {
         return made;
     }
-    return fs.SetAttributes(target, within, info.mode, info.mtimeSec, info.mtimeNsec);
+    return fs.CopyEntryAttributes(source, target, within, true);
 }
 
 // Copies every planned entry; on failure the copy is taken away again.
@@ -185,11 +185,11 @@ Status CopyPlanned(platform::FileSystem& fs, const std::vector<Planned>& entries
             return copied;
         }
     }
-    // Folders' own bits and times last, deepest first: their entries would change the times.
+    // Folders' own attributes (bits, owner, extended attributes, ACLs, time) last, deepest
+    // first: their entries would change the times.
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->info.kind != EntryKind::Folder) continue;
-        fs.SetAttributes(Below(to, it->relative), within, it->info.mode, it->info.mtimeSec,
-                         it->info.mtimeNsec);
+        fs.CopyEntryAttributes(Below(from, it->relative), Below(to, it->relative), within, true);
     }
     return Status::Ok();
 }

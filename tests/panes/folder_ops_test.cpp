@@ -11,6 +11,7 @@
 
 #include "common/text_helpers.h"
 #include "counting_monitor.h"
+#include "support/extended_attributes.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/recording_ui.h"
 #include "support/scoped_env.h"
@@ -430,6 +431,29 @@ TEST_F(OpsFixture, AMoveAcrossDrivesKeepsSpecialFilesAndHardLinks) {
         EXPECT_EQ(device.st_rdev, makedev(1, 3));
         EXPECT_EQ(device.st_mode & 07777, 0640u);
     }
+}
+
+// Extended attributes and ACLs of files and folders go with them, as in a mirror.
+TEST_F(OpsFixture, AMoveAcrossDrivesKeepsExtendedAttributesAndAcls) {
+    TempDir shm("/dev/shm");
+    const std::string dest = shm.MakeFolder("dest");
+    const std::string file = dir.WriteFile("vol/a/sub/letter.txt", "text");
+    const std::string acl = testing::ReadAccessFor1234();
+    testing::SetAttribute(file, "user.origin", "scanner");
+    testing::SetAttribute(file, "system.posix_acl_access", acl);
+    testing::SetAttribute(dir.Path("vol/a/sub"), "user.project", "thesis");
+    testing::SetAttribute(dir.Path("vol/a/sub"), "system.posix_acl_default", acl);
+    ASSERT_EQ(testing::AttributeOf(file, "user.origin"), "scanner")
+        << "the test folder's file system keeps no extended attributes";
+
+    selected = {In(tree, "vol/a")};
+    MoveFolders(ops, Trees(), dest);
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a")));
+    EXPECT_EQ(testing::AttributeOf(dest + "/a/sub/letter.txt", "user.origin"), "scanner");
+    EXPECT_EQ(testing::AttributeOf(dest + "/a/sub/letter.txt", "system.posix_acl_access"), acl);
+    EXPECT_EQ(testing::AttributeOf(dest + "/a/sub", "user.project"), "thesis");
+    EXPECT_EQ(testing::AttributeOf(dest + "/a/sub", "system.posix_acl_default"), acl);
 }
 
 // What cannot arrive as it is refuses the whole move before anything is copied: a socket, a

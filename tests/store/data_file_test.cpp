@@ -106,7 +106,7 @@ void ExpectDefaults(const ProgramState& state) {
     EXPECT_EQ(state.settings.LanguageFile, defaults.LanguageFile);
     EXPECT_EQ(state.settings.FileSizeLimitMb, defaults.FileSizeLimitMb);
     EXPECT_EQ(state.window.PanelCopy1Width, 500);
-    EXPECT_EQ(state.window.SavedPageIndex, 0);
+    EXPECT_EQ(state.window.SavedPageIndex, 1);  // a first start shows the tasks page
 }
 
 TEST(DataFile, DefaultsWithoutTasksMatchTheLayout) {

@@ -678,6 +678,7 @@ class MainWindowTest : public QObject {
     void resizeAndSplitter() {
         Harness h;
         MainWindow& w = h.CreateShown();
+        w.Pages().setCurrentIndex(0);  // the panes are laid out while their page shows
         w.resize(1200, 760);
         QTRY_COMPARE(w.LeftPane().width(), 600);
         QVERIFY(!h.state.Modified);
