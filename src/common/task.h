@@ -43,6 +43,7 @@ struct AListZadan {
     int32_t kud = 0;
     int64_t kudRzm = 0;
     int32_t kei = 0;
+    int32_t keiFolders = 0;  // of `kei`, the folders made (reports count files apart)
     int64_t keiRzm = 0;
     int32_t kzm = 0;
     int64_t kzmRzm = 0;

@@ -20,7 +20,7 @@ constexpr int32_t kProgressFromEntries = 300;
 constexpr int64_t kProgressFromBytes = 30000000;
 
 void ClearCounts(AListZadan& task) {
-    task.kud = task.kei = task.kzm = 0;
+    task.kud = task.kei = task.kzm = task.keiFolders = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     task.pshl = false;
 }

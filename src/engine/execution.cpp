@@ -20,7 +20,7 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     const int32_t toDelete = task.kud;
     const int32_t toCopy = task.kei;
     const int32_t toReplace = task.kzm;
-    task.kud = task.kei = task.kzm = 0;
+    task.kud = task.kei = task.kzm = task.keiFolders = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     if (toDelete + toCopy + toReplace == 0) {
         FixAttributes(ctx, task, false);

@@ -47,7 +47,7 @@ bool DestinationMissing(const EngineContext& ctx, const AListZadan& entry) {
 }
 
 void ClearCounts(AListZadan& entry) {
-    entry.kud = entry.kei = entry.kzm = 0;
+    entry.kud = entry.kei = entry.kzm = entry.keiFolders = 0;
     entry.kudRzm = entry.keiRzm = entry.kzmRzm = 0;
 }
 

@@ -120,9 +120,10 @@ void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std
                       "  ( " + SizeText(deleted, language, formats) + " )";
         }
         if (copied > 0) {
-            report += "<br>" + ctx.Text(kCopiedFilesRow) + " = " + std::to_string(entry->kei) +
-                      " / " + std::to_string(entry->kzm) + "  ( " +
-                      SizeText(copied, language, formats) + " )";
+            report += "<br>" + ctx.Text(kCopiedFilesRow) + " = " +
+                      std::to_string(entry->kei - entry->keiFolders) + " / " +
+                      std::to_string(entry->kzm) + "  ( " + SizeText(copied, language, formats) +
+                      " )";
         }
     } else {
         report = HtmlBold(report) + "<br>" + second;

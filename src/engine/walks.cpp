@@ -566,6 +566,7 @@ class Walker {
             // After its files, so the folder's own time is the source's.
             CopyAttributes(ctx_, childSource, childDestination, places_.within);
             task_.kei += 1;
+            task_.keiFolders += 1;
         }
     }
 

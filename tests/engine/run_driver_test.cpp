@@ -436,6 +436,19 @@ TEST_F(RunDriverTest, UnattendedRunNeverCreatesAMissingDestination) {
     EXPECT_EQ(TempDir::ReadFile(dir.Path("media/usb/photos/file.txt")), "1");
 }
 
+// The pop-up's "copied / replaced files" counts files: the folders made for them are not files.
+TEST_F(RunDriverTest, ThePopupCountsCopiedFilesNotTheFoldersMadeForThem) {
+    state.settings.ShowPopups = true;
+    AddTask("a", "1");
+    dir.WriteFile("src/a/one/two/deep.txt", "2", 1700000000);
+    QueueAll();
+    driver.StartRun(true, false, "");
+    ui.RunQueuedCalls();
+    ASSERT_FALSE(state.PopupQueue.empty());
+    // The mirror folder, "one" and "two" were made; two files were copied.
+    EXPECT_THAT(state.PopupQueue.back(), HasSubstr("Скопировано / заменено файлов = 2 / 0"));
+}
+
 // A run with failures ends with the warning picture and the count, in its box and its pop-up;
 // so does a run in which nothing could be copied at all (settled by the analysis).
 TEST_F(RunDriverTest, ARunWithFailuresEndsSayingSo) {
