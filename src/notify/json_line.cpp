@@ -1,5 +1,6 @@
 #include "notify/json_line.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +49,14 @@ void Write(std::string& out, const JsonValue& value) {
             out += value.boolean ? "true" : "false";
             break;
         case JsonValue::Kind::Number: {
+            // to_chars, unlike printf, writes a dot whatever the locale's decimal separator is.
             char number[40];
-            if (std::isfinite(value.number) && value.number == std::floor(value.number) &&
-                std::fabs(value.number) < 9e15) {
-                std::snprintf(number, sizeof(number), "%.0f", value.number);
-            } else {
-                std::snprintf(number, sizeof(number), "%.17g",
-                              std::isfinite(value.number) ? value.number : 0.0);
-            }
-            out += number;
+            const double finite = std::isfinite(value.number) ? value.number : 0.0;
+            const auto written =
+                finite == std::floor(finite) && std::fabs(finite) < 9e15
+                    ? std::to_chars(number, number + sizeof(number), static_cast<int64_t>(finite))
+                    : std::to_chars(number, number + sizeof(number), finite);
+            out.append(number, written.ptr);
             break;
         }
         case JsonValue::Kind::String:
@@ -139,10 +139,11 @@ class Reader {
                std::string_view("+-0123456789.eE").find(s_[i_]) != std::string_view::npos)
             ++i_;
         if (i_ == start) return false;
-        const std::string text = s_.substr(start, i_ - start);
-        char* end = nullptr;
-        const double number = std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0') return false;
+        // from_chars reads the dot whatever the locale says; it takes no leading "+".
+        const size_t first = s_[start] == '+' ? start + 1 : start;
+        double number = 0;
+        const auto read = std::from_chars(s_.data() + first, s_.data() + i_, number);
+        if (read.ec != std::errc() || read.ptr != s_.data() + i_) return false;
         out = JsonValue::Of(number);
         return true;
     }

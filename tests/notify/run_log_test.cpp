@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <fstream>
 
 #include "notify/json_line.h"
@@ -58,6 +59,20 @@ TEST(RunLog, ARecordReadsBackAsItWasWritten) {
     EXPECT_EQ(back->outcome.failures[0].path, "/m/a\xFF.txt");
     EXPECT_EQ(back->outcome.failures[1].action, FailedAction::ReadFolder);
     EXPECT_EQ(back->outcome.failures[1].reason, "Input/output error");
+}
+
+// The window runs under the user's locale, whose decimal separator may be a comma: numbers in
+// the log are written and read with a dot all the same.
+TEST(RunLog, NumbersKeepTheirDotUnderALocaleWithADecimalComma) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr)
+        GTEST_SKIP() << "the locale ru_RU.UTF-8 is not installed";
+    const std::string line = RunLogLine(Record(7));
+    const std::optional<RunLogRecord> back = ParseRunLogLine(line);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_NE(line.find("1.5"), std::string::npos) << line;
+    ASSERT_TRUE(back.has_value()) << line;
+    EXPECT_EQ(back->seconds, 1.5);
 }
 
 // A damaged line (a crash mid-write, an edit by hand) is skipped; the others still read.
