@@ -32,12 +32,7 @@ using namespace twinfold::ui;
 
 namespace {
 
-struct Harness {
-    QTemporaryDir dir;
-    ProgramState state;
-    std::shared_ptr<testing::RecordingBoxes> boxes = std::make_shared<testing::RecordingBoxes>();
-    std::unique_ptr<ProgressWindow> progress;
-    std::unique_ptr<MainWindow> window;
+struct Harness : testing::WindowHarness {
     std::unique_ptr<testing::FaultInjectingFileSystem> fs;
     std::optional<EngineContext> ctx;
     std::unique_ptr<RunDriver> driver;
@@ -49,8 +44,7 @@ struct Harness {
         MainWindowEnvironment env = testing::WindowEnvironment(
             dir.path(), boxes, language.empty() ? "ru_RU.UTF-8" : language);
         env.now = [] { return EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0); };
-        progress = std::make_unique<ProgressWindow>(state);
-        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
+        Open(std::move(env));
         fs = std::make_unique<testing::FaultInjectingFileSystem>(platform::RealFileSystem());
         ctx.emplace(EngineContext{state, *fs, platform::SystemClock(), *window});
         driver = std::make_unique<RunDriver>(*ctx);

@@ -35,12 +35,7 @@ QString Program(const char* name) {
     return QCoreApplication::applicationDirPath() + "/../bin/" + name;
 }
 
-struct Harness {
-    QTemporaryDir dir;
-    ProgramState state;
-    std::shared_ptr<testing::RecordingBoxes> boxes = std::make_shared<testing::RecordingBoxes>();
-    std::unique_ptr<ProgressWindow> progress;
-    std::unique_ptr<MainWindow> window;
+struct Harness : testing::WindowHarness {
     TDateTime now = platform::SystemClock().Now();
     bool serviceEnabled = false;
 
@@ -57,9 +52,7 @@ struct Harness {
         env.stateDir = StateDir();
         env.serviceEnabled = [this] { return serviceEnabled; };
         env.executablePath = "/usr/bin/velmor-twinfold";
-        progress = std::make_unique<ProgressWindow>(state);
-        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
-        return *window;
+        return Open(std::move(env));
     }
 };
 

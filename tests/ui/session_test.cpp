@@ -30,13 +30,8 @@ using namespace twinfold::ui;
 
 namespace {
 
-struct Harness {
-    QTemporaryDir dir;
-    ProgramState state;
-    std::shared_ptr<testing::RecordingBoxes> boxes = std::make_shared<testing::RecordingBoxes>();
+struct Harness : testing::WindowHarness {
     int terminated = 0;
-    std::unique_ptr<ProgressWindow> progress;
-    std::unique_ptr<MainWindow> window;
 
     std::string DataPath() const { return DataFilePath(dir.path().toStdString()); }
 
@@ -45,9 +40,7 @@ struct Harness {
         if (!programDir.empty()) env.programDir = programDir;
         env.now = [] { return EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0); };
         env.terminate = [this] { ++terminated; };
-        progress = std::make_unique<ProgressWindow>(state);
-        window = std::make_unique<MainWindow>(state, *progress, std::move(env));
-        return *window;
+        return Open(std::move(env));
     }
 
     // What the data file holds now; empty when it does not load.
