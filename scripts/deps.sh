@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev rsync python3
           libicu-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
           fonts-dejavu-core
-          desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse "$@")
+          desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse locales "$@")
 missing=()
 # ccache makes rebuilds cheap; xvfb (with xauth) gives the window a display where none is.
 packages+=(ccache xvfb xauth)
@@ -17,4 +17,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q "${missing[@]}"
+fi
+
+# The tests read and print numbers and dates under a Russian locale as well.
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
 fi

@@ -57,5 +57,28 @@ if grep -q xvfb-run "$source_dir/README.md"; then
   grep -qw xvfb "$source_dir/scripts/deps.sh" || fail "the README offers xvfb-run but deps.sh does not install xvfb"
 fi
 
+# The skip summary reads Qt Test's skips as well as GoogleTest's; as root only a reason beyond
+# root excuses a skip.
+mkdir -p "$work/log/Testing/Temporary"
+cat > "$work/log/Testing/Temporary/LastTest.log" <<'LOG'
+1/2 Test: Drive.MirrorSurvives
+/src/tests/engine/x_test.cpp:9: Skipped
+rsync is not installed
+[  SKIPPED ] Drive.MirrorSurvives (0 ms)
+2/2 Test: test_ui_walk
+SKIP   : WalkTest::walk() no loop device to mount the test stick on
+LOG
+summary_status=0
+python3 "$source_dir/scripts/skipped_tests.py" "$work/log" > "$work/out" 2>&1 || summary_status=$?
+grep -q "Drive.MirrorSurvives: rsync is not installed" "$work/out" || fail "no GoogleTest skip listed"
+grep -q "WalkTest::walk(): no loop device" "$work/out" || fail "no Qt Test skip listed"
+if [ "$(id -u)" -eq 0 ]; then
+  [ "$summary_status" -eq 1 ] || fail "a root run excused a skip of a test that needs only root"
+  grep -q "FAULT test_ui_walk" "$work/out" || fail "the root-only skip is not marked"
+  ! grep -q "FAULT Drive" "$work/out" || fail "a skip for a missing tool was marked a fault"
+else
+  [ "$summary_status" -eq 0 ] || fail "an ordinary user's skips failed the run"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "scripts: all checks passed"
