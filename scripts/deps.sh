@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev rsync python3
-          libicu-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
+          libicu-dev libcli11-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
           fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse locales "$@")
 missing=()

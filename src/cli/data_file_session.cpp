@@ -60,18 +60,6 @@ void TakeLanguage(ProgramState& state, bool chosen) {
 
 }  // namespace
 
-std::string TakeDataFileOption(std::vector<std::string>& args) {
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--data") {
-            std::string path = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i),
-                       args.begin() + static_cast<long>(i) + 2);
-            return path;
-        }
-    }
-    return DataFilePath(platform::ProgramDir());
-}
-
 // Before anything was chosen (no data file), the language is yazik.txt's, else the locale's,
 // as at the window's first start.
 void ChooseFirstLanguage(Settings& settings) {

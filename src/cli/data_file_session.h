@@ -13,9 +13,6 @@
 
 namespace twinfold::cli {
 
-// Takes "--data FILE" out of the arguments; the program folder's Posl.ofs otherwise.
-std::string TakeDataFileOption(std::vector<std::string>& args);
-
 // Loads the file into the state. False (the reason printed on stderr) when the file exists but
 // is damaged, of another version or unreadable: commands that would save must leave it alone.
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path);

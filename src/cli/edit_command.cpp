@@ -4,7 +4,9 @@
 #include <optional>
 #include <set>
 
+#include "cli/command_line.h"
 #include "cli/data_file_session.h"
+#include "cli/sync_command.h"
 #include "cli/task_options.h"
 #include "cli/task_table.h"
 #include "cli/terminal_ui.h"
@@ -20,14 +22,6 @@ struct FieldChanges {
     std::optional<std::string> time, date, note, source, dest;
     std::optional<TaskFields> days;  // only Weekdays is used
 };
-
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: twinfold edit N [--time HH:MM] [--days LIST | --date DD.MM.YYYY] "
-                 "[--note TEXT] [--source DIR] [--dest DIR] [--data FILE]\n%s",
-                 kDaysForms);
-    return 2;
-}
 
 // The task's fields with the changes made; a new weekday list drops the date, a new date the
 // weekdays.
@@ -51,37 +45,37 @@ TaskFields Changed(const AListZadan& task, const FieldChanges& changes) {
 }  // namespace
 
 int EditCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
-    FieldChanges changes;
+    CommandLine line("edit");
+    CLI::App& app = line.app();
+    std::string path;
+    line.AddDataFileOption(path);
+    std::string time, days, date, note, source, dest;
     std::vector<std::string> numbers;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--time" && hasValue) {
-            changes.time = args[++i];
-        } else if (arg == "--days" && hasValue) {
-            changes.days.emplace();
-            if (!TakeDays(args[++i], *changes.days)) return 2;
-        } else if (arg == "--date" && hasValue) {
-            changes.date = args[++i];
-        } else if (arg == "--note" && hasValue) {
-            changes.note = args[++i];
-        } else if (arg == "--source" && hasValue) {
-            changes.source = ResolvePath(TrimText(args[++i]));
-        } else if (arg == "--dest" && hasValue) {
-            changes.dest = ResolvePath(TrimText(args[++i]));
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage();
-        } else {
-            numbers.push_back(arg);
-        }
+    app.add_option("--time", time);
+    app.add_option("--days", days);
+    app.add_option("--date", date);
+    app.add_option("--note", note);
+    app.add_option("--source", source);
+    app.add_option("--dest", dest);
+    app.add_option("number", numbers);
+    if (!line.Parse(arguments)) return kExitUsage;
+    FieldChanges changes;
+    if (app.count("--time") > 0) changes.time = time;
+    if (app.count("--date") > 0) changes.date = date;
+    if (app.count("--note") > 0) changes.note = note;
+    if (app.count("--source") > 0) changes.source = ResolvePath(TrimText(source));
+    if (app.count("--dest") > 0) changes.dest = ResolvePath(TrimText(dest));
+    if (app.count("--days") > 0) {
+        changes.days.emplace();
+        if (!TakeDays(days, *changes.days)) return kExitUsage;
     }
     const bool anyChange = changes.time || changes.days || changes.date || changes.note ||
                            changes.source || changes.dest;
-    if (numbers.size() != 1 || !anyChange || (changes.days && changes.date)) return Usage();
+    if (numbers.size() != 1) return line.UsageError("give the number of one task");
+    if (!anyChange) return line.UsageError("give what to change");
+    if (changes.days && changes.date) return line.UsageError("give --days or --date, not both");
     if ((changes.source && changes.source->empty()) || (changes.dest && changes.dest->empty()))
-        return Usage();
+        return line.UsageError("the folders must not be empty");
     if (changes.source && !CheckSourceFolder(*changes.source)) return 1;
 
     ProgramState state;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/command_line.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/sync_command.h"
@@ -56,22 +57,17 @@ void PrintRecord(const RunLogRecord& record, bool failures) {
 }  // namespace
 
 int LogCommand(const std::vector<std::string>& args) {
+    CommandLine line("log");
     bool failures = false;
+    std::string sinceText;
+    line.app().add_flag("--failures", failures);
+    line.app().add_option("--since", sinceText);
+    if (!line.Parse(args)) return kExitUsage;
     TDateTime since = -1e9;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--failures") {
-            failures = true;
-        } else if (args[i] == "--since" && i + 1 < args.size()) {
-            const std::optional<TDateTime> day = ParseDay(args[++i]);
-            if (!day) {
-                std::fprintf(stderr, "twinfold: --since takes a date, YYYY-MM-DD or DD.MM.YYYY\n");
-                return kExitUsage;
-            }
-            since = *day;
-        } else {
-            std::fputs(kLogHelp, stderr);
-            return kExitUsage;
-        }
+    if (line.app().count("--since") > 0) {
+        const std::optional<TDateTime> day = ParseDay(sinceText);
+        if (!day) return line.UsageError("--since takes a date, YYYY-MM-DD or DD.MM.YYYY");
+        since = *day;
     }
     const RunLog log(platform::StateDir());
     for (const RunLogRecord& record : log.Read(since)) {

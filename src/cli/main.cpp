@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "cli/command_help.h"
+#include "cli/display_text.h"
 #include "cli/edit_command.h"
-#include "cli/pause_command.h"
 #include "cli/log_command.h"
+#include "cli/pause_command.h"
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
     }
     const char* help = CommandHelp(command);
     if (help == nullptr) {
-        std::fprintf(stderr, "twinfold: unknown command '%s'\n", argv[1]);
-        std::fputs(kProgramHelp, stderr);
+        std::fprintf(stderr, "twinfold: unknown command '%s'; see 'twinfold --help'\n",
+                     EscapeForDisplay(command).c_str());
         return kExitUsage;
     }
     switch (FindHelpRequest(args)) {

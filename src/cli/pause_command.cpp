@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/command_line.h"
 #include "cli/data_file_session.h"
+#include "cli/sync_command.h"
 #include "cli/task_options.h"
 #include "cli/task_table.h"
 #include "cli/terminal_ui.h"
@@ -15,12 +17,13 @@ namespace {
 // Sets the pause flag of the numbered tasks on the file as it is now, under its lock, and
 // prints them as the list shows them.
 int SetPause(const std::vector<std::string>& arguments, bool pause) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: twinfold %s N... [--data FILE]\n", pause ? "pause" : "resume");
-        return 2;
-    }
+    CommandLine line(pause ? "pause" : "resume");
+    std::string path;
+    line.AddDataFileOption(path);
+    std::vector<std::string> args;
+    line.app().add_option("numbers", args);
+    if (!line.Parse(arguments)) return kExitUsage;
+    if (args.empty()) return line.UsageError("give the numbers of the tasks");
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     bool usage = false;

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cli/command_line.h"
 #include "cli/data_file_session.h"
+#include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/reporting_ui.h"
@@ -26,10 +28,6 @@ namespace twinfold::cli {
 
 namespace {
 
-constexpr char kRunUsage[] =
-    "usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--data FILE]\n";
-constexpr char kDaemonUsage[] = "usage: twinfold daemon [--data FILE]\n";
-
 // Queues the tasks and runs them by hand: the driver's question, with the plan, is the only one.
 bool RunTasksByNumber(const EngineContext& ctx, RunDriver& driver,
                       const std::vector<TaskPtr>& tasks) {
@@ -43,31 +41,26 @@ bool RunTasksByNumber(const EngineContext& ctx, RunDriver& driver,
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
+    CommandLine line("run");
+    CLI::App& app = line.app();
+    std::string path;
+    line.AddDataFileOption(path);
     bool all = false, yes = false, allowEmptySource = false;
+    std::vector<std::string> given;
+    app.add_flag("--all", all);
+    app.add_flag("-y,--yes", yes);
+    app.add_flag("--allow-empty-source", allowEmptySource);
+    app.add_option("numbers", given);
+    if (!line.Parse(arguments)) return kExitUsage;
     std::vector<size_t> numbers;
-    for (const std::string& arg : args) {
-        if (arg == "--all") {
-            all = true;
-        } else if (arg == "--yes" || arg == "-y") {
-            yes = true;
-        } else if (arg == "--allow-empty-source") {
-            allowEmptySource = true;
-        } else {
-            char* end = nullptr;
-            const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
-            if (arg.empty() || *end != '\0' || number == 0) {
-                std::fputs(kRunUsage, stderr);
-                return kExitUsage;
-            }
-            numbers.push_back(number);
-        }
+    for (const std::string& arg : given) {
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
+        if (arg.empty() || arg[0] == '-' || *end != '\0' || number == 0)
+            return line.UsageError("no task number " + EscapeForDisplay(arg));
+        numbers.push_back(number);
     }
-    if (all == !numbers.empty()) {
-        std::fputs(kRunUsage, stderr);
-        return kExitUsage;
-    }
+    if (all == !numbers.empty()) return line.UsageError("give task numbers or --all");
     ProgramState state;
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
@@ -106,12 +99,10 @@ int RunCommand(const std::vector<std::string>& arguments) {
 }
 
 int DaemonCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
-    if (!args.empty()) {
-        std::fputs(kDaemonUsage, stderr);
-        return kExitUsage;
-    }
+    CommandLine line("daemon");
+    std::string path;
+    line.AddDataFileOption(path);
+    if (!line.Parse(arguments)) return kExitUsage;
     ProgramState state;
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;

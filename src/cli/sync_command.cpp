@@ -152,17 +152,14 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
 
 int RunSyncCommand(const std::vector<std::string>& args) {
     SyncOptions options;
-    std::string error;
-    if (!ParseSyncOptions(args, options, error)) {
-        std::fprintf(stderr, "twinfold sync: %s\n%s", error.c_str(), kSyncUsage);
-        return kExitUsage;
-    }
+    if (!ParseSyncOptions(args, options)) return kExitUsage;
     auto state = std::make_unique<ProgramState>();
     state->settings = options.settings;
     // The command asks and reports by itself: no boxes, no pop-ups, no sounds.
     state->settings.ShowWarnings = false;
     state->settings.ShowPopups = false;
     state->settings.UseSound = false;
+    std::string error;
     if (!ApplyLanguage(options.language, state->Language, error)) {
         std::fprintf(stderr, "twinfold sync: %s\n", error.c_str());
         return kExitUsage;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/command_line.h"
+
 namespace twinfold::cli {
 
 const char kSyncUsage[] =
@@ -52,75 +54,50 @@ const char kSyncUsage[] =
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
     "declined, 4 finished but some entries could not be processed.\n";
 
-bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options,
-                      std::string& error) {
+bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options) {
+    CommandLine line("sync");
+    CLI::App& app = line.app();
+    Settings& s = options.settings;
     std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            paths.push_back(arg);
-            continue;
-        }
-        Settings& s = options.settings;
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--yes" || arg == "-y") {
-            options.yes = true;
-        } else if (arg == "--dry-run" || arg == "-n") {
-            options.dryRun = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--threads") {
-            options.threads = true;
-            s.MainThreadCopy = false;
-        } else if (arg == "--no-delete") {
-            s.NoDelete = true;
-        } else if (arg == "--trash") {
-            s.UseRecycleBin = true;
-        } else if (arg == "--files-only") {
-            s.CopyOnlyFiles = true;
-        } else if (arg == "--hidden") {
-            s.IncludeHidden = true;
-        } else if (arg == "--no-hidden") {
-            s.IncludeHidden = false;
-        } else if (arg == "--allow-empty-source") {
-            options.allowEmptySource = true;
-        } else if (arg == "--random") {
-            s.CopyRandomly = true;
-        } else if (arg == "--random-folders") {
-            s.CopyRandomly = true;
-            s.RandomIncludesFolders = true;
-        } else if (arg == "--limit-mb") {
-            std::string text;
-            if (!value(text)) return false;
-            int32_t mb = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
-            if (ec != std::errc() || end != text.data() + text.size() || mb < 1 || mb > 1048576) {
-                error = "--limit-mb takes a whole number of megabytes from 1 to 1048576";
-                return false;
-            }
-            s.LimitFileSize = true;
-            s.FileSizeLimitMb = mb;
-        } else if (arg == "--lang") {
-            if (!value(options.language)) return false;
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
-    }
+    std::string limit;
+    bool noDelete = false, trash = false, filesOnly = false, random = false, randomFolders = false;
+    bool includeHidden = s.IncludeHidden;
+    app.add_flag("-y,--yes", options.yes);
+    app.add_flag("-n,--dry-run", options.dryRun);
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_flag("--threads", options.threads);
+    app.add_flag("--no-delete", noDelete);
+    app.add_flag("--trash", trash);
+    app.add_flag("--files-only", filesOnly);
+    app.add_flag("--hidden,!--no-hidden", includeHidden);
+    app.add_flag("--allow-empty-source", options.allowEmptySource);
+    app.add_flag("--random", random);
+    app.add_flag("--random-folders", randomFolders);
+    app.add_option("--limit-mb", limit);
+    app.add_option("--lang", options.language);
+    app.add_option("paths", paths);
+    if (!line.Parse(args)) return false;
     if (paths.size() != 2) {
-        error = "give exactly two folders, SOURCE and DEST";
+        line.UsageError("give exactly two folders, SOURCE and DEST");
         return false;
     }
+    if (app.count("--limit-mb") > 0) {
+        int32_t mb = 0;
+        const auto [end, ec] = std::from_chars(limit.data(), limit.data() + limit.size(), mb);
+        if (ec != std::errc() || end != limit.data() + limit.size() || mb < 1 || mb > 1048576) {
+            line.UsageError("--limit-mb takes a whole number of megabytes from 1 to 1048576");
+            return false;
+        }
+        s.LimitFileSize = true;
+        s.FileSizeLimitMb = mb;
+    }
+    if (options.threads) s.MainThreadCopy = false;
+    if (noDelete) s.NoDelete = true;
+    if (trash) s.UseRecycleBin = true;
+    if (filesOnly) s.CopyOnlyFiles = true;
+    s.IncludeHidden = includeHidden;
+    if (random || randomFolders) s.CopyRandomly = true;
+    if (randomFolders) s.RandomIncludesFolders = true;
     options.source = paths[0];
     options.destination = paths[1];
     return true;

@@ -20,9 +20,8 @@ struct SyncOptions {
     Settings settings;     // the settings of this run
 };
 
-// Parses the arguments after "sync". False with `error` set on wrong usage.
-bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options,
-                      std::string& error);
+// Parses the arguments after "sync". False on wrong usage, which was printed.
+bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options);
 
 extern const char kSyncUsage[];
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/command_line.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/task_options.h"
@@ -21,17 +22,6 @@
 namespace twinfold::cli {
 
 namespace {
-
-const std::string kAddUsage =
-    std::string(
-        "usage: twinfold add SOURCE DEST --time HH:MM (--days LIST | --date DD.MM.YYYY) "
-        "[--note TEXT] [--paused] [--data FILE]\n") +
-    kDaysForms;
-
-int Usage(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
-    return 2;
-}
 
 // The folder sizes of every task, counted as the window counts them (hidden folders as the
 // setting IncludeHidden says). Large trees take a while: a terminal sees which task is counted.
@@ -53,13 +43,13 @@ void CountFolderSizes(ProgramState& state, UserInterface& ui) {
 
 }  // namespace
 
-int TasksCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
-    const auto sizes = std::find(args.begin(), args.end(), "--sizes");
-    const bool countSizes = sizes != args.end();
-    if (countSizes) args.erase(sizes);
-    if (!args.empty()) return Usage("usage: twinfold tasks [--sizes] [--data FILE]\n");
+int TasksCommand(const std::vector<std::string>& args) {
+    CommandLine line("tasks");
+    std::string path;
+    line.AddDataFileOption(path);
+    bool countSizes = false;
+    line.app().add_flag("--sizes", countSizes);
+    if (!line.Parse(args)) return kExitUsage;
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
@@ -74,38 +64,31 @@ int TasksCommand(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-int AddCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
+int AddCommand(const std::vector<std::string>& args) {
+    CommandLine line("add");
+    CLI::App& app = line.app();
+    std::string path;
+    line.AddDataFileOption(path);
     TaskFields fields;
     std::vector<std::string> positional;
-    bool haveTime = false, haveDays = false, haveDate = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--time" && hasValue) {
-            fields.TimeText = args[++i];
-            haveTime = true;
-        } else if (arg == "--days" && hasValue) {
-            if (!TakeDays(args[++i], fields)) return 2;
-            haveDays = true;
-        } else if (arg == "--date" && hasValue) {
-            fields.DateText = args[++i];
-            haveDate = true;
-        } else if (arg == "--note" && hasValue) {
-            fields.Prim = args[++i];
-        } else if (arg == "--paused") {
-            fields.NaPause = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(kAddUsage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2 || !haveTime || haveDays == haveDate) return Usage(kAddUsage);
+    std::string days;
+    app.add_option("--time", fields.TimeText);
+    app.add_option("--days", days);
+    app.add_option("--date", fields.DateText);
+    app.add_option("--note", fields.Prim);
+    app.add_flag("--paused", fields.NaPause);
+    app.add_option("folders", positional);
+    if (!line.Parse(args)) return kExitUsage;
+    const bool haveDays = app.count("--days") > 0, haveDate = app.count("--date") > 0;
+    if (positional.size() != 2) return line.UsageError("give two folders, SOURCE and DEST");
+    if (app.count("--time") == 0) return line.UsageError("give the time with --time HH:MM");
+    if (haveDays == haveDate)
+        return line.UsageError("give either --days LIST or --date DD.MM.YYYY");
+    if (haveDays && !TakeDays(days, fields)) return kExitUsage;
     fields.Otkuda = ResolvePath(TrimText(positional[0]));
     fields.Kuda = ResolvePath(TrimText(positional[1]));
-    if (fields.Otkuda.empty() || fields.Kuda.empty()) return Usage(kAddUsage);
+    if (fields.Otkuda.empty() || fields.Kuda.empty())
+        return line.UsageError("the folders must not be empty");
     if (const int when = CheckWhen(fields, haveDate); when != 0) return when;
     if (!CheckSourceFolder(fields.Otkuda)) return 1;
     auto task = std::make_shared<AListZadan>();
@@ -129,9 +112,13 @@ int AddCommand(const std::vector<std::string>& arguments) {
 }
 
 int RemoveCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
-    const std::string path = TakeDataFileOption(args);
-    if (args.empty()) return Usage("usage: twinfold remove N... [--data FILE]\n");
+    CommandLine line("remove");
+    std::string path;
+    line.AddDataFileOption(path);
+    std::vector<std::string> args;
+    line.app().add_option("numbers", args);
+    if (!line.Parse(arguments)) return kExitUsage;
+    if (args.empty()) return line.UsageError("give the numbers of the tasks to remove");
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     int usage = 0;

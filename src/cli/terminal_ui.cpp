@@ -16,7 +16,6 @@ namespace {
 constexpr auto kDrawEvery = std::chrono::milliseconds(100);
 constexpr size_t kBarCells = 24;
 
-
 int TerminalWidth(std::FILE* stream) {
     winsize size{};
     if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;

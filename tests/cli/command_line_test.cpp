@@ -26,6 +26,53 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A usage error is one line that names it and points to the command's help, never the help.
+TEST(CommandLineUsage, AnErrorIsOneLineThatPointsToTheHelp) {
+    TempDir dir;
+    dir.MakeFolder("src");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"sync", "a", "b", "--bogus"}, "twinfold sync: unknown option --bogus"},
+        {{"sync", "a", "b", "-nz"}, "twinfold sync: unknown option -z"},
+        {{"sync", "a", "b", "--limit-mb"}, "option --limit-mb needs a value"},
+        {{"sync", "a", "b", "--limit-mb=0"}, "from 1 to 1048576"},
+        {{"add", "src", "dst", "--time", "10:00", "--days", "1", "--data"},
+         "twinfold add: option --data needs a value"},
+        {{"add", "src", "dst", "--days", "1"}, "give the time with --time HH:MM"},
+        {{"remove", "1", "--sizes"}, "twinfold remove: unknown option --sizes"},
+        {{"run"}, "twinfold run: give task numbers or --all"},
+        {{"log", "extra"}, "twinfold log: unexpected argument extra"},
+        {{"frobnicate"}, "twinfold: unknown command 'frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult result = RunCli(c.args, dir.path());
+        EXPECT_EQ(result.status, 2);
+        EXPECT_THAT(result.err, HasSubstr(c.said));
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+        const std::string help = c.args[0] == "frobnicate" ? "" : c.args[0] + " ";
+        EXPECT_THAT(result.err, HasSubstr("see 'twinfold " + help + "--help'"));
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// Options as GNU programs take them: a value after "=", short flags bundled.
+TEST(CommandLineUsage, ValuesAfterAnEqualsSignAndBundledFlagsAreRead) {
+    TempDir dir;
+    dir.MakeFolder("dst");
+    dir.WriteFile("src/small.txt", "small", kTime);
+    dir.WriteFile("src/big.bin", std::string(2 << 20, 'b'), kTime);
+    const CliResult result =
+        RunCli({"sync", dir.Path("src"), dir.Path("dst"), "-nq", "--limit-mb=1"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("small.txt"));
+    EXPECT_THAT(result.out, Not(HasSubstr("big.bin")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("dst/src")));
+}
+
 TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
     TempDir dir;
     for (const char* command :

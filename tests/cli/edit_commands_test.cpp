@@ -113,12 +113,12 @@ TEST_F(EditCommandsTest, RefusalsSayWhyAndLeaveTheFileAlone) {
         {{"edit", "1", "--source", "file.txt"}, 1, "is not a folder"},
         {{"edit", "1", "--dest", "/" + std::string(300, 'x')}, 1, "/xxx"},
         {{"edit", "3", "--note", "x"}, 2, "no task number 3 (the list has 2)"},
-        {{"edit", "1"}, 2, "usage: twinfold edit N"},
-        {{"edit", "1", "--days", "1", "--date", "05.03.2099"}, 2, "usage: twinfold edit N"},
+        {{"edit", "1"}, 2, "twinfold edit: give what to change"},
+        {{"edit", "1", "--days", "1", "--date", "05.03.2099"}, 2, "--days or --date, not both"},
         {{"edit", "1", "--days", "Mon+Tue"}, 2, "--days Mon+Tue does not name days"},
         {{"pause", "0"}, 2, "no task number 0"},
         {{"resume", "1", "x"}, 2, "no task number x"},
-        {{"pause"}, 2, "usage: twinfold pause N..."},
+        {{"pause"}, 2, "twinfold pause: give the numbers of the tasks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
