@@ -11,6 +11,7 @@
 #include "cli/task_table.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
+#include "platform/file_system.h"
 #include "tasks/task_fields.h"
 
 namespace twinfold::cli {
@@ -99,8 +100,13 @@ int EditCommand(const std::vector<std::string>& arguments) {
             refusal = CheckWhen(fields, dateTask);
             if (refusal != 0) return false;
         }
-        const FieldCheck check =
+        FieldCheck check =
             CheckTaskFields(now.TaskList, fields, static_cast<int>(index), now.Language);
+        if (check.accepted) {
+            check.duplicateMessage = FolderOverlapRefusal(platform::RealFileSystem(), fields,
+                                                          now.settings.CopyOnlyFiles, now.Language);
+            check.accepted = check.duplicateMessage.empty();
+        }
         if (!check.accepted) {
             // The only silent refusal left: a stored task with neither weekday nor date.
             std::fprintf(stderr, "twinfold: %s\n",

@@ -98,7 +98,12 @@ int AddCommand(const std::vector<std::string>& args) {
     TerminalUserInterface ui(state, stderr, false);
     // The file as it is now, under its lock: a task added meanwhile by another program stays.
     const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
-        const FieldCheck check = CheckTaskFields(now.TaskList, fields, -1, now.Language);
+        FieldCheck check = CheckTaskFields(now.TaskList, fields, -1, now.Language);
+        if (check.accepted) {
+            check.duplicateMessage = FolderOverlapRefusal(platform::RealFileSystem(), fields,
+                                                          now.settings.CopyOnlyFiles, now.Language);
+            check.accepted = check.duplicateMessage.empty();
+        }
         if (!check.accepted) {
             std::fprintf(stderr, "twinfold: %s\n", check.duplicateMessage.c_str());
             return false;

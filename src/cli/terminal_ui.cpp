@@ -140,6 +140,11 @@ void TerminalUserInterface::EntryFailed(FailedAction action, const std::string& 
                  reason.c_str());
 }
 
+void TerminalUserInterface::EntryWarning(const std::string& path, const std::string& text) {
+    ClearBar();
+    std::fprintf(err_, "twinfold: warning: %s: %s\n", EscapeForDisplay(path).c_str(), text.c_str());
+}
+
 void TerminalUserInterface::ProcessPendingEvents() {
     if (!queued_.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> calls;

@@ -82,6 +82,21 @@ constexpr int kTurnAutoStartOnRow = 210;
 constexpr int kDoNotShowAgainRow = 211;
 // "Закрыть": the button of the failures list.
 constexpr int kCloseRow = 212;
+// A task whose mirror folder is another task's with another source: "Папка зеркала" (the
+// folder) "уже занята заданием с другим источником" (": " and the task), then "Укажите другую
+// папку «Куда», например" (and a destination that would do).
+constexpr int kMirrorFolderRow = 223;
+constexpr int kMirrorTakenRow = 224;
+constexpr int kOtherDestinationRow = 225;
+// A run whose mirror folder was made from another source (": " and that source), and the hint
+// after the refusal of an unattended one.
+constexpr int kMirrorOfOtherSourceRow = 226;
+constexpr int kGiveAnotherDestinationRow = 227;
+// A warning after an entry written without an extended attribute its drive refused (too large
+// for it, say), followed by ": ", the attribute's name and the system's reason.
+constexpr int kAttributeNotKeptRow = 228;
+// "Нельзя копировать саму в себя": the folder a run writes into and its source overlap.
+constexpr int kCopyIntoItselfRow = 122;
 
 // Why the task editor refuses its fields.
 constexpr int kNoSourceGivenRow = 248;

@@ -66,6 +66,12 @@ class UserInterface {
     // successes; this is how the user learns what failed.
     virtual void EntryFailed(FailedAction action, const std::string& path,
                              const std::string& reason) = 0;
+    // An entry that was processed with something left out (an extended attribute its drive
+    // refused): not a failure, but the user learns what is missing.
+    virtual void EntryWarning(const std::string& path, const std::string& text) {
+        (void)path;
+        (void)text;
+    }
 
     // Keeps the window alive during long work on the main thread.
     virtual void ProcessPendingEvents() = 0;

@@ -90,7 +90,10 @@ class AttributeWalk {
     void Apply(const std::string& source, const std::string& mirror, const std::string& within,
                bool withTime) {
         if (refused_) return;
-        const Status status = ctx_.fs.CopyEntryAttributes(source, mirror, within, withTime);
+        platform::RefusedAttributes refused;
+        const Status status =
+            ctx_.fs.CopyEntryAttributes(source, mirror, within, withTime, &refused);
+        ReportRefusedAttributes(ctx_, mirror, refused);
         // Gone or replaced meanwhile: a later run's to settle.
         if (status.ok() || status.error == ENOENT || status.error == EEXIST) return;
         // A drive that turns out unable to keep attributes is not asked again in this run, and

@@ -45,9 +45,11 @@ void TThread_CopyFile::Execute() {
     const bool replace = !filesOnly;
     if (go) {
         const ProgramState& state = ctx_.state;
-        const platform::Status status =
-            ctx_.fs.CopyFile(source, target, within_, replace,
-                             [&state](int64_t, int64_t) { return ProgressRoutine(state); });
+        platform::RefusedAttributes refused;
+        const platform::Status status = ctx_.fs.CopyFile(
+            source, target, within_, replace,
+            [&state](int64_t, int64_t) { return ProgressRoutine(state); }, &refused);
+        ReportRefusedAttributes(ctx_, target, refused);
         if (status.error == ECANCELED) {
             // The platform has removed its temporary copy; the target keeps what it held.
             cancelled_ = true;

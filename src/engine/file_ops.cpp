@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/destination_rules.h"
 #include "engine/run_report.h"
@@ -73,6 +74,16 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
     ctx.OnMainThread([&ui, action, path, reason] { ui.EntryFailed(action, path, reason); });
 }
 
+void ReportRefusedAttributes(const EngineContext& ctx, const std::string& path,
+                             const platform::RefusedAttributes& refused) {
+    for (const platform::RefusedAttribute& attribute : refused) {
+        const std::string text = ctx.Text(kAttributeNotKeptRow) + ": " + attribute.name + " (" +
+                                 Status::Fail(attribute.error).Message() + ")";
+        UserInterface& ui = ctx.ui;
+        ctx.OnMainThread([&ui, path, text] { ui.EntryWarning(path, text); });
+    }
+}
+
 Status RenameInMirror(const EngineContext& ctx, const std::string& folder, const std::string& from,
                       const std::string& to, const std::string& within) {
     std::string temporary;
@@ -89,7 +100,10 @@ Status RenameInMirror(const EngineContext& ctx, const std::string& folder, const
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
                     const std::string& within) {
     const std::string path = RemoveTrailingSlash(to);
-    const Status status = ctx.fs.CopyEntryAttributes(RemoveTrailingSlash(from), path, within, true);
+    platform::RefusedAttributes refused;
+    const Status status =
+        ctx.fs.CopyEntryAttributes(RemoveTrailingSlash(from), path, within, true, &refused);
+    ReportRefusedAttributes(ctx, path, refused);
     if (!status.ok()) ReportFailure(ctx, FailedAction::Replace, path, status);
     return status.ok();
 }
@@ -147,9 +161,12 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
     const std::string source = filesOnly ? entry.Path : sourceFolder + entry.Name;
     const std::string target = destinationFolder + entry.Name;
     const bool replace = !filesOnly;  // never over a file of the user's own folder
-    const Status status = opened != nullptr
-                              ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace)
-                              : ctx.fs.CopyFile(source, target, within, replace);
+    platform::RefusedAttributes refused;
+    const Status status =
+        opened != nullptr
+            ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace, nullptr, &refused)
+            : ctx.fs.CopyFile(source, target, within, replace, nullptr, &refused);
+    ReportRefusedAttributes(ctx, target, refused);
     if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status, entry.IsLink);
     return status.ok();
 }

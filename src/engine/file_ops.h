@@ -36,6 +36,11 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    const std::string& reason);
 
+// Tells the user, as a warning, of each extended attribute the mirror's drive refused on its own
+// (too large for it, say): the entry was written without it, and is no failure.
+void ReportRefusedAttributes(const EngineContext& ctx, const std::string& path,
+                             const platform::RefusedAttributes& refused);
+
 // Gives an entry of the mirror folder another spelling of its name (letter case only). It goes
 // through a temporary name: a file system that ignores case takes a direct rename for no change.
 platform::Status RenameInMirror(const EngineContext& ctx, const std::string& folder,

@@ -215,7 +215,22 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             ReleaseTaskLists(*entry);
             continue;
         }
-        if (guarded && driveRow != 0) {
+        // A mirror folder made from another source holds that source's backup.
+        const std::string otherSource =
+            destinationMissing || driveRow != 0 ? std::string() : OtherSourceOfMirror(*entry);
+        if (!otherSource.empty() && !guarded &&
+            !ctx_.ui.AskDefaultNo(ctx_.Text(kMirrorOfOtherSourceRow) + ": " + otherSource + "\r\r" +
+                                  kFifteenSpaces + ctx_.Text(kMirrorAnywayRow) + "?\r\r" +
+                                  kFifteenSpaces + MirrorPair(ctx_, *entry))) {
+            state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+            ReleaseTaskLists(*entry);
+            continue;
+        }
+        if (guarded && !otherSource.empty()) {
+            Refuse(verdict, message, ctx_, kMirrorOfOtherSourceRow);
+            message += ": " + otherSource + ". " + ctx_.Text(kGiveAnotherDestinationRow);
+            ClearCounts(*entry);
+        } else if (guarded && driveRow != 0) {
             Refuse(verdict, message, ctx_, driveRow);
             message += ": " + entry->Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
             verdict.reasonRow = driveRow;
@@ -334,10 +349,24 @@ int RunDriver::DriveLooksMissing(const AListZadan& entry) {
 
 void RunDriver::RememberMirrorDrive(const EngineContext& ctx, const AListZadan& entry) {
     if (identities_ == nullptr) return;
+    const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
     platform::EntryInfo info;
-    if (!ctx.fs.Lstat(WriteFolder(entry, ctx.state.settings.CopyOnlyFiles), info).ok()) return;
+    if (!ctx.fs.Lstat(WriteFolder(entry, filesOnly), info).ok()) return;
     identities_->Remember(entry.Otkuda, entry.Kuda,
                           ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)));
+    // The files-only mode writes into the user's own folder and deletes nothing there.
+    if (!filesOnly)
+        identities_->RememberSource(NestedDestination(entry), RemoveTrailingSlash(entry.Otkuda));
+}
+
+std::string RunDriver::OtherSourceOfMirror(const AListZadan& entry) {
+    if (identities_ == nullptr || ctx_.state.settings.CopyOnlyFiles) return {};
+    const std::string mirror = NestedDestination(entry);
+    platform::EntryInfo info;
+    if (!ctx_.fs.Lstat(mirror, info).ok()) return {};  // nothing there to lose
+    const std::optional<std::string> source = identities_->SourceOf(mirror);
+    if (!source || *source == RemoveTrailingSlash(entry.Otkuda)) return {};
+    return *source;
 }
 
 void RunDriver::LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,

@@ -82,6 +82,10 @@ class RunDriver {
     // or 0.
     int DriveLooksMissing(const AListZadan& entry);
     void RememberMirrorDrive(const EngineContext& ctx, const AListZadan& entry);
+    // The source an existing mirror folder of the entry was made from when it is another than
+    // the entry's (a second task into the same mirror would delete the first one's files), or
+    // empty.
+    std::string OtherSourceOfMirror(const AListZadan& entry);
 
     EngineContext ctx_;
     RunLogTarget runLog_;

@@ -111,6 +111,14 @@ bool PathIsSameOrInside(const std::string& inner, const std::string& outer) {
     return true;
 }
 
+bool MirrorOverlapsSource(platform::FileSystem& fs, const AListZadan& task, bool filesOnly) {
+    const std::string writeFolder = WriteFolder(task, filesOnly);
+    return PathIsSameOrInside(writeFolder, task.Otkuda) ||
+           (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder)) ||
+           FolderIsSameOrInside(fs, writeFolder, task.Otkuda) ||
+           (!filesOnly && FolderIsSameOrInside(fs, task.Otkuda, writeFolder));
+}
+
 bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
                     std::string& message, int* reasonRow) {
     int64_t free = 0;
@@ -153,17 +161,11 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         Fail(ctx, task, &AListZadan::SizeO, 121, "", message, reasonRow);
         return false;
     }
-    // A mirror inside its own source grows with every run; a source inside its mirror would
-    // be deleted by it. In the files-only mode only a destination inside the source matters.
-    const std::string writeFolder = WriteFolder(task, filesOnly);
-    const bool overlap = PathIsSameOrInside(writeFolder, task.Otkuda) ||
-                         (!filesOnly && PathIsSameOrInside(task.Otkuda, writeFolder)) ||
-                         FolderIsSameOrInside(fs, writeFolder, task.Otkuda) ||
-                         (!filesOnly && FolderIsSameOrInside(fs, task.Otkuda, writeFolder));
-    if (overlap) {
-        Fail(ctx, task, &AListZadan::SizeK, 122, "", message, reasonRow);
+    if (MirrorOverlapsSource(fs, task, filesOnly)) {
+        Fail(ctx, task, &AListZadan::SizeK, kCopyIntoItselfRow, "", message, reasonRow);
         return false;
     }
+    const std::string writeFolder = WriteFolder(task, filesOnly);
     // The room is weighed by the analysis, once it knows what the run writes and frees first:
     // a nearly full mirror may still take a renamed file.
 

@@ -25,6 +25,12 @@ std::string MirrorPairText(const std::string& Otkuda, const std::string& Kuda, b
 // True when `inner` is `outer` or lies below it, comparing the paths by their components.
 bool PathIsSameOrInside(const std::string& inner, const std::string& outer);
 
+// True when the folder a run writes into and the source overlap: one is the other or lies
+// inside it, by their paths or on disk (through links and bind mounts, where the folders exist).
+// A mirror inside its own source grows with every run; a source inside its mirror would be
+// deleted by it. In the files-only mode only a destination inside the source counts.
+bool MirrorOverlapsSource(platform::FileSystem& fs, const AListZadan& task, bool filesOnly);
+
 // True when the task may be analysed; otherwise the message holds the reason (and `reasonRow`,
 // when given, its language row) and SizeO or SizeK is -1 for the side at fault. Nothing is
 // written to disk. The room on the destination is left to the analysis, which knows the bytes

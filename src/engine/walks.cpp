@@ -632,9 +632,12 @@ class Walker {
         const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
         const std::string target = destinationFolder + entry.Name;
         const platform::FolderHandle* opened = Opened(level);
-        const Status status = opened != nullptr
-                                  ? ctx_.fs.CopyFileInto(source, *opened, entry.Name, true)
-                                  : ctx_.fs.CopyFile(source, target, places_.within, true);
+        platform::RefusedAttributes refused;
+        const Status status =
+            opened != nullptr
+                ? ctx_.fs.CopyFileInto(source, *opened, entry.Name, true, nullptr, &refused)
+                : ctx_.fs.CopyFile(source, target, places_.within, true, nullptr, &refused);
+        ReportRefusedAttributes(ctx_, target, refused);
         if (status.ok()) {
             task_.kzm += 1;
             task_.kzmRzm += entry.Size;

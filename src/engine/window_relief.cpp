@@ -38,6 +38,9 @@ class RelayedUserInterface : public UserInterface {
                      const std::string& reason) override {
         inner_.EntryFailed(action, path, reason);
     }
+    void EntryWarning(const std::string& path, const std::string& text) override {
+        inner_.EntryWarning(path, text);
+    }
     void ProcessPendingEvents() override { inner_.ProcessPendingEvents(); }
     void RunOnMainThread(std::function<void()> call) override {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -194,12 +194,57 @@ Status CopyPlanned(platform::FileSystem& fs, const std::vector<Planned>& entries
     return Status::Ok();
 }
 
-bool Unchanged(platform::FileSystem& fs, const std::string& path, const EntryInfo& before) {
+// Whether the entry at the path is still the one listed, as it was listed. Size and time may be
+// kept by a rewrite (`touch -r`) and the inode by a change of bits or attributes; the change
+// time moves with all of these and cannot be set back. `withChangeTime` false leaves it out, for
+// a hard link whose other name was deleted (which moves it too).
+bool Unchanged(platform::FileSystem& fs, const std::string& path, const EntryInfo& before,
+               bool withChangeTime = true) {
     EntryInfo now;
     if (!fs.Lstat(path, now).ok()) return false;
-    return now.fileType == before.fileType && now.size == before.size &&
-           now.mtimeSec == before.mtimeSec && now.mtimeNsec == before.mtimeNsec;
+    return now.fileType == before.fileType && now.mode == before.mode &&
+           now.device == before.device && now.inode == before.inode && now.size == before.size &&
+           now.mtimeSec == before.mtimeSec && now.mtimeNsec == before.mtimeNsec &&
+           (!withChangeTime ||
+            (now.ctimeSec == before.ctimeSec && now.ctimeNsec == before.ctimeNsec));
 }
+
+using Identity = std::pair<uint64_t, uint64_t>;
+
+// Whether the copied files may go: each unchanged. The names of one file with several hard
+// links are weighed together, before the first of them is deleted: deleting a name moves the
+// change time of the others.
+class DeleteDecisions {
+  public:
+    DeleteDecisions(platform::FileSystem& fs, const std::vector<Planned>& entries,
+                    const std::string& from)
+        : fs_(fs), from_(from) {
+        for (const Planned& entry : entries) {
+            if (entry.info.kind == EntryKind::File && entry.info.links > 1)
+                names_[{entry.info.device, entry.info.inode}].push_back(&entry);
+        }
+    }
+
+    bool MayDelete(const Planned& entry) {
+        const std::string path = Below(from_, entry.relative);
+        const auto group = names_.find({entry.info.device, entry.info.inode});
+        if (entry.info.kind != EntryKind::File || group == names_.end())
+            return Unchanged(fs_, path, entry.info);
+        const auto [decided, fresh] = decided_.emplace(group->first, true);
+        if (fresh) {
+            for (const Planned* name : group->second)
+                decided->second =
+                    decided->second && Unchanged(fs_, Below(from_, name->relative), name->info);
+        }
+        return decided->second && Unchanged(fs_, path, entry.info, false);
+    }
+
+  private:
+    platform::FileSystem& fs_;
+    const std::string& from_;
+    std::map<Identity, std::vector<const Planned*>> names_;
+    std::map<Identity, bool> decided_;
+};
 
 constexpr uint32_t kOwnerAll = 0700;
 
@@ -217,6 +262,7 @@ void DeleteCopied(platform::FileSystem& fs, const LanguageTable& language,
         }
     }
     std::set<std::string> planned;
+    DeleteDecisions decisions(fs, entries, from);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         planned.insert(it->relative);
         const std::string path = Below(from, it->relative);
@@ -230,7 +276,7 @@ void DeleteCopied(platform::FileSystem& fs, const LanguageTable& language,
             fs.SetAttributes(path, within, it->info.mode, it->info.mtimeSec, it->info.mtimeNsec);
             continue;
         }
-        if (!Unchanged(fs, path, it->info)) {
+        if (!decisions.MayDelete(*it)) {
             EntryInfo now;
             if (fs.Lstat(path, now).ok()) stayed.push_back(Reasoned(path, changed));
             continue;

@@ -320,7 +320,8 @@ Status CopyLink(const std::string& source, const struct stat& st, const TargetFo
 }
 
 Status CopyRegular(const std::string& source, const TargetFolder& target, const std::string& name,
-                   bool replace, const CopyProgress& progress, CloneMemory& clones) {
+                   bool replace, const CopyProgress& progress, CloneMemory& clones,
+                   RefusedAttributes* refused) {
     // O_NONBLOCK: should the source have been swapped for a FIFO, opening must not hang.
     UniqueFd in(OpenAt(AT_FDCWD, source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid()) return Errno();
@@ -382,7 +383,8 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
     // Before the bits: an ACL written sets the group bits, which the mode then confirms.
     if (clones.MayKeepAttributes(target.device, target.fsType)) {
         bool unsupported = false;
-        status = CopyAttributesBetween(in.get(), out.get(), target.processUser == 0, unsupported);
+        status = CopyAttributesBetween(in.get(), out.get(), target.processUser == 0, unsupported,
+                                       refused);
         if (!status) return status;
         if (unsupported) clones.NoAttributes(target.device, target.fsType);
     }
@@ -494,10 +496,10 @@ void CloneMemory::Unsupported(dev_t from, dev_t to) {
 
 Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
                       const std::string& name, bool replace, const CopyProgress& progress,
-                      CloneMemory& clones) {
+                      CloneMemory& clones, RefusedAttributes* refused) {
     const std::string from = StripTrailingSlashes(source);
     // Files are the rule: opening tells a link apart (ELOOP) without looking first.
-    const Status status = CopyRegular(from, target, name, replace, progress, clones);
+    const Status status = CopyRegular(from, target, name, replace, progress, clones, refused);
     if (status.error != ELOOP) return status;
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return Errno();

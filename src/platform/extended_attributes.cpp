@@ -60,20 +60,46 @@ bool MayNotSet(int error) {
     return error == EPERM || error == EACCES;
 }
 
+// Whether the error refuses one attribute rather than the file: ext4 keeps all of an entry's
+// attributes in one block of about 4 KB, and no single value may be larger.
+bool RefusesThisAttribute(int error) {
+    return error == ENOSPC || error == E2BIG || error == ERANGE;
+}
+
 // Sets each attribute not `already` there through `set` (an f/lsetxattr call, 0 or -1): one
 // the process may not set is left out; a file system that keeps none sets `unsupported` and
-// ends it.
+// ends it. With `refused`, one the target refuses on its own is left out and noted there; a
+// kind it does not keep counts so once it keeps another attribute of the entry.
 template <typename Set>
 Status SetEach(const ExtendedAttributes& attributes, const ExtendedAttributes& already, Set&& set,
-               bool& unsupported) {
+               bool& unsupported, RefusedAttributes* refused) {
+    bool keepsSome = !already.empty();
+    RefusedAttributes notKept;
     for (const auto& attribute : attributes) {
         if (std::binary_search(already.begin(), already.end(), attribute)) continue;
-        if (set(attribute.first, attribute.second) == 0) continue;
-        if (AttributesNeverKept(errno)) {
-            unsupported = true;
-            return Status::Ok();
+        if (set(attribute.first, attribute.second) == 0) {
+            keepsSome = true;
+            continue;
         }
-        if (!MayNotSet(errno)) return Status::Fail(errno);
+        const int error = errno;
+        if (AttributesNeverKept(error)) {
+            if (refused == nullptr) {
+                unsupported = true;
+                return Status::Ok();
+            }
+            notKept.push_back({attribute.first, error});
+            continue;
+        }
+        if (MayNotSet(error)) continue;
+        if (refused == nullptr || !RefusesThisAttribute(error)) return Status::Fail(error);
+        refused->push_back({attribute.first, error});
+        keepsSome = true;  // it keeps attributes, only not this one
+    }
+    if (notKept.empty()) return Status::Ok();
+    if (keepsSome) {
+        refused->insert(refused->end(), notKept.begin(), notKept.end());
+    } else {
+        unsupported = true;
     }
     return Status::Ok();
 }
@@ -109,7 +135,8 @@ Status ReadAttributesOfFd(int fd, bool privileged, ExtendedAttributes& out) {
         });
 }
 
-Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported) {
+Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported,
+                             RefusedAttributes* refused) {
     unsupported = false;
     // The common case, a file without attributes, costs this one call.
     char small[256];
@@ -124,11 +151,11 @@ Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported
         [out](const std::string& name, const std::string& value) {
             return fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
         },
-        unsupported);
+        unsupported, refused);
 }
 
 Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes& wanted,
-                             bool privileged, bool& unsupported) {
+                             bool privileged, bool& unsupported, RefusedAttributes* refused) {
     unsupported = false;
     ExtendedAttributes present;
     Status status = ReadAttributesOfPath(target, privileged, present);
@@ -151,7 +178,7 @@ Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes
         [p](const std::string& name, const std::string& value) {
             return lsetxattr(p, name.c_str(), value.data(), value.size(), 0);
         },
-        unsupported);
+        unsupported, refused);
 }
 
 }  // namespace twinfold::platform

@@ -23,12 +23,16 @@ Status ReadAttributesOfFd(int fd, bool privileged, ExtendedAttributes& out);
 
 // Gives the open, freshly written file `out` the kept attributes of the open file `in`.
 // `unsupported` is set when the target's file system keeps none (nothing is then written).
-// An attribute the process may not set is left out quietly.
-Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported);
+// An attribute the process may not set is left out quietly. With `refused`, one the target
+// refuses on its own (too large, or of a kind it does not keep) is left out and noted there;
+// without it, that fails the copy.
+Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported,
+                             RefusedAttributes* refused = nullptr);
 
 // Makes the attributes of the entry at `target` (a path not followed in its last component)
 // those of `wanted`: removes the kept ones it has beyond them and sets those that differ.
 Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes& wanted,
-                             bool privileged, bool& unsupported);
+                             bool privileged, bool& unsupported,
+                             RefusedAttributes* refused = nullptr);
 
 }  // namespace twinfold::platform

@@ -39,6 +39,10 @@ struct EntryInfo {
     int64_t size = 0;  // bytes; for a link the length of its target; 0 for folders
     int64_t mtimeSec = 0;
     int32_t mtimeNsec = 0;
+    // st_ctime: moves with every change of the data, bits or attributes, and no program can
+    // set it back.
+    int64_t ctimeSec = 0;
+    int32_t ctimeNsec = 0;
     uint32_t mode = 0;      // st_mode & 07777
     bool hidden = false;    // the name begins with "."
     bool readOnly = false;  // the owner has no write permission
@@ -65,6 +69,15 @@ inline constexpr int kMountedDriveError = EBUSY;
 // mirror keeps. `user.*` and the POSIX ACLs always; `security.*` and `trusted.*` only for a
 // process that may set them (root).
 using ExtendedAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// An extended attribute that the target's drive refused on its own (too large for it, or of a
+// kind it does not keep) while it keeps others: the entry is written without it. Callers that
+// pass a list for these get them there; without one, such a refusal fails the operation.
+struct RefusedAttribute {
+    std::string name;
+    int error = 0;
+};
+using RefusedAttributes = std::vector<RefusedAttribute>;
 
 // Called after each block of a copy with the bytes written so far and the file's size.
 // Returning false cancels the copy (the operation then fails with ECANCELED).
@@ -128,10 +141,11 @@ class FileSystem {
     // With `replace` false an existing target fails with EEXIST; with `replace` true it is
     // replaced whatever its permission bits. A source that changes while it is copied is copied
     // again, and fails with EBUSY when it keeps changing. On any failure or cancel no temporary
-    // file stays.
+    // file stays. Extended attributes the target refuses go to `refused` (see RefusedAttribute).
     virtual Status CopyFile(const std::string& source, const std::string& target,
                             const std::string& within, bool replace,
-                            const CopyProgress& progress = nullptr) = 0;
+                            const CopyProgress& progress = nullptr,
+                            RefusedAttributes* refused = nullptr) = 0;
 
     // Creates the folder and any missing parents (existing folders are fine).
     virtual Status MakeFolder(const std::string& path, const std::string& within) = 0;
@@ -144,8 +158,10 @@ class FileSystem {
     // `withTime`, the nanosecond modification time. Changes only what differs. What the
     // target's drive cannot keep (bits, extended attributes) is skipped quietly and not tried
     // again on that drive. Neither path is followed through a link in its last component.
+    // Single attributes the target refuses go to `refused`, as for CopyFile.
     virtual Status CopyEntryAttributes(const std::string& source, const std::string& target,
-                                       const std::string& within, bool withTime);
+                                       const std::string& within, bool withTime,
+                                       RefusedAttributes* refused = nullptr);
     // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
     // none; without support here: none.
     virtual Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out);
@@ -186,7 +202,8 @@ class FileSystem {
     // CopyFile to the entry `name` of the folder (a bare name, no "/").
     virtual Status CopyFileInto(const std::string& source, const FolderHandle& folder,
                                 const std::string& name, bool replace,
-                                const CopyProgress& progress = nullptr);
+                                const CopyProgress& progress = nullptr,
+                                RefusedAttributes* refused = nullptr);
     // Creates the subfolder `name`; `created` is false when a folder of that name was there.
     // Something else of that name fails: a link with ELOOP, anything else with EEXIST.
     virtual Status MakeSubfolder(const FolderHandle& parent, const std::string& name,

@@ -53,7 +53,7 @@ class CloneMemory {
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.
 Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
                       const std::string& name, bool replace, const CopyProgress& progress,
-                      CloneMemory& clones);
+                      CloneMemory& clones, RefusedAttributes* refused = nullptr);
 // DeleteFolderTree once the folder holding it is open (delete_tree.cpp).
 Status DeleteTreeAt(LocatedPath& where);
 // MoveToTrash (trash.cpp).

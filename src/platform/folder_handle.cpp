@@ -42,10 +42,10 @@ Status FileSystem::OpenSubfolder(const FolderHandle& parent, const std::string& 
 }
 
 Status FileSystem::CopyFileInto(const std::string& source, const FolderHandle& folder,
-                                const std::string& name, bool replace,
-                                const CopyProgress& progress) {
+                                const std::string& name, bool replace, const CopyProgress& progress,
+                                RefusedAttributes* refused) {
     if (!IsBareName(name)) return Status::Fail(EINVAL);
-    return CopyFile(source, folder.PathOf(name), folder.within(), replace, progress);
+    return CopyFile(source, folder.PathOf(name), folder.within(), replace, progress, refused);
 }
 
 Status FileSystem::MakeSubfolder(const FolderHandle& parent, const std::string& name,
@@ -89,7 +89,8 @@ Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string
 }
 
 Status FileSystem::CopyEntryAttributes(const std::string& source, const std::string& target,
-                                       const std::string& within, bool withTime) {
+                                       const std::string& within, bool withTime,
+                                       RefusedAttributes*) {
     EntryInfo from;
     EntryInfo to;
     Status status = Lstat(source, from);

@@ -44,6 +44,8 @@ EntryInfo EntryFromStat(std::string name, const struct stat& st) {
     entry.size = entry.kind == EntryKind::Folder ? 0 : static_cast<int64_t>(st.st_size);
     entry.mtimeSec = st.st_mtim.tv_sec;
     entry.mtimeNsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    entry.ctimeSec = st.st_ctim.tv_sec;
+    entry.ctimeNsec = static_cast<int32_t>(st.st_ctim.tv_nsec);
     entry.mode = st.st_mode & 07777;
     entry.readOnly = entry.kind != EntryKind::Link && (st.st_mode & S_IWUSR) == 0;
     entry.fileType = st.st_mode & S_IFMT;
@@ -267,13 +269,14 @@ class RealFileSystemImpl final : public FileSystem {
     bool MayMakeDevices() override { return geteuid() == 0; }
 
     Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
-                    bool replace, const CopyProgress& progress) override {
+                    bool replace, const CopyProgress& progress,
+                    RefusedAttributes* refused) override {
         LocatedPath where;
         Status status = LocatePath(target, within, false, where);
         TargetFolder folder;
         if (status) status = DescribeFolder(where.folder.get(), folder);
         if (!status) return status;
-        return CopyIntoFolder(source, folder, where.name, replace, progress, clones_);
+        return CopyIntoFolder(source, folder, where.name, replace, progress, clones_, refused);
     }
 
     Status OpenFolder(const std::string& path, const std::string& within,
@@ -295,13 +298,13 @@ class RealFileSystemImpl final : public FileSystem {
     }
 
     Status CopyFileInto(const std::string& source, const FolderHandle& folder,
-                        const std::string& name, bool replace,
-                        const CopyProgress& progress) override {
+                        const std::string& name, bool replace, const CopyProgress& progress,
+                        RefusedAttributes* refused) override {
         const auto* open = dynamic_cast<const OpenFolderHandle*>(&folder);
         if (open == nullptr)
-            return FileSystem::CopyFileInto(source, folder, name, replace, progress);
+            return FileSystem::CopyFileInto(source, folder, name, replace, progress, refused);
         if (!IsBareName(name)) return Status::Fail(EINVAL);
-        return CopyIntoFolder(source, open->target(), name, replace, progress, clones_);
+        return CopyIntoFolder(source, open->target(), name, replace, progress, clones_, refused);
     }
 
     Status MakeFolder(const std::string& path, const std::string& within) override {
@@ -373,7 +376,8 @@ class RealFileSystemImpl final : public FileSystem {
     }
 
     Status CopyEntryAttributes(const std::string& source, const std::string& target,
-                               const std::string& within, bool withTime) override {
+                               const std::string& within, bool withTime,
+                               RefusedAttributes* refused) override {
         const std::string from = StripTrailingSlashes(source);
         struct stat wanted;
         if (lstat(from.c_str(), &wanted) != 0) return Errno();
@@ -403,7 +407,7 @@ class RealFileSystemImpl final : public FileSystem {
         bool modeDue = !link && (st.st_mode & 07777) != (wanted.st_mode & 07777);
         if (!link && clones_.MayKeepAttributes(drive.device, drive.fsType)) {
             const Status status =
-                CopyAttributesByPath(from, folder, name, st, privileged, drive, modeDue);
+                CopyAttributesByPath(from, folder, name, st, privileged, drive, modeDue, refused);
             if (!status) return status;
         }
         if (modeDue && clones_.MayKeepModes(drive.device, drive.fsType) &&
@@ -427,7 +431,7 @@ class RealFileSystemImpl final : public FileSystem {
     // differ. `modeDue` is set when the entry's bits were opened for the step.
     Status CopyAttributesByPath(const std::string& from, int folder, const char* name,
                                 const struct stat& st, bool privileged, const TargetFolder& drive,
-                                bool& modeDue) {
+                                bool& modeDue, RefusedAttributes* refused) {
         ExtendedAttributes wanted;
         Status status = ReadAttributesOfPath(from, privileged, wanted);
         if (!status) return AttributesNeverKept(status.error) ? Status::Ok() : status;
@@ -445,7 +449,7 @@ class RealFileSystemImpl final : public FileSystem {
             modeDue = true;
         }
         bool unsupported = false;
-        status = ApplyAttributesToPath(target, wanted, privileged, unsupported);
+        status = ApplyAttributesToPath(target, wanted, privileged, unsupported, refused);
         if (unsupported) clones_.NoAttributes(drive.device, drive.fsType);
         return status;
     }

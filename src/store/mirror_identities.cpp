@@ -16,9 +16,16 @@ namespace {
 constexpr size_t kMaxBytes = 16u << 20;
 using Pair = std::pair<std::string, std::string>;
 
-// Every pair of the file; damaged lines are left out.
-std::map<Pair, std::string> ReadAll(const std::string& path) {
-    std::map<Pair, std::string> all;
+// What the file holds: the file system of each pair ({"from", "to", "fs"} lines) and the source
+// of each mirror folder ({"mirror", "from"} lines).
+struct Records {
+    std::map<Pair, std::string> drives;
+    std::map<std::string, std::string> sources;
+};
+
+// Every record of the file; damaged lines are left out.
+Records ReadAll(const std::string& path) {
+    Records all;
     std::string text;
     if (!platform::ReadTextFile(path, text, kMaxBytes)) return all;
     size_t start = 0;
@@ -26,11 +33,34 @@ std::map<Pair, std::string> ReadAll(const std::string& path) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::optional<JsonValue> line = ReadJson(text.substr(start, end - start));
-        if (line && line->kind == JsonValue::Kind::Object && !(*line)["fs"].Text().empty())
-            all[{(*line)["from"].Text(), (*line)["to"].Text()}] = (*line)["fs"].Text();
         start = end + 1;
+        if (!line || line->kind != JsonValue::Kind::Object) continue;
+        if (!(*line)["fs"].Text().empty()) {
+            all.drives[{(*line)["from"].Text(), (*line)["to"].Text()}] = (*line)["fs"].Text();
+        } else if (!(*line)["mirror"].Text().empty() && !(*line)["from"].Text().empty()) {
+            all.sources[(*line)["mirror"].Text()] = (*line)["from"].Text();
+        }
     }
     return all;
+}
+
+platform::Status WriteAll(const std::string& path, const Records& all) {
+    std::string text;
+    for (const auto& [pair, fs] : all.drives) {
+        JsonValue line = JsonValue::Object();
+        line.fields["from"] = JsonValue::Of(pair.first);
+        line.fields["to"] = JsonValue::Of(pair.second);
+        line.fields["fs"] = JsonValue::Of(fs);
+        text += WriteJson(line) + "\n";
+    }
+    for (const auto& [mirror, source] : all.sources) {
+        JsonValue line = JsonValue::Object();
+        line.fields["mirror"] = JsonValue::Of(mirror);
+        line.fields["from"] = JsonValue::Of(source);
+        text += WriteJson(line) + "\n";
+    }
+    return platform::WriteFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
@@ -39,9 +69,9 @@ std::optional<std::string> MirrorIdentities::Recorded(const std::string& Otkuda,
                                                       const std::string& Kuda) const {
     platform::FileLock lock;
     platform::FileLock::Acquire(Path() + ".lock", lock);
-    const std::map<Pair, std::string> all = ReadAll(Path());
-    const auto found = all.find({Otkuda, Kuda});
-    if (found == all.end()) return std::nullopt;
+    const Records all = ReadAll(Path());
+    const auto found = all.drives.find({Otkuda, Kuda});
+    if (found == all.drives.end()) return std::nullopt;
     return found->second;
 }
 
@@ -52,21 +82,34 @@ platform::Status MirrorIdentities::Remember(const std::string& Otkuda, const std
     platform::FileLock lock;
     if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
         return locked;
-    std::map<Pair, std::string> all = ReadAll(Path());
-    std::string& kept = all[{Otkuda, Kuda}];
+    Records all = ReadAll(Path());
+    std::string& kept = all.drives[{Otkuda, Kuda}];
     if (kept == identity) return platform::Status::Ok();
     kept = identity;
-    std::string text;
-    for (const auto& [pair, fs] : all) {
-        JsonValue line = JsonValue::Object();
-        line.fields["from"] = JsonValue::Of(pair.first);
-        line.fields["to"] = JsonValue::Of(pair.second);
-        line.fields["fs"] = JsonValue::Of(fs);
-        text += WriteJson(line) + "\n";
-    }
-    return platform::WriteFileAtomically(
-        Path(),
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return WriteAll(Path(), all);
+}
+
+std::optional<std::string> MirrorIdentities::SourceOf(const std::string& mirrorFolder) const {
+    platform::FileLock lock;
+    platform::FileLock::Acquire(Path() + ".lock", lock);
+    const Records all = ReadAll(Path());
+    const auto found = all.sources.find(mirrorFolder);
+    if (found == all.sources.end()) return std::nullopt;
+    return found->second;
+}
+
+platform::Status MirrorIdentities::RememberSource(const std::string& mirrorFolder,
+                                                  const std::string& Otkuda) const {
+    if (mirrorFolder.empty() || Otkuda.empty()) return platform::Status::Ok();
+    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
+    platform::FileLock lock;
+    if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
+        return locked;
+    Records all = ReadAll(Path());
+    std::string& kept = all.sources[mirrorFolder];
+    if (kept == Otkuda) return platform::Status::Ok();
+    kept = Otkuda;
+    return WriteAll(Path(), all);
 }
 
 }  // namespace twinfold

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "common/language_table.h"
+#include "common/paths.h"
 #include "common/text_case.h"
 #include "engine/file_ops.h"
+#include "engine/validation.h"
 
 namespace twinfold {
 
@@ -39,6 +41,48 @@ uint8_t MaskOf(const std::array<bool, 7>& days) {
         if (days[i]) mask |= static_cast<uint8_t>(1u << (i + 1));
     }
     return mask;
+}
+
+// The folder the pair mirrors into: Kuda/<name of Otkuda>.
+std::string MirrorFolderOf(const std::string& Otkuda, const std::string& Kuda) {
+    AListZadan task;
+    task.Otkuda = Otkuda;
+    task.Kuda = Kuda;
+    return NestedDestination(task);
+}
+
+std::string LastName(const std::string& path) {
+    const std::string trimmed = RemoveTrailingSlash(path);
+    return trimmed.substr(trimmed.rfind('/') + 1);
+}
+
+// The task other than `editedIndex` whose mirror folder is `mirror` with another source, or -1.
+// Letter case is ignored, as it is for the pairs: a stick may merge the two names.
+int MirrorTakenBy(const std::vector<TaskPtr>& tasks, const std::string& source,
+                  const std::string& mirror, int editedIndex) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (static_cast<int>(i) == editedIndex) continue;
+        const AListZadan& other = *tasks[i];
+        if (EqualIgnoringCase(RemoveTrailingSlash(other.Otkuda), RemoveTrailingSlash(source)))
+            continue;
+        if (EqualIgnoringCase(NestedDestination(other), mirror)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A destination below `destination` whose mirror folder for `source` no other task has: named
+// after the folder holding the source ("~/b/Photos" into "/backup/b"), numbered when taken.
+std::string FreeDestination(const std::vector<TaskPtr>& tasks, const std::string& source,
+                            const std::string& destination, int editedIndex) {
+    const std::string trimmed = RemoveTrailingSlash(source);
+    std::string base = LastName(trimmed.substr(0, trimmed.rfind('/')));
+    if (base.empty()) base = LastName(trimmed);
+    for (int number = 1;; ++number) {
+        const std::string candidate =
+            JoinPath(destination, number == 1 ? base : base + "-" + std::to_string(number));
+        const std::string mirror = MirrorFolderOf(source, candidate);
+        if (MirrorTakenBy(tasks, source, mirror, editedIndex) < 0) return candidate;
+    }
 }
 
 }  // namespace
@@ -184,8 +228,29 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
             }
         }
     }
+    const std::string mirror = MirrorFolderOf(source, destination);
+    if (const int taken = MirrorTakenBy(tasks, source, mirror, editedIndex); taken >= 0) {
+        const AListZadan& other = *tasks[static_cast<size_t>(taken)];
+        check.duplicateMessage = language.LangText(kMirrorFolderRow) + "  " + mirror + "  " +
+                                 language.LangText(kMirrorTakenRow) + ": " +
+                                 std::to_string(taken + 1) + "  " +
+                                 PairText(other.Otkuda, other.Kuda, true) + ". " +
+                                 language.LangText(kOtherDestinationRow) + "  " +
+                                 FreeDestination(tasks, source, destination, editedIndex);
+        return check;
+    }
     check.accepted = true;
     return check;
+}
+
+std::string FolderOverlapRefusal(platform::FileSystem& files, const TaskFields& fields,
+                                 bool filesOnly, const LanguageTable& language) {
+    AListZadan task;
+    task.Otkuda = TrimText(fields.Otkuda);
+    task.Kuda = TrimText(fields.Kuda);
+    if (!MirrorOverlapsSource(files, task, filesOnly)) return {};
+    return language.LangText(kCopyIntoItselfRow) + "  " +
+           MirrorPairText(task.Otkuda, task.Kuda, filesOnly);
 }
 
 std::string SourceFolderRefusal(platform::FileSystem& files, const std::string& source,

@@ -46,7 +46,9 @@ struct FieldCheck {
 };
 
 // Whether the fields describe an acceptable task that duplicates no task of the list other than
-// the one at `editedIndex` (-1 when adding). The folders are not looked at on disk here.
+// the one at `editedIndex` (-1 when adding), and whose mirror folder (Kuda/<name of Otkuda>) is
+// no other task's with another source: two sources in one mirror would delete each other's
+// files. The folders are not looked at on disk here.
 FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& fields,
                            int editedIndex, const LanguageTable& language,
                            const TextFormats& formats = TextFormats{});
@@ -55,6 +57,12 @@ FieldCheck CheckTaskFields(const std::vector<TaskPtr>& tasks, const TaskFields& 
 // when it can. A link is taken as it is: the run decides what it points to.
 std::string SourceFolderRefusal(platform::FileSystem& files, const std::string& source,
                                 const LanguageTable& language);
+
+// Why a run would refuse to mirror the fields' source into their destination: the folder it
+// writes into (Kuda itself in the files-only mode) is the source, or lies inside it, or the
+// other way round. Empty when it is not so. Links and bind mounts count where the folders exist.
+std::string FolderOverlapRefusal(platform::FileSystem& files, const TaskFields& fields,
+                                 bool filesOnly, const LanguageTable& language);
 
 // Copies the fields into the task. Ticked weekdays clear the date; without weekdays the date is
 // taken (kept when it does not parse). The folder sizes and remaining times are the caller's.

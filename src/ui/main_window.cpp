@@ -645,6 +645,11 @@ void MainWindow::EntryFailed(FailedAction, const std::string& path, const std::s
     status_->panel1->setToolTip(Q(path) + " — " + Q(reason));
 }
 
+void MainWindow::EntryWarning(const std::string& path, const std::string& text) {
+    // No failure to count: the latest warning is shown whole in the status bar's hint.
+    status_->panel1->setToolTip(Q(path) + " — " + Q(text));
+}
+
 void MainWindow::ProcessPendingEvents() {
     QCoreApplication::processEvents();
 }

@@ -122,6 +122,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     void ShowCurrentEntry(const std::string& folder, const std::string& name) override;
     void ShowProgress(int percent, int64_t done, int64_t total) override;
     void FolderCreated(const std::string& path) override;
+    void EntryWarning(const std::string& path, const std::string& text) override;
     void EntryFailed(FailedAction action, const std::string& path,
                      const std::string& reason) override;
     void ProcessPendingEvents() override;

@@ -248,6 +248,12 @@ std::optional<TaskFields> TasksPage::CheckedFields(int row) {
     const TaskFields fields = editor_->Fields();
     FieldCheck check =
         CheckTaskFields(state_.TaskList, fields, row, state_.Language, state_.Formats);
+    // A pair every run would refuse is refused now, whether added or changed.
+    if (check.accepted) {
+        check.duplicateMessage = FolderOverlapRefusal(
+            platform::RealFileSystem(), fields, state_.settings.CopyOnlyFiles, state_.Language);
+        check.accepted = check.duplicateMessage.empty();
+    }
     // A new task must have a source to mirror; a changed one keeps its folders whatever the
     // drive's state (its drive may be unplugged now).
     if (check.accepted && row < 0) {

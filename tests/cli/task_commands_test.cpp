@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "cli/cli_runner.h"
 #include "common/program_state.h"
@@ -84,6 +85,87 @@ TEST_F(TaskCommandsTest, AddRefusesAMissingSourceAndATimeThatHasPassed) {
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(TempDir::Exists(data));
     }
+}
+
+// Two sources named alike mirror into one folder of a shared destination, where each run would
+// delete the other's files; and a pair every run refuses is refused when it is typed. The task
+// and the file stay as they were.
+TEST_F(TaskCommandsTest, AddAndEditRefuseAMirrorFolderOfAnotherSourceAndAFolderIntoItself) {
+    dir.MakeFolder("a/Photos");
+    dir.MakeFolder("b/Photos");
+    dir.MakeFolder("d/sub");
+    ASSERT_EQ(::symlink(dir.Path("d").c_str(), dir.Path("link").c_str()), 0);
+    ASSERT_EQ(Cli({"add", "a/Photos", "backup", "--time", "10:00", "--days", "1"}).status, 0);
+    ASSERT_EQ(Cli({"add", "d", "other", "--time", "10:00", "--days", "1"}).status, 0);
+    const std::string before = TempDir::ReadFile(data);
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"add", "b/Photos", "backup", "--time", "11:00", "--days", "2"},
+         "Папка зеркала  " + dir.Path("backup/Photos") +
+             "  уже занята заданием с другим источником: 1  " + dir.Path("a/Photos") + "  ->  " +
+             dir.Path("backup") + ". Укажите другую папку «Куда», например  " +
+             dir.Path("backup/b")},
+        {{"edit", "2", "--source", "b/Photos", "--dest", "backup/"}, "уже занята заданием"},
+        {{"add", "d", "d", "--time", "11:00", "--days", "2"},
+         "Нельзя копировать саму в себя  " + dir.Path("d") + "  ->  " + dir.Path("d/d")},
+        {{"add", "d", "d/sub", "--time", "11:00", "--days", "2"}, "Нельзя копировать саму в себя"},
+        {{"add", "d/sub", "d", "--time", "11:00", "--days", "2"}, "Нельзя копировать саму в себя"},
+        // The same folder by another path.
+        {{"add", "d", "link", "--time", "11:00", "--days", "2"}, "Нельзя копировать саму в себя"},
+        {{"edit", "2", "--dest", "d"}, "Нельзя копировать саму в себя"},
+        {{"edit", "2", "--source", "other"}, "Нельзя копировать саму в себя"},
+    };
+    dir.MakeFolder("other");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliResult result = Cli(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(TempDir::ReadFile(data), before);
+    }
+    // The destination offered is free, and the same source may go to the same mirror again.
+    EXPECT_EQ(Cli({"add", "b/Photos", "backup/b", "--time", "11:00", "--days", "2"}).status, 0);
+    EXPECT_EQ(Cli({"add", "a/Photos/", "backup", "--time", "12:00", "--days", "3"}).status, 0);
+}
+
+// A mirror folder made from one source is another source's to fill only by hand: an unattended
+// run is refused and keeps the first backup whole, a run on a terminal asks (No by default).
+TEST_F(TaskCommandsTest, ARunIntoAMirrorFolderMadeFromAnotherSourceIsRefusedOrAsked) {
+    dir.WriteFile("a/Photos/first.jpg", "a");
+    dir.WriteFile("b/Photos/second.jpg", "b");
+    dir.MakeFolder("backup");
+    ASSERT_EQ(Cli({"add", "a/Photos", "backup", "--time", "10:00", "--days", "1"}).status, 0);
+    ASSERT_EQ(Cli({"run", "1", "--yes"}).status, 0);
+    ASSERT_EQ(Cli({"remove", "1"}).status, 0);
+    ASSERT_EQ(Cli({"add", "b/Photos", "backup", "--time", "10:00", "--days", "1"}).status, 0);
+
+    const CliResult refused = Cli({"run", "1", "--yes"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.out + refused.err,
+                HasSubstr("Папка зеркала сделана из другого источника: " + dir.Path("a/Photos") +
+                          ". Укажите заданию другую папку «Куда»"));
+    const auto untouched = [&] {
+        EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/Photos/first.jpg")), "a");
+        EXPECT_FALSE(TempDir::Exists(dir.Path("backup/Photos/second.jpg")));
+    };
+    untouched();
+
+    const CliResult declined =
+        testing::RunCliOnTerminal({"run", "1", "--data", data}, dir.path(), "\n");
+    EXPECT_THAT(declined.out, HasSubstr("Всё равно синхронизировать"));
+    untouched();
+
+    // Answered yes by hand, the folder is the new source's from then on.
+    const CliResult taken =
+        testing::RunCliOnTerminal({"run", "1", "--data", data}, dir.path(), "y\ny\n");
+    EXPECT_EQ(taken.status, 0) << taken.out;
+    EXPECT_EQ(TempDir::ReadFile(dir.Path("backup/Photos/second.jpg")), "b");
+    EXPECT_FALSE(TempDir::Exists(dir.Path("backup/Photos/first.jpg")));
+    EXPECT_EQ(Cli({"run", "1", "--yes"}).status, 0);
 }
 
 TEST_F(TaskCommandsTest, TheListHasHeadingsAndRemainingTimesWithUnits) {

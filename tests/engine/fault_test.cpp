@@ -94,14 +94,15 @@ class AbortingFileSystem : public FaultInjectingFileSystem {
         : FaultInjectingFileSystem(inner), state_(state) {}
     platform::Status CopyFile(const std::string& source, const std::string& target,
                               const std::string& within, bool replace,
-                              const platform::CopyProgress& progress) override {
+                              const platform::CopyProgress& progress,
+                              platform::RefusedAttributes* refused) override {
         blocksSeen = 0;
         auto abortingProgress = [&](int64_t done, int64_t total) {
             if (++blocksSeen == 2) state_.AbortRequested = true;
             return progress ? progress(done, total) : true;
         };
-        return FaultInjectingFileSystem::CopyFile(source, target, within, replace,
-                                                  abortingProgress);
+        return FaultInjectingFileSystem::CopyFile(source, target, within, replace, abortingProgress,
+                                                  refused);
     }
     int blocksSeen = 0;
 
@@ -146,16 +147,19 @@ TEST_F(EngineTest, LargeFilesGoToAWorkerFromTheThreshold) {
         using FaultInjectingFileSystem::FaultInjectingFileSystem;
         platform::Status CopyFile(const std::string& source, const std::string& target,
                                   const std::string& within, bool replace,
-                                  const platform::CopyProgress& progress) override {
+                                  const platform::CopyProgress& progress,
+                                  platform::RefusedAttributes* refused) override {
             Note(target);
-            return FaultInjectingFileSystem::CopyFile(source, target, within, replace, progress);
+            return FaultInjectingFileSystem::CopyFile(source, target, within, replace, progress,
+                                                      refused);
         }
         platform::Status CopyFileInto(const std::string& source,
                                       const platform::FolderHandle& folder, const std::string& name,
-                                      bool replace,
-                                      const platform::CopyProgress& progress) override {
+                                      bool replace, const platform::CopyProgress& progress,
+                                      platform::RefusedAttributes* refused) override {
             Note(folder.PathOf(name));
-            return FaultInjectingFileSystem::CopyFileInto(source, folder, name, replace, progress);
+            return FaultInjectingFileSystem::CopyFileInto(source, folder, name, replace, progress,
+                                                          refused);
         }
         void Note(const std::string& target) {
             (std::this_thread::get_id() == main ? inMain : inWorker).push_back(target);

@@ -12,7 +12,7 @@
 namespace twinfold::testing {
 
 class ListingOnlyFileSystem : public platform::FileSystem {
-public:
+  public:
     // Adds an entry to a folder ("/src/" style path with the trailing slash).
     ListingOnlyFileSystem& Add(const std::string& folder, const std::string& name,
                                platform::EntryKind kind, int64_t size = 0,
@@ -44,7 +44,8 @@ public:
     }
     platform::Status Lstat(const std::string&, platform::EntryInfo&) override { return No(); }
     platform::Status CopyFile(const std::string&, const std::string&, const std::string&, bool,
-                              const platform::CopyProgress&) override {
+                              const platform::CopyProgress&,
+                              platform::RefusedAttributes*) override {
         return No();
     }
     platform::Status MakeFolder(const std::string&, const std::string&) override { return No(); }
@@ -64,7 +65,7 @@ public:
     platform::Status FreeSpace(const std::string&, int64_t&) override { return No(); }
     std::string MountPointOf(const std::string&) override { return "/"; }
 
-private:
+  private:
     static platform::Status No() { return platform::Status::Fail(ENOSYS); }
     std::map<std::string, std::vector<platform::EntryInfo>> folders_;
 };

@@ -35,17 +35,21 @@ class HeldFileSystem : public FaultInjectingFileSystem {
     }
     platform::Status CopyFileInto(const std::string& source, const platform::FolderHandle& folder,
                                   const std::string& name, bool replace,
-                                  const platform::CopyProgress& progress = nullptr) override {
+                                  const platform::CopyProgress& progress = nullptr,
+                                  platform::RefusedAttributes* refused = nullptr) override {
         if (folder.PathOf(name) == held_ && !WaitForTurn()) {
             return platform::Status::Fail(ETIMEDOUT);
         }
-        return FaultInjectingFileSystem::CopyFileInto(source, folder, name, replace, progress);
+        return FaultInjectingFileSystem::CopyFileInto(source, folder, name, replace, progress,
+                                                      refused);
     }
     platform::Status CopyFile(const std::string& source, const std::string& target,
                               const std::string& within, bool replace,
-                              const platform::CopyProgress& progress = nullptr) override {
+                              const platform::CopyProgress& progress = nullptr,
+                              platform::RefusedAttributes* refused = nullptr) override {
         if (target == held_ && !WaitForTurn()) return platform::Status::Fail(ETIMEDOUT);
-        return FaultInjectingFileSystem::CopyFile(source, target, within, replace, progress);
+        return FaultInjectingFileSystem::CopyFile(source, target, within, replace, progress,
+                                                  refused);
     }
     bool WaitForTurn() {
         std::unique_lock<std::mutex> lock(mutex_);

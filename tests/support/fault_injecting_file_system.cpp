@@ -126,11 +126,12 @@ void FaultInjectingFileSystem::OnCopy(
 
 Status FaultInjectingFileSystem::CopyFile(const std::string& source, const std::string& target,
                                           const std::string& within, bool replace,
-                                          const platform::CopyProgress& progress) {
+                                          const platform::CopyProgress& progress,
+                                          platform::RefusedAttributes* refused) {
     return CheckedCopy(
         source, target,
         [&](const platform::CopyProgress& watch) {
-            return inner_.CopyFile(source, target, within, replace, watch);
+            return inner_.CopyFile(source, target, within, replace, watch, refused);
         },
         progress);
 }
@@ -149,11 +150,12 @@ Status FaultInjectingFileSystem::OpenSubfolder(const platform::FolderHandle& par
 Status FaultInjectingFileSystem::CopyFileInto(const std::string& source,
                                               const platform::FolderHandle& folder,
                                               const std::string& name, bool replace,
-                                              const platform::CopyProgress& progress) {
+                                              const platform::CopyProgress& progress,
+                                              platform::RefusedAttributes* refused) {
     return CheckedCopy(
         source, folder.PathOf(name),
         [&](const platform::CopyProgress& watch) {
-            return inner_.CopyFileInto(source, folder, name, replace, watch);
+            return inner_.CopyFileInto(source, folder, name, replace, watch, refused);
         },
         progress);
 }
@@ -233,11 +235,12 @@ Status FaultInjectingFileSystem::SetAttributes(const std::string& path, const st
 
 Status FaultInjectingFileSystem::CopyEntryAttributes(const std::string& source,
                                                      const std::string& target,
-                                                     const std::string& within, bool withTime) {
+                                                     const std::string& within, bool withTime,
+                                                     platform::RefusedAttributes* refused) {
     if (const FaultRule* rule = Check(FsOp::SetAttributes, target)) {
         return Status::Fail(rule->error);
     }
-    return inner_.CopyEntryAttributes(source, target, within, withTime);
+    return inner_.CopyEntryAttributes(source, target, within, withTime, refused);
 }
 
 Status FaultInjectingFileSystem::ReadExtendedAttributes(const std::string& path,

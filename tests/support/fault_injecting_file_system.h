@@ -100,7 +100,8 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     bool MayMakeDevices() override;
     platform::Status CopyFile(const std::string& source, const std::string& target,
                               const std::string& within, bool replace,
-                              const platform::CopyProgress& progress = nullptr) override;
+                              const platform::CopyProgress& progress = nullptr,
+                              platform::RefusedAttributes* refused = nullptr) override;
     platform::Status MakeFolder(const std::string& path, const std::string& within) override;
     // Checked as MakeFolder of the path.
     platform::Status CheckFolderCreatable(const std::string& path) override;
@@ -108,7 +109,8 @@ class FaultInjectingFileSystem : public platform::FileSystem {
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
     // Checked as SetAttributes of the target.
     platform::Status CopyEntryAttributes(const std::string& source, const std::string& target,
-                                         const std::string& within, bool withTime) override;
+                                         const std::string& within, bool withTime,
+                                         platform::RefusedAttributes* refused = nullptr) override;
     // Checked as Lstat.
     platform::Status ReadExtendedAttributes(const std::string& path,
                                             platform::ExtendedAttributes& out) override;
@@ -126,7 +128,8 @@ class FaultInjectingFileSystem : public platform::FileSystem {
                                    std::unique_ptr<platform::FolderHandle>& out) override;
     platform::Status CopyFileInto(const std::string& source, const platform::FolderHandle& folder,
                                   const std::string& name, bool replace,
-                                  const platform::CopyProgress& progress = nullptr) override;
+                                  const platform::CopyProgress& progress = nullptr,
+                                  platform::RefusedAttributes* refused = nullptr) override;
     // Checked as MakeFolder and SetAttributes of the entry's whole path.
     platform::Status MakeSubfolder(const platform::FolderHandle& parent, const std::string& name,
                                    bool& created) override;

@@ -63,7 +63,7 @@ class SessionTest : public QObject {
         w.show();
         TaskEditor& editor = w.TasksTab().Editor();
         editor.Source().setText(h.dir.path());
-        editor.Destination().setText("/tmp");
+        editor.Destination().setText("/media/backup");
         editor.TimeField().setText("02:00");
         for (int day = 0; day < 7; ++day) editor.Weekday(day).setChecked(true);
         editor.AddButton().click();

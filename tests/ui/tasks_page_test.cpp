@@ -196,6 +196,22 @@ class TasksPageTest : public QObject {
             << "11:00"
             << "0000000"
             << "" << false << 1 << "Отметьте дни недели (или «Ежедневно») либо укажите дату";
+        QTest::newRow("another source into the same mirror folder")
+            << "1000000"
+            << ""
+            << "/other/src"
+            << "11:00"
+            << "0100000"
+            << "" << false << 1
+            << "Папка зеркала  /dst/src  уже занята заданием с другим источником: 1  /src  ->  "
+               "/dst. Укажите другую папку «Куда», например  /dst/other";
+        QTest::newRow("a mirror inside its own source")
+            << "1000000"
+            << ""
+            << "/dst"
+            << "11:00"
+            << "0100000"
+            << "" << false << 1 << "Нельзя копировать саму в себя  /dst  ->  /dst/dst";
         QTest::newRow("a change to itself") << "1000000"
                                             << ""
                                             << "/src"
