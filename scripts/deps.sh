@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev rsync python3
           libicu-dev libcli11-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
           fonts-dejavu-core
-          desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse locales "$@")
+          desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse locales
+          sshfs openssh-server "$@")
 missing=()
 # ccache makes rebuilds cheap; xvfb (with xauth) gives the window a display where none is.
 packages+=(ccache xvfb xauth)

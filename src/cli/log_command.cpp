@@ -41,13 +41,15 @@ std::optional<TDateTime> ParseDay(const std::string& text) {
 void PrintRecord(const RunLogRecord& record, bool failures) {
     const RunOutcome& outcome = record.outcome;
     std::string result = RunResultName(outcome.result);
-    if (outcome.result == RunResult::Refused) result += ": " + outcome.reason;
+    if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
     std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %zu\n",
                 LogTimeText(record.start).c_str(), record.seconds,
                 EscapeForDisplay(PairText(record.Otkuda, record.Kuda, true)).c_str(),
                 record.startedBy.c_str(), EscapeForDisplay(result).c_str(), done.kud, done.kei,
                 done.kzm, outcome.failures.size());
+    for (const std::string& notice : outcome.notices)
+        std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
         std::printf("    %s %s: %s\n", ActionWords(entry.action),

@@ -29,6 +29,7 @@
 #include "platform/places.h"
 #include "platform/state_files.h"
 #include "store/data_file.h"
+#include "store/mirror_identities.h"
 
 namespace twinfold::cli {
 
@@ -109,15 +110,31 @@ const char* PlanWord(PlanAction action) {
     return "?";
 }
 
-// Analyses only, printing each planned action and the counts.
+// Analyses only, printing each planned action and the counts. The guards of the run it stands
+// for apply: what an unattended run would refuse is refused here too, and what a run by hand
+// would ask about is said first.
 int DryRun(ProgramState& state, const std::string& source, const std::string& destination,
-           const std::string& pair) {
+           const std::string& pair, bool unattended, bool allowEmptySource) {
     TerminalUserInterface ui(state, stderr, false);
     EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
     AListZadan task;
     InitTask(task, false);
     task.Otkuda = source;
     task.Kuda = destination;
+    {
+        RunDriver driver(ctx);
+        const MirrorIdentities identities(platform::StateDir());
+        driver.UseMirrorIdentities(&identities);
+        const RunDriver::Guard guard = driver.GuardBeforeAnalysis(task);
+        if (guard.row != 0) {
+            const std::string said = EscapeForDisplay(BoxTextForTerminal(guard.text));
+            if (unattended) {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                return kExitRefused;
+            }
+            std::fprintf(stderr, "twinfold sync: the run would ask first: %s\n", said.c_str());
+        }
+    }
     std::vector<std::string> plan;
     const PlanObserver observer = [&plan](PlanAction action, const std::string& path) {
         plan.push_back(std::string(PlanWord(action)) + " " + path);
@@ -128,6 +145,11 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
     std::string message;
     const AnalysisVerdict verdict = AnalyseTask(ctx, task, pair, message, &observer);
     ui.ProcessPendingEvents();
+    if (unattended && !allowEmptySource && LooksLikeMissingSource(ctx, task)) {
+        std::fprintf(stderr, "%s\n",
+                     EscapeForDisplay(pair + "  -  " + ctx.Text(kEmptySourceRow)).c_str());
+        return kExitRefused;
+    }
     const RunCounts planned = RunCounts::Of(task);
     if (planned.Entries() == 0) {
         const int64_t notKept = failures.TakeNotKept();
@@ -169,7 +191,10 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     const std::string source = ResolvePath(options.source);
     const std::string destination = ResolvePath(options.destination);
     const std::string pair = PairText(source, destination, true);
-    if (options.dryRun) return DryRun(*state, source, destination, pair);
+    // Nobody confirms on a terminal: the guards of scheduled runs apply.
+    const bool unattended = options.yes || isatty(STDIN_FILENO) == 0;
+    if (options.dryRun)
+        return DryRun(*state, source, destination, pair, unattended, options.allowEmptySource);
 
     ReportingOptions reporting;
     reporting.answerYes = options.yes;
@@ -182,7 +207,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
         RunDriver driver(ctx);
         driver.KeepStateIn(platform::StateDir(), "command line");
         // Nobody confirms on a terminal: the guards of scheduled runs apply.
-        driver.SetUnattended(options.yes || isatty(STDIN_FILENO) == 0, options.allowEmptySource);
+        driver.SetUnattended(unattended, options.allowEmptySource);
         const TaskPtr entry = NewQueueEntry(ctx);
         entry->Otkuda = source;
         entry->Kuda = destination;

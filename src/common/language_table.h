@@ -23,7 +23,7 @@ constexpr int kBuiltInLanguageCount = 3;
 
 // The built-in tables carry rows beyond a complete language file's: texts added later, which a
 // language file may lack (the built-in row is read then).
-constexpr int kBuiltInRowCount = 256;
+constexpr int kBuiltInRowCount = 260;
 // "The source folder is empty: the drive seems not to be connected. Nothing was deleted."
 constexpr int kEmptySourceRow = 169;
 // "не удалось": the count of entries a run could not process, after the other counts.
@@ -58,6 +58,12 @@ constexpr int kNoSpecialFilesRow = 188;
 // A move to another drive that left entries in the source, followed by ":" and the entries.
 constexpr int kStayedInSourceRow = 189;
 constexpr int kChangedDuringMoveRow = 190;
+// The mirror's drive or share went away in the middle of a run, which stopped there.
+constexpr int kDriveWentAwayRow = 256;
+// What a drive cannot keep, said once in each run onto it.
+constexpr int kNoExtendedAttributesRow = 257;
+constexpr int kNoOwnersRow = 258;
+constexpr int kNoLinkTimesRow = 259;
 // A hand-started run whose destination folder is missing asks: "Папка назначения не
 // существует" (then the folder), "Возможно, диск не подключён", "Создать папку и
 // синхронизировать в неё" (then "?").

@@ -58,6 +58,9 @@ struct RunOutcome {
     // Folders that could not be read during the analysis, then entries that failed in the run.
     std::vector<FailedEntry> failures;
     int64_t failuresNotKept = 0;  // failures beyond kKeptFailures, counted only
+    // What the mirror's drive cannot keep (extended attributes, owners, link times), said once
+    // in each run onto it: the mirror is complete only as far as the drive allows.
+    std::vector<std::string> notices;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

@@ -94,7 +94,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
 
     const int64_t totalBefore = state.progress.Total();
     ClearCounts(task);
-    if (!settings.NoDelete && !filesOnly) {
+    // Under "do not delete" only the program's own leftovers are planned for deletion.
+    if (!filesOnly) {
         DeleteExtras(ctx, task, places, sourceList, task.LisK.get(), WalkMode::Count);
     }
     CopyNew(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);

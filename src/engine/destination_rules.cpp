@@ -106,11 +106,23 @@ bool DestinationRules::SameTime(int64_t source, int64_t copy) const {
 
 bool DestinationRules::SameFile(const AListFiles& source, const AListFiles& copy) const {
     if (source.IsLink != copy.IsLink || source.Size != copy.Size) return false;
-    if (!SameTime(source.DT, copy.DT) || source.IsSpecial != copy.IsSpecial) return false;
+    const bool timed = !source.IsLink || traits_.keepsLinkTimes;
+    if ((timed && !SameTime(source.DT, copy.DT)) || source.IsSpecial != copy.IsSpecial)
+        return false;
     if (traits_.keepsOwners && (source.Owner != copy.Owner || source.Group != copy.Group)) {
         return false;
     }
     return source.IsLink || !traits_.keepsPermissionBits || source.Mode == copy.Mode;
+}
+
+std::vector<std::string> DestinationRules::Notices(const LanguageTable& language) const {
+    std::vector<std::string> notices;
+    if (!traits_.keepsExtendedAttributes)
+        notices.push_back(language.LangText(kNoExtendedAttributesRow));
+    if (traits_.refusesOwners) notices.push_back(language.LangText(kNoOwnersRow));
+    if (traits_.keepsLinks && !traits_.keepsLinkTimes)
+        notices.push_back(language.LangText(kNoLinkTimesRow));
+    return notices;
 }
 
 bool DestinationRules::SameFolder(const AListFiles& source, const AListFiles& copy) const {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_list.h"
 #include "platform/status.h"
@@ -37,6 +38,11 @@ class DestinationRules {
     // keeps them (its entries aside).
     bool SameFolder(const AListFiles& source, const AListFiles& copy) const;
     bool KeepsExtendedAttributes() const { return traits_.keepsExtendedAttributes; }
+    // Where the drive cannot set a link's own time, links are compared by their target alone.
+    bool KeepsLinkTimes() const { return traits_.keepsLinkTimes; }
+    // What the mirror cannot hold on this drive, in words, one line each (empty on a drive
+    // that keeps all a mirror keeps).
+    std::vector<std::string> Notices(const LanguageTable& language) const;
 
     // Why the file system cannot store this new entry of the source, known before writing
     // anything; empty when it can. The reasons are texts of the language in force.

@@ -107,9 +107,12 @@ class DifferenceScanner {
             const bool sameName = entry.Name == other.Name;
             if (!entry.IsFolder() && !other.IsFolder()) {
                 // Equal content whose permission bits differ stays too: the run sets the bits.
-                const bool same = sameName && !keptForOthers && rules_.SameFile(entry, other) &&
-                                  (entry.IsLink || SameExtendedAttributes(sourcePath + entry.Name,
-                                                                          mirrorPath + other.Name));
+                const std::string source = sourcePath + entry.Name;
+                const std::string copy = mirrorPath + other.Name;
+                const bool same =
+                    sameName && !keptForOthers && rules_.SameFile(entry, other) &&
+                    (entry.IsLink ? rules_.KeepsLinkTimes() || SameLinkTarget(ctx_.fs, source, copy)
+                                  : SameExtendedAttributes(source, copy));
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
             } else if (entry.IsFolder() && other.IsFolder()) {
                 FolderPair& pair = pairs.emplace_back();

@@ -3,6 +3,7 @@
 // user interface, handed in so that tests can swap each of them. No engine routine reaches
 // anything else.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,6 +32,9 @@ struct EngineContext {
     // When given, the rules of the drive the run writes to: failures to write there are told
     // with the reason that drive has (a name, link or size it cannot hold).
     const DestinationRules* destination = nullptr;
+    // When given, set once the drive the run writes to has gone away (a share disconnected, a
+    // stick pulled): the run stops at its next entry.
+    std::atomic<bool>* destinationGone = nullptr;
 
     EngineContext ForWorker() const {
         EngineContext copy = *this;
@@ -39,13 +43,16 @@ struct EngineContext {
     }
     // The same on a worker whose user-interface calls go to `relay` instead.
     EngineContext ForWorker(UserInterface& relay) const {
-        return EngineContext{state, fs, clock, relay, true, failures, destination};
+        return EngineContext{state, fs, clock, relay, true, failures, destination, destinationGone};
     }
 
     std::string Text(int row) const { return state.Language.LangText(row); }
 
     // Stop before the next entry: the run was aborted or its progress window closed.
-    bool StopRequested() const { return !state.SyncRunning.load() || state.AbortRequested.load(); }
+    bool StopRequested() const {
+        return !state.SyncRunning.load() || state.AbortRequested.load() ||
+               (destinationGone != nullptr && destinationGone->load());
+    }
 
     // Runs a user-interface call here on the main thread, or hands it to the main thread from a
     // worker. The call must own what it uses (it may run after the caller has moved on).

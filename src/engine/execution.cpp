@@ -46,7 +46,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     // The files-only mode writes into the user's own folder, never a mirror: it deletes nothing.
     // Mirror folders the analysis could not read are compared only now that they are open.
     const bool unread = task.MirrorUnread && !filesOnly;
-    if (!settings.NoDelete && !filesOnly && (toDelete > 0 || unread) && !state.AbortRequested) {
+    // Under "do not delete" the walk removes only the program's own leftovers.
+    if (!filesOnly && (toDelete > 0 || (unread && !settings.NoDelete)) && !state.AbortRequested) {
         DeleteExtras(ctx, task, places, sourceList, destinationList, WalkMode::Execute);
     }
     if (state.SyncRunning && toCopy > 0 && !state.AbortRequested) {

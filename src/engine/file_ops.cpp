@@ -55,6 +55,12 @@ void ReportProgress(const EngineContext& ctx, int64_t bytes) {
 
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    Status status, bool link) {
+    // The drive itself went away: one reason for the whole run, not one failure per entry.
+    if (ctx.destinationGone != nullptr && ctx.failures != nullptr &&
+        ctx.failures->DestinationGone(ctx.fs, status.error)) {
+        ctx.destinationGone->store(true);
+        return;
+    }
     const bool writing = action == FailedAction::Copy || action == FailedAction::Replace ||
                          action == FailedAction::CreateFolder;
     if (writing && ctx.destination != nullptr) {
@@ -95,6 +101,16 @@ Status RenameInMirror(const EngineContext& ctx, const std::string& folder, const
     // Back under its old name rather than left under a temporary one.
     if (!status.ok()) ctx.fs.Rename(folder + temporary, folder + from, within);
     return status;
+}
+
+bool SameLinkTarget(platform::FileSystem& fs, const std::string& a, const std::string& b) {
+    std::string first, second;
+    if (!fs.ReadLink(a, first).ok()) return false;
+    const platform::Status read = fs.ReadLink(b, second);
+    // sshfs will not read back an absolute target (EPERM): of such a copy only its length,
+    // compared already, can be told.
+    if (read.error == EPERM || read.error == EACCES) return true;
+    return read.ok() && first == second;
 }
 
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,

@@ -50,6 +50,10 @@ platform::Status RenameInMirror(const EngineContext& ctx, const std::string& fol
 // Gives the folder `to` the attributes of the folder `from` (bits, owner, extended attributes,
 // time): done after its entries, so nothing the run writes into it changes them again.
 // A failure is reported.
+// Whether two links (of equal length) point to the same target; a source link that cannot be
+// read differs, a copy the drive refuses to read back counts as the same.
+bool SameLinkTarget(platform::FileSystem& fs, const std::string& a, const std::string& b);
+
 bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std::string& to,
                     const std::string& within);
 

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/attribute_fixes.h"
+#include "engine/destination_rules.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
 #include "engine/run_queue.h"
@@ -26,6 +27,8 @@ constexpr int kInterruptedRow = 130;  // "Синхронизация прерв�
 constexpr int kFinishedRow = 137;     // "Синхронизация завершена"
 const std::string kFifteenSpaces(15, ' ');
 
+}  // namespace
+
 // A run nobody watches must not mirror an empty source over a full mirror: that is
 // how an unmounted or failed source drive looks, and the mirror is the only copy left.
 // The analysis keeps only what differs, so the source's own top level is read again here.
@@ -38,6 +41,8 @@ bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry) {
                .ok() &&
            top.list.empty() && overLimit.empty();
 }
+
+namespace {
 
 // An unattended run never creates the destination folder itself: a missing one is how an
 // unplugged backup drive looks, and creating it would fill the disk under its mount point.
@@ -126,7 +131,9 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
                      true, "", "");
     }
     const int64_t notKept = failures.TakeNotKept();
-    const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
+    RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
+    if (!verdict.refused)
+        outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
@@ -281,9 +288,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     // A single pair's plan names it: for a task run from the list this is its only question.
     const std::string planPair =
         state.RunQueue.size() == 1 ? MirrorPair(ctx_, *state.RunQueue.front()) + "\r\r" : "";
-    if (byHand &&
-        (sums.Entries() == 0 ||
-         !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
+    if (byHand && (sums.Entries() == 0 ||
+                   !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
         ReleaseRunQueue(state);
         return;
     }
@@ -331,6 +337,19 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             }
         }
     }
+}
+
+RunDriver::Guard RunDriver::GuardBeforeAnalysis(const AListZadan& entry) {
+    Guard guard;
+    if (PathMayBeCut(entry)) return guard;  // refused for that by the checks themselves
+    if (DestinationMissing(ctx_, entry)) {
+        guard.row = kNoDestinationRow;
+        guard.text = ctx_.Text(kNoDestinationRow) + ": " + entry.Kuda;
+    } else if (const int row = DriveLooksMissing(entry); row != 0) {
+        guard.row = row;
+        guard.text = ctx_.Text(row) + ": " + entry.Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
+    }
+    return guard;
 }
 
 int RunDriver::DriveLooksMissing(const AListZadan& entry) {
@@ -430,6 +449,10 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     FailureLog failures;
     EngineContext runCtx = ctx;
     runCtx.failures = &failures;
+    std::atomic<bool> destinationGone{false};
+    runCtx.destinationGone = &destinationGone;
+    const std::string destination = RemoveTrailingSlash(entry->Kuda);
+    failures.WatchDestination(destination, ctx.fs.IdentityOf(destination));
     // The main-thread mode still runs one task at a time while the driver waits, but the steps
     // go to a helper: a disk that stalls on one file must not hold the window's events.
     WorkKeepingWindowAlive(runCtx,
@@ -438,6 +461,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     NoteRunFailures(outcome.failures);
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
+    outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
     TDateTime duration = 0;
     int64_t deleted = 0, copied = 0;
     if (hadWork) {
@@ -445,11 +469,16 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         deleted = entry->kudRzm;
         copied = entry->keiRzm + entry->kzmRzm;
         BuildPopupText(ctx, entry.get(), pairText, "", deleted, copied, duration,
-                       state.SyncInterrupted || state.AbortRequested,
+                       state.SyncInterrupted || state.AbortRequested || destinationGone,
                        static_cast<size_t>(outcome.FailureCount()));
         // An abort that came before the first entry still marks the run interrupted, though
         // the execution set SyncRunning again when it started.
         if (!state.SyncRunning || state.AbortRequested) outcome.result = RunResult::Interrupted;
+    }
+    if (destinationGone) {
+        outcome.result = RunResult::Interrupted;
+        outcome.reasonRow = kDriveWentAwayRow;
+        outcome.reason = ctx.Text(kDriveWentAwayRow) + ": " + entry->Kuda;
     }
     const TaskPtr task = entry->OsnZadan.lock();
     if (deleted + copied == 0) {

@@ -19,6 +19,10 @@
 
 namespace twinfold {
 
+// Whether an analysed entry's source looks like an unplugged drive: empty, while its mirror
+// holds entries the run would delete.
+bool LooksLikeMissingSource(const EngineContext& ctx, const AListZadan& entry);
+
 class RunDriver {
   public:
     explicit RunDriver(const EngineContext& ctx);
@@ -58,6 +62,15 @@ class RunDriver {
 
     // Executes one entry taken off the queue and records it. On a worker, `ctx` is the worker's.
     void RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byHand, bool fromHistory);
+
+    // What would stop a run of the entry before its analysis had nobody confirmed it (a run by
+    // hand asks instead): the row of the reason and the reason as told, or row 0. A dry run
+    // reports the guards of the run it stands for.
+    struct Guard {
+        int row = 0;
+        std::string text;
+    };
+    Guard GuardBeforeAnalysis(const AListZadan& entry);
 
     // Task workers still running.
     size_t RunningWorkers() { return dispatcher_.Running(); }

@@ -1,5 +1,6 @@
 #include "engine/run_report.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "common/text_helpers.h"
@@ -50,6 +51,30 @@ void FailureLog::Add(FailedEntry entry) {
     } else {
         ++notKept_;
     }
+}
+
+void FailureLog::WatchDestination(std::string folder, std::string identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_ = std::move(folder);
+    identity_ = std::move(identity);
+    gone_ = false;
+}
+
+bool FailureLog::DestinationGone(platform::FileSystem& fs, int error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (gone_) return true;
+    if (watched_.empty() || identity_.empty()) return false;
+    const bool suspicious = error == ENOTCONN || error == ENODEV || error == EIO ||
+                            error == ESTALE || error == ENOENT || error == ENXIO;
+    if (!suspicious) return false;
+    const std::string folder = watched_;
+    const std::string identity = identity_;
+    lock.unlock();
+    platform::EntryInfo info;
+    const bool gone = !fs.Lstat(folder, info).ok() || fs.IdentityOf(folder) != identity;
+    lock.lock();
+    gone_ = gone_ || gone;
+    return gone_;
 }
 
 int64_t FailureLog::TakeNotKept() {

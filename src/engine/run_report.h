@@ -25,9 +25,17 @@ class FailureLog {
     // Both into the outcome.
     void MoveInto(RunOutcome& outcome);
 
+    // Watches the destination folder of a run: a failure that may mean the drive went away
+    // (ENOTCONN, ENODEV, EIO, ESTALE, ENOENT) is checked against the identity the destination
+    // had at the start. True, from then on, once it is gone or shows another file system.
+    void WatchDestination(std::string folder, std::string identity);
+    bool DestinationGone(platform::FileSystem& fs, int error);
+
   private:
     std::mutex mutex_;
     std::vector<FailedEntry> entries_;
+    std::string watched_, identity_;
+    bool gone_ = false;
     int64_t notKept_ = 0;
 };
 

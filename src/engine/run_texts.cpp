@@ -56,9 +56,13 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
         case RunResult::Running:
             return pairText;
         case RunResult::Refused:
-        case RunResult::Identical:
-        case RunResult::NothingToDo:
             return pairText + dash + SettledMessage(language, outcome);
+        case RunResult::Identical:
+        case RunResult::NothingToDo: {
+            std::string result = pairText + dash + SettledMessage(language, outcome);
+            for (const std::string& notice : outcome.notices) result += dash + notice;
+            return result;
+        }
         case RunResult::Done:
         case RunResult::Interrupted:
             break;
@@ -67,10 +71,12 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
     if (outcome.foldersIdentical) {
         result += dash + language.LangText(kIdenticalRow);
     } else if (outcome.result == RunResult::Interrupted) {
-        result += dash + language.LangText(kInterruptedRow);
+        result +=
+            dash + (outcome.reason.empty() ? language.LangText(kInterruptedRow) : outcome.reason);
     }
     result += dash + CountsText(language, outcome.done);
     if (outcome.FailureCount() != 0) result += ", " + FailedCountText(language, outcome);
+    for (const std::string& notice : outcome.notices) result += dash + notice;
     return result;
 }
 

@@ -56,6 +56,7 @@ class Walker {
           counting_(mode == WalkMode::Count),
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
           toTrash_(ctx.state.settings.UseRecycleBin),
+          onlyLeftovers_(ctx.state.settings.NoDelete),
           scanOptions_(ScanOptions::From(ctx.state.settings)),
           mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
 
@@ -86,6 +87,7 @@ class Walker {
                     AfterFolder();
                     continue;
                 }
+                if (onlyLeftovers_) continue;
                 if (entry->MountPoint) {
                     // Another drive's: not planned, and a run only names it.
                     if (!counting_) RemoveExtraFolder(destinationFolder + entry->Name);
@@ -110,7 +112,8 @@ class Walker {
                     if (extraDepth_ == 0) SettleDeferred();
                 }
             } else if (const AListFiles* match = sourceIndex.Find(entry->Name);
-                       match == nullptr || !SameKind(*match, *entry)) {
+                       (match == nullptr || !SameKind(*match, *entry)) &&
+                       (!onlyLeftovers_ || (match == nullptr && IsLeftover(*entry)))) {
                 if (counting_) {
                     task_.kud += 1;
                     task_.kudRzm += entry->Size;
@@ -214,7 +217,11 @@ class Walker {
             if (other == nullptr || !SameKind(*other, *entry)) continue;
             const bool renamed = other->Name != entry->Name;
             bool changed =
-                !places_.rules.SameTime(entry->DT, other->DT) || other->Size != entry->Size;
+                entry->IsLink && !places_.rules.KeepsLinkTimes()
+                    ? other->Size != entry->Size ||
+                          !SameLinkTarget(ctx_.fs, sourceFolder + entry->Name,
+                                          destinationFolder + other->Name)
+                    : !places_.rules.SameTime(entry->DT, other->DT) || other->Size != entry->Size;
             if (changed && !entry->IsLink) {
                 const std::string tooLarge =
                     places_.rules.SizeRefusal(entry->Size, ctx_.state.Language);
@@ -422,13 +429,19 @@ class Walker {
         return nullptr;
     }
 
+    static bool IsLeftover(const AListFiles& entry) {
+        return !entry.IsLink && !entry.IsSpecial && platform::IsTemporaryCopyName(entry.Name);
+    }
+
     void DeleteExtraFile(const std::string& destinationFolder, const AListFiles& entry) {
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
         ShowEntry(destinationFolder, entry.Name);
         const std::string path = destinationFolder + entry.Name;
-        const Status status = toTrash_ ? TrashWithin(ctx_, path, places_.within)
-                                       : ctx_.fs.DeleteFile(path, places_.within);
+        // A half-written copy of ours is nobody's data: it never goes to the Trash.
+        const Status status = toTrash_ && !IsLeftover(entry)
+                                  ? TrashWithin(ctx_, path, places_.within)
+                                  : ctx_.fs.DeleteFile(path, places_.within);
         if (Deleted(status)) {
             task_.kud += 1;
             task_.kudRzm += entry.Size;
@@ -653,6 +666,9 @@ class Walker {
     const bool counting_;
     const bool filesOnly_;
     const bool toTrash_;
+    // "Do not delete" keeps the user's entries, never the program's own leftovers: the
+    // temporary copies of a killed run go whatever the setting.
+    const bool onlyLeftovers_;
     const ScanOptions scanOptions_;
     const ScanOptions mirrorOptions_;
     int64_t countedBytes_ = 0;

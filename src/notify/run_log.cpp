@@ -72,7 +72,7 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["started by"] = JsonValue::Of(record.startedBy);
     f["by hand"] = JsonValue::Of(record.byHand);
     f["outcome"] = JsonValue::Of(RunResultName(outcome.result));
-    if (outcome.result == RunResult::Refused) {
+    if (outcome.result == RunResult::Refused || !outcome.reason.empty()) {
         f["reason"] = JsonValue::Of(outcome.reason);
         f["reason row"] = JsonValue::Of(int64_t{outcome.reasonRow});
     }
@@ -94,6 +94,12 @@ std::string RunLogLine(const RunLogRecord& record) {
         failures.items.push_back(std::move(item));
     }
     f["failures"] = std::move(failures);
+    if (!outcome.notices.empty()) {
+        JsonValue notices = JsonValue::Array();
+        for (const std::string& notice : outcome.notices)
+            notices.items.push_back(JsonValue::Of(notice));
+        f["notices"] = std::move(notices);
+    }
     return WriteJson(line);
 }
 
@@ -137,6 +143,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
         entry.reason = item["reason"].Text();
         outcome.failures.push_back(std::move(entry));
     }
+    for (const JsonValue& notice : v["notices"].items) outcome.notices.push_back(notice.Text());
     return record;
 }
 

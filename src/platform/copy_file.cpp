@@ -20,6 +20,7 @@
 #include "platform/extended_attributes.h"
 #include "platform/file_system_ops.h"
 #include "platform/temporary_name.h"
+#include "platform/volume_traits.h"
 
 namespace twinfold::platform {
 
@@ -294,7 +295,7 @@ bool NeedsOwner(const struct stat& st, const TargetFolder& folder) {
 }
 
 Status CopyLink(const std::string& source, const struct stat& st, const TargetFolder& target,
-                const std::string& name, bool replace) {
+                const std::string& name, bool replace, CloneMemory& clones) {
     std::string linkTarget;
     Status status = ReadLinkTarget(source, static_cast<size_t>(st.st_size), linkTarget);
     if (status) status = CheckTarget(target.fd, name, replace);
@@ -312,8 +313,12 @@ Status CopyLink(const std::string& source, const struct stat& st, const TargetFo
         fchownat(folder, temporary.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // Only a privileged process may give links away.
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (utimensat(folder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+    // Where the drive would set the time on what the link points to (sshfs), the link keeps
+    // the time it got: the target may be a file outside both trees.
+    if (clones.LinkTimesKept(target.device, target.fsType, folder)) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (utimensat(folder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
+    }
     status = Publish(folder, temporary, name, replace);
     if (status) guard.Dismiss();
     return status;
@@ -480,6 +485,31 @@ void CloneMemory::NoAttributes(dev_t device, long fsType) {
     List(noAttributes_, Drive(device, fsType));
 }
 
+bool CloneMemory::MayKeepOwners(dev_t device, long fsType) const {
+    std::lock_guard lock(mutex_);
+    return !Listed(noOwners_, Drive(device, fsType));
+}
+
+void CloneMemory::NoOwners(dev_t device, long fsType) {
+    std::lock_guard lock(mutex_);
+    List(noOwners_, Drive(device, fsType));
+}
+
+bool CloneMemory::LinkTimesKept(dev_t device, long fsType, int folder) {
+    const Drive drive(device, fsType);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [known, kept] : linkTimes_) {
+            if (known == drive) return kept;
+        }
+    }
+    // Asked outside the lock: two threads may both ask, and agree.
+    const bool kept = ProbeLinkTimes(folder).value_or(true);
+    std::lock_guard lock(mutex_);
+    linkTimes_.emplace_back(drive, kept);
+    return kept;
+}
+
 bool CloneMemory::MayTry(dev_t from, dev_t to) const {
     std::lock_guard lock(mutex_);
     return std::find(unsupported_.begin(), unsupported_.end(), std::make_pair(from, to)) ==
@@ -503,7 +533,7 @@ Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
     if (status.error != ELOOP) return status;
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return Errno();
-    if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, name, replace);
+    if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, name, replace, clones);
     return status;
 }
 

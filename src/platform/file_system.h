@@ -165,6 +165,8 @@ class FileSystem {
     // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
     // none; without support here: none.
     virtual Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out);
+    // What a symbolic link points to.
+    virtual Status ReadLink(const std::string& path, std::string& target);
     // Sets permission bits and modification time of a folder or file (not through a link).
     virtual Status SetAttributes(const std::string& path, const std::string& within, uint32_t mode,
                                  int64_t mtimeSec, int32_t mtimeNsec) = 0;

@@ -41,6 +41,12 @@ class CloneMemory {
     void NoModes(dev_t device, long fsType);
     bool MayKeepAttributes(dev_t device, long fsType) const;
     void NoAttributes(dev_t device, long fsType);
+    // Whether a time set on a link lands on the link there, asked of the drive once through
+    // the open folder.
+    bool LinkTimesKept(dev_t device, long fsType, int folder);
+    // Drives that refuse owners given away even by root (a share's ordinary account).
+    bool MayKeepOwners(dev_t device, long fsType) const;
+    void NoOwners(dev_t device, long fsType);
 
   private:
     mutable std::mutex mutex_;
@@ -48,6 +54,8 @@ class CloneMemory {
     std::vector<dev_t> noUnnamed_;
     std::vector<std::pair<dev_t, long>> noModes_;
     std::vector<std::pair<dev_t, long>> noAttributes_;
+    std::vector<std::pair<std::pair<dev_t, long>, bool>> linkTimes_;
+    std::vector<std::pair<dev_t, long>> noOwners_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.

@@ -1,7 +1,10 @@
 // Folder handles as any file system can offer them: by path. The real file system keeps the
 // folder open instead.
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 
 #include "platform/file_system.h"
 #include "platform/path_walk.h"
@@ -98,6 +101,14 @@ Status FileSystem::CopyEntryAttributes(const std::string& source, const std::str
     if (!status) return status;
     return SetAttributes(target, within, from.mode, withTime ? from.mtimeSec : to.mtimeSec,
                          withTime ? from.mtimeNsec : to.mtimeNsec);
+}
+
+Status FileSystem::ReadLink(const std::string& path, std::string& target) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = readlink(StripTrailingSlashes(path).c_str(), buffer, sizeof buffer);
+    if (length < 0) return Status::Fail(errno);
+    target.assign(buffer, static_cast<size_t>(length));
+    return Status::Ok();
 }
 
 Status FileSystem::ReadExtendedAttributes(const std::string&, ExtendedAttributes& out) {

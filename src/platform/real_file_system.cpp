@@ -397,10 +397,13 @@ class RealFileSystemImpl final : public FileSystem {
         const bool privileged = drive.processUser == 0;
 
         // Owner first: giving an entry away may clear its set-id bits, which the mode restores.
-        if (privileged && (wanted.st_uid != st.st_uid || wanted.st_gid != st.st_gid)) {
-            if (fchownat(folder, name, wanted.st_uid, wanted.st_gid, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno != EPERM && !ModesNeverKept(errno)) {
-                return Errno();
+        if (privileged && (wanted.st_uid != st.st_uid || wanted.st_gid != st.st_gid) &&
+            clones_.MayKeepOwners(drive.device, drive.fsType)) {
+            if (fchownat(folder, name, wanted.st_uid, wanted.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Root refused is the drive refusing (a share logged in as an ordinary
+                // account): not asked again, and no failure of this entry.
+                if (errno != EPERM && errno != EACCES && !ModesNeverKept(errno)) return Errno();
+                clones_.NoOwners(drive.device, drive.fsType);
             }
             if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno();
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/mounts.h"
 #include "platform/places.h"
 #include "platform/unique_fd.h"
+#include "platform/volume_traits.h"
 
 namespace twinfold::platform {
 
@@ -115,6 +117,19 @@ std::string FileSystemIdentity(const std::string& folder) {
     if (stat(folder.c_str(), &info) != 0) return {};
     const std::string uuid = UuidOfDevice(info.st_dev);
     if (!uuid.empty()) return "uuid:" + uuid;
+    // A share has no UUID, and its anonymous device number changes with the order of mounts:
+    // it is known by what is mounted (user@host:/path, server:/export, //server/share).
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real) != nullptr) {
+        const std::vector<MountedFileSystem> table = ParseMountTable(ReadMountTable());
+        const std::string at = LongestMountPoint(table, real);
+        const MountedFileSystem* mounted = nullptr;
+        for (const MountedFileSystem& entry : table) {
+            if (entry.mountPoint == at) mounted = &entry;  // a later mount hides an earlier
+        }
+        if (mounted != nullptr && IsNetworkOrUserSpace(mounted->type) && !mounted->device.empty())
+            return "mount:" + mounted->type + ":" + mounted->device;
+    }
     struct statfs fs;
     char text[64];
     if (statfs(folder.c_str(), &fs) == 0) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "platform/file_system_ops.h"
 #include "platform/mounts.h"
 #include "platform/path_walk.h"
+#include "platform/temporary_name.h"
 
 namespace twinfold::platform {
 
@@ -90,6 +92,56 @@ std::string TypeOfDevice(const std::string& device) {
 
 }  // namespace
 
+bool IsNetworkOrUserSpace(const std::string& type) {
+    static const std::set<std::string> network = {"nfs",  "nfs4",      "cifs",  "smb3",  "smbfs",
+                                                  "9p",   "ceph",      "afs",   "ncpfs", "davfs",
+                                                  "coda", "glusterfs", "lustre"};
+    return type.rfind("fuse.", 0) == 0 || type == "fuse" || network.count(type) > 0;
+}
+
+std::optional<bool> ProbeLinkTimes(int folder) {
+    std::string name;
+    // The target is a name of our temporary pattern that nobody makes, so it never exists.
+    const Status made = CreateTemporary(name, [folder](const std::string& candidate) {
+        return symlinkat(".twinfold-probe.part", folder, candidate.c_str()) == 0 ? 0 : errno;
+    });
+    if (!made) return std::nullopt;
+    constexpr time_t kProbeTime = 1000000000;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {kProbeTime, 0}};
+    bool kept = utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat st;
+    if (kept) {
+        kept = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               st.st_mtim.tv_sec == kProbeTime;
+    }
+    unlinkat(folder, name.c_str(), 0);
+    return kept;
+}
+
+std::optional<bool> ProbeOwners(int folder) {
+    std::string name;
+    UniqueFd file;
+    const Status made = CreateTemporary(name, [&](const std::string& candidate) {
+        const int fd = OpenAt(folder, candidate.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return errno;
+        file.Reset(fd);
+        return 0;
+    });
+    if (!made) return std::nullopt;
+    // Given to someone else than the share made it for: root, or nobody when it is root's.
+    struct stat st;
+    if (fstat(file.get(), &st) != 0) {
+        unlinkat(folder, name.c_str(), 0);
+        return std::nullopt;
+    }
+    const uid_t someoneElse = st.st_uid == 0 ? 65534 : 0;
+    const bool kept = fchown(file.get(), someoneElse, someoneElse) == 0 &&
+                      fstat(file.get(), &st) == 0 && st.st_uid == someoneElse;
+    unlinkat(folder, name.c_str(), 0);
+    return kept;
+}
+
 bool ModesNeverKept(int error) {
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
@@ -131,6 +183,27 @@ VolumeTraits DescribeVolumeOf(const std::string& folder) {
     }
     VolumeTraits traits = TraitsOfType(type);
     traits.keepsOwners = traits.keepsPermissionBits && geteuid() == 0;
+    // Asking for an attribute nobody sets tells, without writing, whether the drive keeps any.
+    char unused;
+    if (IsNetworkOrUserSpace(type) &&
+        lgetxattr(real.c_str(), "user.twinfold.probe", &unused, sizeof unused) < 0 &&
+        (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        traits.keepsExtendedAttributes = false;
+    }
+    if (IsNetworkOrUserSpace(type) && traits.keepsLinks) {
+        // Asked in the folder itself, once per run: a share may be writable only there.
+        UniqueFd folderFd(OpenAt(AT_FDCWD, real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd.valid()) {
+            if (const std::optional<bool> kept = ProbeLinkTimes(folderFd.get()))
+                traits.keepsLinkTimes = *kept;
+            if (traits.keepsOwners) {
+                if (const std::optional<bool> kept = ProbeOwners(folderFd.get())) {
+                    traits.keepsOwners = *kept;
+                    traits.refusesOwners = !*kept;
+                }
+            }
+        }
+    }
 
     struct stat st;
     if (stat(real.c_str(), &st) != 0) return traits;

@@ -4,6 +4,7 @@
 // time and (FAT) no file of 4 GiB or more. Found without writing anything.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace twinfold::platform {
@@ -25,13 +26,32 @@ struct VolumeTraits {
     // Owners and groups are compared and kept: the drive keeps them and the process may set
     // them (root).
     bool keepsOwners = false;
+    // Asked, the drive refused an owner given by root (a share's ordinary account).
+    bool refusesOwners = false;
     bool keepsExtendedAttributes = true;  // extended attributes and ACLs
+    // A time set on a link lands on the link itself. sshfs follows the link whatever it is
+    // told, so there a link's time is never set and links are compared by their target.
+    bool keepsLinkTimes = true;
     int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit
 };
 
 // Whether setting permission bits failed because the file system cannot keep them at all
 // (FAT, some network and user-space file systems), not because of the one file.
 bool ModesNeverKept(int error);
+
+// Whether the file system is reached over a network or through a driver in user space (FUSE):
+// such drives are asked what they keep, where a kernel file system is known by its type.
+bool IsNetworkOrUserSpace(const std::string& type);
+
+// Asks the drive of the open folder, with a dangling link made there and removed again,
+// whether a time set on a link without following it lands on the link. Empty when no link
+// could be made there.
+std::optional<bool> ProbeLinkTimes(int folder);
+
+// Asks the drive of the open folder, with a file made there and removed again, whether it
+// takes an owner given away by this (root) process: a share whose account is an ordinary one
+// refuses every owner. Empty when no file could be made there.
+std::optional<bool> ProbeOwners(int folder);
 
 // The rules that follow from a file system type alone (its letter case is a default only).
 VolumeTraits TraitsOfType(const std::string& type);

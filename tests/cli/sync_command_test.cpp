@@ -89,6 +89,35 @@ TEST_F(SyncCommandTest, DryRunPrintsThePlanAndChangesNothing) {
     EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "older");
 }
 
+// A dry run nobody confirms stands for an unattended run: what that would refuse, it refuses.
+TEST_F(SyncCommandTest, AnUnattendedDryRunRefusesAMissingDestination) {
+    dir.WriteFile("src/a.txt", "a", kTime);
+    const CliResult dry = RunCli({"sync", src, dir.Path("unplugged"), "--dry-run"}, dir.path());
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_THAT(dry.err, HasSubstr("Резервный диск не существует"));
+    EXPECT_THAT(dry.out, Not(HasSubstr("new ")));
+    EXPECT_FALSE(TempDir::Exists(dir.Path("unplugged")));
+}
+
+// "Do not delete" keeps the user's extra entries, never the temporary copies a killed run left.
+TEST_F(SyncCommandTest, DoNotDeleteStillRemovesLeftoverTemporaries) {
+    dir.WriteFile("src/sub/a.txt", "a", kTime);
+    dir.WriteFile("src/.twinfold-Src123.part", "a source file of that name", kTime);
+    dir.WriteFile("dst/src/.twinfold-Ab12cd.part", "half", kTime);
+    dir.WriteFile("dst/src/sub/.twinfold-Zz99yy.part", "half", kTime);
+    dir.WriteFile("dst/src/mine.txt", "mine", kTime);
+    dir.WriteFile("dst/src/.twinfold-mine.txt", "not our pattern", kTime);
+    dir.WriteFile("dst/src/extra/.twinfold-Qq11ww.part", "inside an extra folder", kTime);
+    const CliResult result = Sync({"--yes", "--no-delete"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(TempDir::Exists(mirror + "/.twinfold-Ab12cd.part"));
+    EXPECT_FALSE(TempDir::Exists(mirror + "/sub/.twinfold-Zz99yy.part"));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/.twinfold-Src123.part"), "a source file of that name");
+    EXPECT_TRUE(TempDir::Exists(mirror + "/mine.txt"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/.twinfold-mine.txt"));
+    EXPECT_TRUE(TempDir::Exists(mirror + "/extra/.twinfold-Qq11ww.part"));
+}
+
 TEST_F(SyncCommandTest, RefusalsPrintTheReasonAndExitWithOne) {
     CliResult result = RunCli({"sync", dir.Path("missing"), dst, "--yes"}, dir.path());
     EXPECT_EQ(result.status, 1);

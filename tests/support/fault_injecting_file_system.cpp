@@ -249,6 +249,11 @@ Status FaultInjectingFileSystem::ReadExtendedAttributes(const std::string& path,
     return inner_.ReadExtendedAttributes(path, out);
 }
 
+Status FaultInjectingFileSystem::ReadLink(const std::string& path, std::string& target) {
+    if (const FaultRule* rule = Check(FsOp::Lstat, path)) return Status::Fail(rule->error);
+    return inner_.ReadLink(path, target);
+}
+
 Status FaultInjectingFileSystem::DeleteFile(const std::string& path, const std::string& within) {
     if (const FaultRule* rule = Check(FsOp::DeleteFile, path)) return Status::Fail(rule->error);
     return inner_.DeleteFile(path, within);

@@ -114,6 +114,7 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     // Checked as Lstat.
     platform::Status ReadExtendedAttributes(const std::string& path,
                                             platform::ExtendedAttributes& out) override;
+    platform::Status ReadLink(const std::string& path, std::string& target) override;
     platform::Status DeleteFile(const std::string& path, const std::string& within) override;
     platform::Status RemoveFolder(const std::string& path, const std::string& within) override;
     platform::Status DeleteFolderTree(const std::string& path, const std::string& within) override;
