@@ -57,9 +57,10 @@ class StepWatchingFileSystem : public platform::FileSystem {
     }
     platform::Status CopyFile(const std::string& source, const std::string& target,
                               const std::string& within, bool replace,
-                              const platform::CopyProgress& progress) override {
+                              const platform::CopyProgress& progress,
+                              platform::RefusedAttributes* refused) override {
         Copying();
-        return inner_.CopyFile(source, target, within, replace, progress);
+        return inner_.CopyFile(source, target, within, replace, progress, refused);
     }
     platform::Status MakeFolder(const std::string& path, const std::string& within) override {
         return inner_.MakeFolder(path, within);
@@ -100,9 +101,10 @@ class StepWatchingFileSystem : public platform::FileSystem {
     }
     platform::Status CopyFileInto(const std::string& source, const platform::FolderHandle& folder,
                                   const std::string& name, bool replace,
-                                  const platform::CopyProgress& progress) override {
+                                  const platform::CopyProgress& progress,
+                                  platform::RefusedAttributes* refused) override {
         Copying();
-        return inner_.CopyFileInto(source, folder, name, replace, progress);
+        return inner_.CopyFileInto(source, folder, name, replace, progress, refused);
     }
     platform::Status MakeSubfolder(const platform::FolderHandle& parent, const std::string& name,
                                    bool& created) override {
