@@ -16,7 +16,6 @@ namespace {
 constexpr auto kDrawEvery = std::chrono::milliseconds(100);
 constexpr size_t kBarCells = 24;
 
-
 int TerminalWidth(std::FILE* stream) {
     winsize size{};
     if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
@@ -138,6 +137,12 @@ void TerminalUserInterface::EntryFailed(FailedAction action, const std::string& 
                                         const std::string& reason) {
     ClearBar();
     std::fprintf(err_, "twinfold: %s %s: %s\n", ActionWords(action), EscapeForDisplay(path).c_str(),
+                 reason.c_str());
+}
+
+void TerminalUserInterface::EntryLeftOut(const std::string& path, const std::string& reason) {
+    ClearBar();
+    std::fprintf(err_, "twinfold: left out %s: %s\n", EscapeForDisplay(path).c_str(),
                  reason.c_str());
 }
 

@@ -40,6 +40,7 @@ class TerminalUserInterface : public UserInterface {
     void FolderCreated(const std::string&) override {}
     void EntryFailed(FailedAction action, const std::string& path,
                      const std::string& reason) override;
+    void EntryLeftOut(const std::string& path, const std::string& reason) override;
 
     void ProcessPendingEvents() override;
     void RunOnMainThread(std::function<void()> call) override;

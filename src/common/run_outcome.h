@@ -58,6 +58,9 @@ struct RunOutcome {
     // Folders that could not be read during the analysis, then entries that failed in the run.
     std::vector<FailedEntry> failures;
     int64_t failuresNotKept = 0;  // failures beyond kKeptFailures, counted only
+    // Entries of the source left out because they are its drive's own (lost+found, a shared
+    // Trash), by path: named, but no failure.
+    std::vector<std::string> leftOut;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

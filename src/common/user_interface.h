@@ -66,6 +66,12 @@ class UserInterface {
     // successes; this is how the user learns what failed.
     virtual void EntryFailed(FailedAction action, const std::string& path,
                              const std::string& reason) = 0;
+    // An entry the engine left out on purpose, with the reason: no failure, but the user hears
+    // of it once.
+    virtual void EntryLeftOut(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
 
     // Keeps the window alive during long work on the main thread.
     virtual void ProcessPendingEvents() = 0;

@@ -126,7 +126,8 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
                      true, "", "");
     }
     const int64_t notKept = failures.TakeNotKept();
-    const RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
+    RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
+    outcome.leftOut = failures.TakeLeftOut();
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
@@ -266,9 +267,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     // A single pair's plan names it: for a task run from the list this is its only question.
     const std::string planPair =
         state.RunQueue.size() == 1 ? MirrorPair(ctx_, *state.RunQueue.front()) + "\r\r" : "";
-    if (byHand &&
-        (sums.Entries() == 0 ||
-         !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
+    if (byHand && (sums.Entries() == 0 ||
+                   !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
         ReleaseRunQueue(state);
         return;
     }
@@ -371,7 +371,7 @@ void RunDriver::KeepAnalysisFailures(const AListZadan& entry, FailureLog& failur
     RunOutcome kept;
     failures.MoveInto(kept);
     std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
-    if (kept.FailureCount() == 0) {
+    if (kept.FailureCount() == 0 && kept.leftOut.empty()) {
         analysisFailures_.erase(&entry);
     } else {
         analysisFailures_[&entry] = std::move(kept);
@@ -383,6 +383,7 @@ void RunDriver::TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcom
     const auto found = analysisFailures_.find(&entry);
     if (found == analysisFailures_.end()) return;
     outcome.AddFailures(std::move(found->second.failures), found->second.failuresNotKept);
+    outcome.leftOut = std::move(found->second.leftOut);
     analysisFailures_.erase(found);
 }
 

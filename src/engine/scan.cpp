@@ -80,10 +80,12 @@ bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
 platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& path,
                                   FileList& level, const ScanOptions& options,
                                   std::atomic<int64_t>* scanTotal,
-                                  std::vector<std::string>* overLimit) {
+                                  std::vector<std::string>* overLimit,
+                                  std::vector<std::string>* driveOwn) {
     std::vector<EntryInfo> own;
     platform::ListOptions listing;
     listing.includeSpecial = options.ListSpecialFiles;
+    listing.driveOwnLeftOut = driveOwn;
     const platform::Status status = fs.ListFolder(path, own, listing);
     if (!status.ok()) return status;
     int64_t bytes = 0;
@@ -131,7 +133,7 @@ struct Scanner {
     FlatNames* flatNames;
 
     void ScanLevel(std::string& path, FileList& level) {
-        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr).ok()) return;
+        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr, nullptr).ok()) return;
         const size_t pathLength = path.size();
         for (AListFiles* record : level) {
             if (!record->IsFolder()) {
@@ -194,9 +196,10 @@ void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tre
 
 platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
-                           std::vector<std::string>* overLimit) {
+                           std::vector<std::string>* overLimit,
+                           std::vector<std::string>* driveOwn) {
     const platform::Status status =
-        ReadLevelInOrder(fs, path, level, options, scanTotal, overLimit);
+        ReadLevelInOrder(fs, path, level, options, scanTotal, overLimit, driveOwn);
     if (options.CopyRandomly) ShuffleList(level);
     return status;
 }

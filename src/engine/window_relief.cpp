@@ -38,6 +38,9 @@ class RelayedUserInterface : public UserInterface {
                      const std::string& reason) override {
         inner_.EntryFailed(action, path, reason);
     }
+    void EntryLeftOut(const std::string& path, const std::string& reason) override {
+        inner_.EntryLeftOut(path, reason);
+    }
     void ProcessPendingEvents() override { inner_.ProcessPendingEvents(); }
     void RunOnMainThread(std::function<void()> call) override {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -94,6 +94,12 @@ std::string RunLogLine(const RunLogRecord& record) {
         failures.items.push_back(std::move(item));
     }
     f["failures"] = std::move(failures);
+    if (!outcome.leftOut.empty()) {
+        JsonValue leftOut = JsonValue::Array();
+        for (const std::string& path : outcome.leftOut)
+            leftOut.items.push_back(JsonValue::Of(path));
+        f["left out"] = std::move(leftOut);
+    }
     return WriteJson(line);
 }
 
@@ -137,6 +143,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
         entry.reason = item["reason"].Text();
         outcome.failures.push_back(std::move(entry));
     }
+    for (const JsonValue& item : v["left out"].items) outcome.leftOut.push_back(item.Text());
     return record;
 }
 
