@@ -9,8 +9,10 @@
 // `path` must lie strictly below `within`, and no component of `path` after `within` may be a
 // symbolic link (checked while the operation walks the path with openat/O_NOFOLLOW, so a folder
 // swapped for a link in the meantime is not entered). Such a violation fails with ELOOP, and a
-// path outside `within` fails with EXDEV. An empty `within` means the caller takes the whole path
-// as given (the user named it).
+// path outside `within` fails with EXDEV. Nor may the walk below `within` reach another mount:
+// a folder where a drive (or a bind mount) is mounted, even one that appeared meanwhile, fails
+// with kMountedDriveError. An empty `within` means the caller takes the whole path as given
+// (the user named it).
 
 #include <cerrno>
 #include <cstdint>

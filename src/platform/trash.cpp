@@ -38,29 +38,23 @@ Status Errno() {
     return Status::Fail(errno);
 }
 
-// The names of an open folder but "." and "..", read before anything in it moves.
-Status NamesIn(int folder, std::vector<std::string>& names) {
+// The names of an open folder but "." and "..", read before anything in it moves; as many as
+// could be read.
+std::vector<std::string> NamesIn(int folder) {
+    std::vector<std::string> names;
     const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return Errno();
+    if (copy < 0) return names;
     DIR* dir = fdopendir(copy);
     if (dir == nullptr) {
-        const Status failed = Errno();
         close(copy);
-        return failed;
+        return names;
     }
-    Status status;
-    for (;;) {
-        errno = 0;
-        const dirent* item = readdir(dir);
-        if (item == nullptr) {
-            if (errno != 0) status = Errno();
-            break;
-        }
+    while (const dirent* item = readdir(dir)) {
         const std::string name = item->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }
     closedir(dir);
-    return status;
+    return names;
 }
 
 std::string PercentEncode(const std::string& path) {
@@ -249,9 +243,7 @@ Status MoveAroundMounts(const std::string& fullPath, const std::vector<std::stri
     if (!folder.valid()) return Errno();
     MountIdentity own;
     if (!MountIdentityAt(folder.get(), "", own)) return Errno();
-    std::vector<std::string> names;
-    NamesIn(folder.get(), names);
-    for (const std::string& name : names) {
+    for (const std::string& name : NamesIn(folder.get())) {
         const std::string child = fullPath + "/" + name;
         struct stat st;
         if (fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
