@@ -131,9 +131,14 @@ struct Scanner {
     std::atomic<int64_t>& scanTotal;
     FileList* flat;
     FlatNames* flatNames;
+    std::vector<std::string>* driveOwn;
 
     void ScanLevel(std::string& path, FileList& level) {
-        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr, nullptr).ok()) return;
+        std::vector<std::string> own;
+        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr, &own).ok()) return;
+        if (driveOwn != nullptr) {
+            for (const std::string& name : own) driveOwn->push_back(path + name);
+        }
         const size_t pathLength = path.size();
         for (AListFiles* record : level) {
             if (!record->IsFolder()) {
@@ -184,12 +189,13 @@ int64_t SizeOfTree(platform::FileSystem& fs, std::string& path, std::optional<bo
 }  // namespace
 
 void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
-                const ScanOptions& options, std::atomic<int64_t>& scanTotal) {
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal,
+                std::vector<std::string>* driveOwn) {
     FreeFileList(&tree);
     scanTotal = 0;
     std::optional<FlatNames> flatNames;
     if (flat != nullptr) flatNames.emplace(*flat);
-    Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr};
+    Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr, driveOwn};
     std::string working = AddBackslash(path);
     scanner.ScanLevel(working, tree);
 }

@@ -31,9 +31,11 @@ ScanOptions MirrorScanOptions(const Settings& settings);
 
 // Frees the old contents of `tree`, sets `scanTotal` to 0 and reads the folder tree into it;
 // when `flat` is given, appends the tree's files to it (numbered names for clashes).
-// A folder that cannot be listed contributes no entries.
+// A folder that cannot be listed contributes no entries. `driveOwn`, when given, receives the
+// paths of the drive's own entries left out at a drive's root (lost+found...).
 void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
-                const ScanOptions& options, std::atomic<int64_t>& scanTotal);
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal,
+                std::vector<std::string>* driveOwn = nullptr);
 
 // Reads the one level `path` (ending with "/") into `level` with the scan's rules: files first,
 // then folders, whose contents stay on disk (ContentsOnDisk); shuffled in the random mode.

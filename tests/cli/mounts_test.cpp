@@ -169,6 +169,14 @@ TEST_F(MountsSyncTest, OnlyTheDrivesOwnFoldersAtTheSourcesRootAreLeftOut) {
     const CliResult again = Sync({"--yes"});
     EXPECT_EQ(Occurrences(again.err, "left out " + src + "/.Trash:"), 1u) << again.err;
     EXPECT_FALSE(TempDir::Exists(mirror + "/.Trash")) << "no longer mirrored: an extra";
+
+    // The files-only mode leaves out the same, and says so.
+    const std::string flat = dir.MakeFolder("flat");
+    const CliResult files = RunCli({"sync", src, flat, "--yes", "--files-only"}, dir.path());
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(Occurrences(files.err, "left out " + src + "/lost+found:"), 1u) << files.err;
+    EXPECT_EQ(TempDir::ReadFile(flat + "/photo.jpg"), "photo");
+    EXPECT_FALSE(TempDir::Exists(flat + "/thrown.txt"));
 }
 
 // Waits up to `seconds` for the folder's owner to get write rights.
