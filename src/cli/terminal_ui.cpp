@@ -145,6 +145,12 @@ void TerminalUserInterface::EntryWarning(const std::string& path, const std::str
     std::fprintf(err_, "twinfold: warning: %s: %s\n", EscapeForDisplay(path).c_str(), text.c_str());
 }
 
+void TerminalUserInterface::EntryLeftOut(const std::string& path, const std::string& reason) {
+    ClearBar();
+    std::fprintf(err_, "twinfold: left out %s: %s\n", EscapeForDisplay(path).c_str(),
+                 reason.c_str());
+}
+
 void TerminalUserInterface::ProcessPendingEvents() {
     if (!queued_.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> calls;

@@ -41,6 +41,7 @@ class TerminalUserInterface : public UserInterface {
     void EntryFailed(FailedAction action, const std::string& path,
                      const std::string& reason) override;
     void EntryWarning(const std::string& path, const std::string& text) override;
+    void EntryLeftOut(const std::string& path, const std::string& reason) override;
 
     void ProcessPendingEvents() override;
     void RunOnMainThread(std::function<void()> call) override;

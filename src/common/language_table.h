@@ -50,6 +50,9 @@ constexpr int kPathTooLongRow = 182;
 constexpr int kPathMayBeCutRow = 183;
 // After a folder path: a drive is mounted there, so a delete or clear left it and its parents.
 constexpr int kMountedDriveRow = 184;
+// After a path at a source drive's root: the drive's own folder (its lost+found, its Trash),
+// left out of the mirror.
+constexpr int kDriveOwnFolderRow = 191;
 // A move to another drive refused before anything was copied, followed by ":" and the entries.
 constexpr int kCannotMoveRow = 185;
 constexpr int kSocketRow = 186;

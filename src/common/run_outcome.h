@@ -61,6 +61,9 @@ struct RunOutcome {
     // What the mirror's drive cannot keep (extended attributes, owners, link times), said once
     // in each run onto it: the mirror is complete only as far as the drive allows.
     std::vector<std::string> notices;
+    // Entries of the source left out because they are its drive's own (lost+found, a shared
+    // Trash), by path: named, but no failure.
+    std::vector<std::string> leftOut;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

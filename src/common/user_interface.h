@@ -72,6 +72,12 @@ class UserInterface {
         (void)path;
         (void)text;
     }
+    // An entry the engine left out on purpose, with the reason: no failure, but the user hears
+    // of it once.
+    virtual void EntryLeftOut(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
 
     // Keeps the window alive during long work on the main thread.
     virtual void ProcessPendingEvents() = 0;

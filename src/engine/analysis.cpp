@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "engine/difference_scan.h"
 #include "engine/execution.h"
+#include "engine/file_ops.h"
 #include "engine/scan.h"
 #include "engine/validation.h"
 #include "engine/window_relief.h"
@@ -57,9 +58,12 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
     } catch (const std::system_error&) {
         listMirror();  // no thread to be had: one after the other
     }
-    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), options, ctx.state.ScanTotal);
+    std::vector<std::string> driveOwn;
+    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), options, ctx.state.ScanTotal,
+               &driveOwn);
     FreeFileList(task.LisO.get());  // the walks of this mode go by the flat list alone
     if (mirrorList.joinable()) mirrorList.join();
+    for (const std::string& path : driveOwn) ReportLeftOut(ctx, path);
     const Settings& settings = ctx.state.settings;
     if (settings.CopyRandomly && settings.RandomIncludesFolders) ShuffleList(*task.LisOnlyF);
 }

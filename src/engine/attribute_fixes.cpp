@@ -41,7 +41,7 @@ class AttributeWalk {
             if (ctx_.StopRequested()) return;
             if (!entry->IsFolder() || entry->NameClash) continue;
             const AListFiles* match = mirrorIndex.FindFolder(entry->Name);
-            if (match == nullptr) continue;
+            if (match == nullptr || match->MountPoint) continue;  // another drive's
             const std::string path = mirrorFolder + match->Name;
             if ((match->Mode & kOwnerAll) != kOwnerAll) OpenFolder(path, places_.within);
             if (match->ContentsOnDisk) {
@@ -58,8 +58,15 @@ class AttributeWalk {
         if ((info.mode & kOwnerAll) == kOwnerAll) return;
         const Status status = ctx_.fs.SetAttributes(path, within, info.mode | kOwnerAll,
                                                     info.mtimeSec, info.mtimeNsec);
-        if (!status.ok()) ReportFailure(ctx_, FailedAction::Replace, path, status);
+        if (!status.ok()) {
+            ReportFailure(ctx_, FailedAction::Replace, path, status);
+        } else if (opened_ != nullptr) {
+            opened_->push_back({path, info.mode, info.mtimeSec, info.mtimeNsec});
+        }
     }
+
+    // Where the folders opened are noted.
+    void NoteOpenedIn(std::vector<OpenedFolder>* opened) { opened_ = opened; }
 
     void Fix(const FileList* source, const FileList* mirror, const std::string& sourceFolder,
              const std::string& mirrorFolder) {
@@ -70,7 +77,7 @@ class AttributeWalk {
             if (entry->NameClash) continue;
             const AListFiles* match = entry->IsFolder() ? mirrorIndex.FindFolder(entry->Name)
                                                         : mirrorIndex.Find(entry->Name);
-            if (match == nullptr || !SameKind(*entry, *match)) continue;
+            if (match == nullptr || !SameKind(*entry, *match) || match->MountPoint) continue;
             const std::string sourcePath = sourceFolder + entry->Name;
             const std::string mirrorPath = mirrorFolder + match->Name;
             if (entry->IsFolder()) {
@@ -155,7 +162,7 @@ class AttributeWalk {
         FileListOwner level;
         if (!ReadLevel(ctx_.fs, folder, level.list, mirrorOptions_, nullptr).ok()) return;
         for (const AListFiles* entry : level.list) {
-            if (!entry->IsFolder()) continue;
+            if (!entry->IsFolder() || entry->MountPoint) continue;
             const std::string path = folder + entry->Name;
             if ((entry->Mode & kOwnerAll) != kOwnerAll) OpenFolder(path, places_.within);
             OpenBelow(path + "/");
@@ -167,16 +174,34 @@ class AttributeWalk {
     const ScanOptions sourceOptions_;
     const ScanOptions mirrorOptions_;
     bool refused_ = false;
+    std::vector<OpenedFolder>* opened_ = nullptr;
 };
 
 }  // namespace
 
-void OpenMirrorFolders(const EngineContext& ctx, const AListZadan& task) {
+void OpenMirrorFolders(const EngineContext& ctx, const AListZadan& task,
+                       std::vector<OpenedFolder>& opened) {
     if (ctx.state.settings.CopyOnlyFiles) return;
     const WalkPlaces places = PlacesOf(task, false);
     AttributeWalk walk(ctx, places);
+    walk.NoteOpenedIn(&opened);
     walk.OpenFolder(places.within, std::string());
     walk.Open(task.LisO.get(), task.LisK.get(), places.destinationFolder);
+}
+
+void CloseMirrorFolders(const EngineContext& ctx, const AListZadan& task,
+                        const std::vector<OpenedFolder>& opened) {
+    const std::string within = PlacesOf(task, false).within;
+    for (auto folder = opened.rbegin(); folder != opened.rend(); ++folder) {
+        EntryInfo info;
+        // Gone or replaced meanwhile: nothing of ours to put back.
+        if (!ctx.fs.Lstat(folder->path, info).ok() || info.kind != EntryKind::Folder) continue;
+        // The mirror folder itself was named by the user, its entries lie below it.
+        const std::string confined = folder->path == within ? std::string() : within;
+        const Status status = ctx.fs.SetAttributes(folder->path, confined, folder->mode,
+                                                   folder->mtimeSec, folder->mtimeNsec);
+        if (!status.ok()) ReportFailure(ctx, FailedAction::Replace, folder->path, status);
+    }
 }
 
 void FixAttributes(const EngineContext& ctx, const AListZadan& task, bool wrote) {

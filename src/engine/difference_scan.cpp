@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/destination_rules.h"
 #include "engine/file_ops.h"
@@ -58,12 +59,17 @@ class DifferenceScanner {
                   FileList& sourceOut, FileList& mirrorOut, bool* mirrorReadable = nullptr) {
         FileListOwner sourceLevel;
         std::vector<std::string> overLimit;
+        std::vector<std::string> driveOwn;
         const platform::Status status = ReadLevel(ctx_.fs, sourcePath, sourceLevel.list, options_,
-                                                  &ctx_.state.ScanTotal, &overLimit);
+                                                  &ctx_.state.ScanTotal, &overLimit, &driveOwn);
         if (!status.ok()) {
             std::lock_guard<std::mutex> lock(failuresMutex_);
             failures_.emplace_back(RemoveTrailingSlash(sourcePath), status);
             return false;
+        }
+        if (!driveOwn.empty()) {
+            std::lock_guard<std::mutex> lock(failuresMutex_);
+            for (const std::string& name : driveOwn) leftOut_.push_back(sourcePath + name);
         }
         // A mirror folder that cannot be read counts as empty: copies into it then fail and
         // are reported one by one. The analysis writes nothing, so a leftover of a killed copy
@@ -103,6 +109,14 @@ class DifferenceScanner {
             const size_t position = mirrorIndex.FindPosition(entry.Name);
             if (position == LevelIndex::kNone) continue;  // new
             AListFiles& other = *mirrors[position];
+            // A drive mounted in the mirror where the source has an entry of that name is the
+            // drive's, not the mirror's: no step enters it, and the run names it once.
+            if (other.MountPoint) {
+                keepSource[i] = keepMirror[position] = 0;
+                std::lock_guard<std::mutex> lock(failuresMutex_);
+                mounts_.push_back(mirrorPath + other.Name);
+                continue;
+            }
             // A mirror entry under another letter case stays, to be renamed.
             const bool sameName = entry.Name == other.Name;
             if (!entry.IsFolder() && !other.IsFolder()) {
@@ -172,6 +186,10 @@ class DifferenceScanner {
         for (const auto& [path, status] : failures_) {
             ReportFailure(ctx_, FailedAction::ReadFolder, path, status);
         }
+        for (const std::string& path : mounts_) {
+            ReportFailure(ctx_, FailedAction::Copy, path, ctx_.Text(kMountedDriveRow));
+        }
+        for (const std::string& path : leftOut_) ReportLeftOut(ctx_, path);
     }
 
   private:
@@ -194,6 +212,8 @@ class DifferenceScanner {
     std::atomic<bool> mirrorUnread_{false};
     std::mutex failuresMutex_;
     std::vector<std::pair<std::string, platform::Status>> failures_;
+    std::vector<std::string> mounts_;   // drives mounted in the mirror, left alone
+    std::vector<std::string> leftOut_;  // the source drives' own entries
 };
 
 }  // namespace

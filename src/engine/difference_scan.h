@@ -19,7 +19,8 @@ namespace twinfold {
 // gets the bytes of the source files read. A source folder that cannot be read is reported and
 // its folder pair left out, so that its mirror is never emptied. Names, times and permission
 // bits are compared as the mirror's file system keeps them (`rules`). A mirror folder that may
-// not be read keeps both sides' contents on disk, and sets `mirrorUnread`.
+// not be read keeps both sides' contents on disk, and sets `mirrorUnread`. A drive mounted in
+// the mirror under the name of a source entry leaves both lists, and is reported once.
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
                      const DestinationRules& rules, FileList& source, FileList& mirror,

@@ -1,5 +1,7 @@
 #include "engine/execution.h"
 
+#include <vector>
+
 #include "common/paths.h"
 #include "engine/attribute_fixes.h"
 #include "engine/file_ops.h"
@@ -39,7 +41,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
                       filesOnly ? std::string() : places.sourceFolder, std::string())) {
         return;
     }
-    if (!filesOnly) OpenMirrorFolders(ctx, task);
+    std::vector<OpenedFolder> opened;
+    if (!filesOnly) OpenMirrorFolders(ctx, task, opened);
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
     FileList* destinationList = task.LisK.get();
 
@@ -56,8 +59,10 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     if (state.SyncRunning && (toReplace > 0 || unread) && !state.AbortRequested) {
         ReplaceChanged(ctx, task, places, destinationList, sourceList, WalkMode::Execute);
     }
-    // Folders opened for the steps get their bits back, and every folder its time.
+    // Folders opened for the steps get their bits back, and every folder its time; after an
+    // interrupt, which stops the fixes, the opened folders at least get back what they had.
     if (!filesOnly) FixAttributes(ctx, task, true);
+    if (state.AbortRequested) CloseMirrorFolders(ctx, task, opened);
 }
 
 }  // namespace twinfold

@@ -187,18 +187,31 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
     return status.ok();
 }
 
+void ReportLeftOut(const EngineContext& ctx, const std::string& path) {
+    if (ctx.failures != nullptr) ctx.failures->AddLeftOut(path);
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread(
+        [&ui, path, reason = ctx.Text(kDriveOwnFolderRow)] { ui.EntryLeftOut(path, reason); });
+}
+
 Status TrashWithin(const EngineContext& ctx, const std::string& path, const std::string& within) {
     const std::string root = AddBackslash(RemoveTrailingSlash(within));
     if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size()) {
         return Status::Fail(EXDEV);
     }
-    // Every folder between the mirror and the entry must still be a folder, not a link.
+    // Every folder between the mirror and the entry must still be a folder, not a link, and
+    // on the mirror's drive: a drive mounted in the mirror keeps its own entries.
+    EntryInfo top;
+    if (const Status status = ctx.fs.Stat(RemoveTrailingSlash(within), top); !status.ok()) {
+        return status;
+    }
     size_t slash = path.find('/', root.size());
     while (slash != std::string::npos && slash + 1 < path.size()) {
         EntryInfo info;
         const Status status = ctx.fs.Lstat(path.substr(0, slash), info);
         if (!status.ok()) return status;
         if (info.kind != EntryKind::Folder) return Status::Fail(ELOOP);
+        if (info.device != top.device) return Status::Fail(platform::kMountedDriveError);
         slash = path.find('/', slash + 1);
     }
     return ctx.fs.MoveToTrash(RemoveTrailingSlash(path));

@@ -41,6 +41,10 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
 void ReportRefusedAttributes(const EngineContext& ctx, const std::string& path,
                              const platform::RefusedAttributes& refused);
 
+// Names a source entry the run leaves out because it is its drive's own (lost+found, a shared
+// Trash): in the run's outcome and to the user, but not as a failure.
+void ReportLeftOut(const EngineContext& ctx, const std::string& path);
+
 // Gives an entry of the mirror folder another spelling of its name (letter case only). It goes
 // through a temporary name: a file system that ignores case takes a direct rename for no change.
 platform::Status RenameInMirror(const EngineContext& ctx, const std::string& folder,

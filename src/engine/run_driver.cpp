@@ -134,6 +134,7 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
     if (!verdict.refused)
         outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
+    outcome.leftOut = failures.TakeLeftOut();
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
@@ -419,7 +420,7 @@ void RunDriver::KeepAnalysisFailures(const AListZadan& entry, FailureLog& failur
     RunOutcome kept;
     failures.MoveInto(kept);
     std::lock_guard<std::mutex> lock(analysisFailuresMutex_);
-    if (kept.FailureCount() == 0) {
+    if (kept.FailureCount() == 0 && kept.leftOut.empty()) {
         analysisFailures_.erase(&entry);
     } else {
         analysisFailures_[&entry] = std::move(kept);
@@ -431,6 +432,7 @@ void RunDriver::TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcom
     const auto found = analysisFailures_.find(&entry);
     if (found == analysisFailures_.end()) return;
     outcome.AddFailures(std::move(found->second.failures), found->second.failuresNotKept);
+    outcome.leftOut = std::move(found->second.leftOut);
     analysisFailures_.erase(found);
 }
 

@@ -84,9 +84,22 @@ int64_t FailureLog::TakeNotKept() {
     return count;
 }
 
+void FailureLog::AddLeftOut(std::string path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leftOut_.push_back(std::move(path));
+}
+
+std::vector<std::string> FailureLog::TakeLeftOut() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> taken;
+    taken.swap(leftOut_);
+    return taken;
+}
+
 void FailureLog::MoveInto(RunOutcome& outcome) {
     const int64_t notKept = TakeNotKept();
     outcome.AddFailures(Take(), notKept);
+    for (std::string& path : TakeLeftOut()) outcome.leftOut.push_back(std::move(path));
 }
 
 std::vector<FailedEntry> FailureLog::Take() {

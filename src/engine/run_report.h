@@ -22,7 +22,10 @@ class FailureLog {
     std::vector<FailedEntry> Take();
     // Hands over the count of failures noted beyond those kept, and starts it afresh.
     int64_t TakeNotKept();
-    // Both into the outcome.
+    // An entry left out on purpose (a source drive's own folder): no failure, but named.
+    void AddLeftOut(std::string path);
+    std::vector<std::string> TakeLeftOut();
+    // All of it into the outcome.
     void MoveInto(RunOutcome& outcome);
 
     // Watches the destination folder of a run: a failure that may mean the drive went away
@@ -36,6 +39,7 @@ class FailureLog {
     std::vector<FailedEntry> entries_;
     std::string watched_, identity_;
     bool gone_ = false;
+    std::vector<std::string> leftOut_;
     int64_t notKept_ = 0;
 };
 

@@ -80,10 +80,12 @@ bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
 platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& path,
                                   FileList& level, const ScanOptions& options,
                                   std::atomic<int64_t>* scanTotal,
-                                  std::vector<std::string>* overLimit) {
+                                  std::vector<std::string>* overLimit,
+                                  std::vector<std::string>* driveOwn) {
     std::vector<EntryInfo> own;
     platform::ListOptions listing;
     listing.includeSpecial = options.ListSpecialFiles;
+    listing.driveOwnLeftOut = driveOwn;
     const platform::Status status = fs.ListFolder(path, own, listing);
     if (!status.ok()) return status;
     int64_t bytes = 0;
@@ -129,9 +131,14 @@ struct Scanner {
     std::atomic<int64_t>& scanTotal;
     FileList* flat;
     FlatNames* flatNames;
+    std::vector<std::string>* driveOwn;
 
     void ScanLevel(std::string& path, FileList& level) {
-        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr).ok()) return;
+        std::vector<std::string> own;
+        if (!ReadLevelInOrder(fs, path, level, options, &scanTotal, nullptr, &own).ok()) return;
+        if (driveOwn != nullptr) {
+            for (const std::string& name : own) driveOwn->push_back(path + name);
+        }
         const size_t pathLength = path.size();
         for (AListFiles* record : level) {
             if (!record->IsFolder()) {
@@ -182,21 +189,23 @@ int64_t SizeOfTree(platform::FileSystem& fs, std::string& path, std::optional<bo
 }  // namespace
 
 void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
-                const ScanOptions& options, std::atomic<int64_t>& scanTotal) {
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal,
+                std::vector<std::string>* driveOwn) {
     FreeFileList(&tree);
     scanTotal = 0;
     std::optional<FlatNames> flatNames;
     if (flat != nullptr) flatNames.emplace(*flat);
-    Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr};
+    Scanner scanner{fs, options, scanTotal, flat, flatNames ? &*flatNames : nullptr, driveOwn};
     std::string working = AddBackslash(path);
     scanner.ScanLevel(working, tree);
 }
 
 platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
-                           std::vector<std::string>* overLimit) {
+                           std::vector<std::string>* overLimit,
+                           std::vector<std::string>* driveOwn) {
     const platform::Status status =
-        ReadLevelInOrder(fs, path, level, options, scanTotal, overLimit);
+        ReadLevelInOrder(fs, path, level, options, scanTotal, overLimit, driveOwn);
     if (options.CopyRandomly) ShuffleList(level);
     return status;
 }

@@ -31,17 +31,21 @@ ScanOptions MirrorScanOptions(const Settings& settings);
 
 // Frees the old contents of `tree`, sets `scanTotal` to 0 and reads the folder tree into it;
 // when `flat` is given, appends the tree's files to it (numbered names for clashes).
-// A folder that cannot be listed contributes no entries.
+// A folder that cannot be listed contributes no entries. `driveOwn`, when given, receives the
+// paths of the drive's own entries left out at a drive's root (lost+found...).
 void ScanFolder(platform::FileSystem& fs, const std::string& path, FileList& tree, FileList* flat,
-                const ScanOptions& options, std::atomic<int64_t>& scanTotal);
+                const ScanOptions& options, std::atomic<int64_t>& scanTotal,
+                std::vector<std::string>* driveOwn = nullptr);
 
 // Reads the one level `path` (ending with "/") into `level` with the scan's rules: files first,
 // then folders, whose contents stay on disk (ContentsOnDisk); shuffled in the random mode.
 // Admitted file bytes are added to `scanTotal` when given. On failure `level` stays empty.
-// `overLimit`, when given, receives the names of the files left out for their size alone.
+// `overLimit`, when given, receives the names of the files left out for their size alone;
+// `driveOwn` those of the drive's own entries left out at a drive's root (lost+found...).
 platform::Status ReadLevel(platform::FileSystem& fs, const std::string& path, FileList& level,
                            const ScanOptions& options, std::atomic<int64_t>* scanTotal,
-                           std::vector<std::string>* overLimit = nullptr);
+                           std::vector<std::string>* overLimit = nullptr,
+                           std::vector<std::string>* driveOwn = nullptr);
 
 // Bytes of all files of the tree; 0 when unreadable. Without `includeHidden` hidden files count
 // and hidden subfolders are not descended into; with it, hidden entries count exactly when it is

@@ -75,6 +75,24 @@ bool FolderIsSameOrInside(platform::FileSystem& fs, const std::string& inner,
     }
 }
 
+// A mount point inside the source that the source walk enters and through which the folder
+// `mirror` (or the nearest folder of its path that exists) is reached; empty when none.
+std::string MountLeadingToMirror(const EngineContext& ctx, const std::string& source,
+                                 const std::string& mirror) {
+    const std::string top = RemoveTrailingSlash(source);
+    for (const std::string& mount : ctx.fs.MountPointsWithin(top)) {
+        if (mount == top) continue;  // the source itself: checked by the caller
+        // A hidden folder on the way is not entered when hidden entries are left out.
+        bool hidden = false;
+        for (const std::string& part : Components(mount.substr(top.size()))) {
+            hidden = hidden || part[0] == '.';
+        }
+        if (hidden && !ctx.state.settings.IncludeHidden) continue;
+        if (FolderIsSameOrInside(ctx.fs, mirror, mount)) return mount;
+    }
+    return std::string();
+}
+
 // Refuses the task for the reason of language row `row`, followed by `detail`.
 void Fail(const EngineContext& ctx, AListZadan& task, int64_t AListZadan::*side, int row,
           const std::string& detail, std::string& out, int* rowOut) {
@@ -166,6 +184,13 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         return false;
     }
     const std::string writeFolder = WriteFolder(task, filesOnly);
+    // The source walk enters drives and bind mounts inside the source: the mirror reached
+    // through one of them would be copied into itself.
+    if (const std::string mount = MountLeadingToMirror(ctx, task.Otkuda, writeFolder);
+        !mount.empty()) {
+        Fail(ctx, task, &AListZadan::SizeK, 122, "  " + mount, message, reasonRow);
+        return false;
+    }
     // The room is weighed by the analysis, once it knows what the run writes and frees first:
     // a nearly full mirror may still take a renamed file.
 

@@ -72,6 +72,11 @@ class Walker {
         for (AListFiles* entry : *destination) {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->IsFolder()) {
+                if (entry->MountPoint) {
+                    // Another drive's: never entered nor planned, and a run only names it.
+                    if (!counting_) ReportMounts(destinationFolder + entry->Name);
+                    continue;
+                }
                 const std::string childDestination = destinationFolder + entry->Name + "/";
                 if (AListFiles* match = sourceIndex.FindFolder(entry->Name)) {
                     const std::string childSource = sourceFolder + match->Name + "/";
@@ -88,11 +93,6 @@ class Walker {
                     continue;
                 }
                 if (onlyLeftovers_) continue;
-                if (entry->MountPoint) {
-                    // Another drive's: not planned, and a run only names it.
-                    if (!counting_) RemoveExtraFolder(destinationFolder + entry->Name);
-                    continue;
-                }
                 FileListOwner contents;
                 FileList* children = Children(*entry, childDestination, false, contents);
                 if (counting_) {
@@ -140,6 +140,7 @@ class Walker {
             }
             if (entry->IsFolder()) {
                 AListFiles* match = destinationIndex.FindFolder(entry->Name);
+                if (match != nullptr && match->MountPoint) continue;  // another drive's
                 if (match == nullptr && Refused(*entry, destinationFolder)) continue;
                 CopyFolder(*entry, match, sourceFolder, destinationFolder, level);
             } else if (filesOnly_) {
@@ -186,7 +187,8 @@ class Walker {
             if (!counting_ && ctx_.StopRequested()) return;
             if (entry->NameClash) continue;
             if (entry->IsFolder()) {
-                if (AListFiles* match = destinationIndex.FindFolder(entry->Name)) {
+                AListFiles* match = destinationIndex.FindFolder(entry->Name);
+                if (match != nullptr && !match->MountPoint) {
                     // Renamed only in letter case: the mirror's folder follows.
                     if (match->Name != entry->Name) {
                         if (counting_) {
@@ -504,36 +506,50 @@ class Walker {
     }
 
     // The Trash takes an extra folder whole, so that the desktop restores it with its contents.
-    // It counts as its entries would one by one: itself and every entry listed below it.
+    // It counts as its entries would one by one: itself and every entry listed below it. A
+    // drive mounted inside it is not listed, and is left where it is with the folders holding it.
     void TrashExtraFolder(const std::string& destinationFolder, const AListFiles& folder,
                           FileList* children, const std::string& childDestination) {
-        int32_t entries = 1;
+        std::vector<std::pair<std::string, int64_t>> listed;
+        ListBelow(children, childDestination, listed);
         int64_t bytes = 0;
-        CountListed(children, childDestination, entries, bytes);
+        for (const auto& entry : listed) bytes += entry.second;
         WaitWhilePaused(ctx_);
         ShowEntry(destinationFolder, folder.Name);
         const std::string path = destinationFolder + folder.Name;
         const Status status = TrashWithin(ctx_, path, places_.within);
         if (Deleted(status)) {
-            task_.kud += entries;
+            task_.kud += 1 + static_cast<int32_t>(listed.size());
             task_.kudRzm += bytes;
+        } else if (status.error == platform::kMountedDriveError) {
+            // The Trash took what it could around the drive: only what went counts.
+            for (const auto& [entryPath, size] : listed) {
+                platform::EntryInfo info;
+                if (ctx_.fs.Lstat(entryPath, info).error != ENOENT) continue;
+                task_.kud += 1;
+                task_.kudRzm += size;
+            }
+            ReportMounts(path);
         } else {
             ReportFailure(ctx_, FailedAction::Delete, path, status);
         }
         ReportProgress(ctx_, bytes);
     }
 
-    void CountListed(FileList* list, const std::string& folder, int32_t& entries, int64_t& bytes) {
+    // Every entry listed below the folder, with its bytes; drives mounted there are not entered.
+    void ListBelow(FileList* list, const std::string& folder,
+                   std::vector<std::pair<std::string, int64_t>>& out) {
         if (list == nullptr) return;
         for (AListFiles* entry : *list) {
-            entries += 1;
+            if (entry->MountPoint) continue;
+            const std::string path = folder + entry->Name;
             if (!entry->IsFolder()) {
-                bytes += entry->Size;
+                out.emplace_back(path, entry->Size);
                 continue;
             }
-            const std::string path = folder + entry->Name + "/";
+            out.emplace_back(path, 0);
             FileListOwner read;
-            CountListed(Children(*entry, path, false, read), path, entries, bytes);
+            ListBelow(Children(*entry, path + "/", false, read), path + "/", out);
             AfterFolder();
         }
     }

@@ -41,6 +41,9 @@ class RelayedUserInterface : public UserInterface {
     void EntryWarning(const std::string& path, const std::string& text) override {
         inner_.EntryWarning(path, text);
     }
+    void EntryLeftOut(const std::string& path, const std::string& reason) override {
+        inner_.EntryLeftOut(path, reason);
+    }
     void ProcessPendingEvents() override { inner_.ProcessPendingEvents(); }
     void RunOnMainThread(std::function<void()> call) override {
         std::lock_guard<std::mutex> lock(mutex_);

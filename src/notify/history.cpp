@@ -31,6 +31,14 @@ const std::vector<FailedEntry>& HistoryFailures(const AListZadany& record) {
     return record.outcome.failures;
 }
 
+std::vector<FailedEntry> HistoryListedEntries(const AListZadany& record,
+                                              const std::string& leftOutReason) {
+    std::vector<FailedEntry> listed = record.outcome.failures;
+    for (const std::string& path : record.outcome.leftOut)
+        listed.push_back({FailedAction::ReadFolder, path, leftOutReason});
+    return listed;
+}
+
 int CompareHistory(const AListZadany& a, const AListZadany& b, int column, bool descending) {
     int result = 0;
     switch (column) {

@@ -28,6 +28,10 @@ HistoryRowText FormatHistoryRow(const AListZadany& record,
 std::optional<RowColour> HistoryRowColour(const AListZadany& record);
 // The entries the run could not process, each with its path and the system's reason.
 const std::vector<FailedEntry>& HistoryFailures(const AListZadany& record);
+// What the record's list of failures shows: those entries, then the ones the run left out on
+// purpose (a source drive's own folders), each with `leftOutReason`.
+std::vector<FailedEntry> HistoryListedEntries(const AListZadany& record,
+                                              const std::string& leftOutReason);
 
 // Columns: 0 start, 1 duration, 2 size, 3 pair text (letter case ignored).
 int CompareHistory(const AListZadany& a, const AListZadany& b, int column, bool descending);

@@ -100,6 +100,12 @@ std::string RunLogLine(const RunLogRecord& record) {
             notices.items.push_back(JsonValue::Of(notice));
         f["notices"] = std::move(notices);
     }
+    if (!outcome.leftOut.empty()) {
+        JsonValue leftOut = JsonValue::Array();
+        for (const std::string& path : outcome.leftOut)
+            leftOut.items.push_back(JsonValue::Of(path));
+        f["left out"] = std::move(leftOut);
+    }
     return WriteJson(line);
 }
 
@@ -144,6 +150,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
         outcome.failures.push_back(std::move(entry));
     }
     for (const JsonValue& notice : v["notices"].items) outcome.notices.push_back(notice.Text());
+    for (const JsonValue& item : v["left out"].items) outcome.leftOut.push_back(item.Text());
     return record;
 }
 

@@ -1,7 +1,8 @@
 // Deleting a folder tree without ever following a link: every folder is entered with
 // O_NOFOLLOW relative to its parent, so a folder swapped for a link is not entered. The walk
 // stays on the mount it starts on: a folder where a drive is mounted is never entered, and it
-// and the folders holding it stay.
+// and the folders holding it stay. Each folder's mount is read from the folder once it is open,
+// so a drive mounted between the look and the open is not entered either.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,6 +93,17 @@ void DeleteFolder(int parent, const std::string& name, const struct stat& st, De
     UniqueFd folder(OpenAt(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         Remember(first, errno == ENOTDIR ? ELOOP : errno);
+        return;
+    }
+    // The folder was looked at by name; a drive mounted on it since then is seen only in the
+    // folder actually opened, and is left alone.
+    MountIdentity opened;
+    if (!MountIdentityAt(folder.get(), "", opened)) {
+        Remember(first, errno);
+        return;
+    }
+    if (!SameMount(opened, run.top)) {
+        run.mountMet = true;
         return;
     }
     DeleteContents(folder.get(), run);

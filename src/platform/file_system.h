@@ -9,8 +9,10 @@
 // `path` must lie strictly below `within`, and no component of `path` after `within` may be a
 // symbolic link (checked while the operation walks the path with openat/O_NOFOLLOW, so a folder
 // swapped for a link in the meantime is not entered). Such a violation fails with ELOOP, and a
-// path outside `within` fails with EXDEV. An empty `within` means the caller takes the whole path
-// as given (the user named it).
+// path outside `within` fails with EXDEV. Nor may the walk below `within` reach another mount:
+// a folder where a drive (or a bind mount) is mounted, even one that appeared meanwhile, fails
+// with kMountedDriveError. An empty `within` means the caller takes the whole path as given
+// (the user named it).
 
 #include <cerrno>
 #include <cstdint>
@@ -93,6 +95,8 @@ struct ListOptions {
     // Also list FIFOs, sockets and devices (kind Other, fileType telling them apart), for a
     // mirror whose extra entries they are and for a move. Listing never opens them.
     bool includeSpecial = false;
+    // When given, receives the names of the drive's own entries left out at a drive's root.
+    std::vector<std::string>* driveOwnLeftOut = nullptr;
 };
 
 // A folder resolved once, under the confinement rule above, so that many entries can be
@@ -123,8 +127,9 @@ class FileSystem {
 
     // Entries of a folder except ".", ".." and kind Other, in the order the file system returns.
     // A path that is itself a link fails with ELOOP (resolve a linked top folder first). At the
-    // root of a mounted file system, lost+found, .Trash and .Trash-<uid> are the drive's own and
-    // are never listed.
+    // root of a mounted file system the drive's own entries (a lost+found folder of root's, a
+    // .Trash folder with the sticky bit, .Trash-<uid> folders) are never listed; a user's own
+    // folder of such a name is.
     virtual Status ListFolder(const std::string& path, std::vector<EntryInfo>& out,
                               const ListOptions& options = {}) = 0;
     // Data of the entry itself (a link is reported as a link).
@@ -180,7 +185,9 @@ class FileSystem {
     // success; a path that is a link fails with ELOOP and nothing is deleted.
     virtual Status DeleteFolderTree(const std::string& path, const std::string& within) = 0;
     // Moves a file, link or folder to the freedesktop Trash with its .trashinfo; never deletes
-    // for good when no trash can be used.
+    // for good when no trash can be used. A folder that is, or holds, a folder where a drive is
+    // mounted is never moved whole: its other entries go one by one, the mount point and the
+    // folders holding it stay, and the move fails with kMountedDriveError.
     virtual Status MoveToTrash(const std::string& path) = 0;
     // Makes a FIFO or a device node (`fileType` as in EntryInfo, `mode` its permission bits).
     virtual Status MakeSpecial(const std::string& path, const std::string& within,

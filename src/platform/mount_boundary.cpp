@@ -53,4 +53,11 @@ bool IsDriveRootEntryName(std::string_view name) {
     return true;
 }
 
+bool DriveOwnsEntry(std::string_view name, uint32_t mode, uint32_t owner) {
+    if (!S_ISDIR(mode) || !IsDriveRootEntryName(name)) return false;
+    if (name == "lost+found") return owner == 0;
+    if (name == ".Trash") return (mode & S_ISVTX) != 0;
+    return true;  // .Trash-<uid>
+}
+
 }  // namespace twinfold::platform

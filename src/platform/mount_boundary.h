@@ -27,8 +27,13 @@ bool SameMount(const MountIdentity& a, const MountIdentity& b);
 // Whether the open folder is the root of a mounted file system ("/" included).
 bool IsMountRoot(int folder);
 
-// lost+found, .Trash and .Trash-<uid> at a drive's root belong to the drive, not to any folder
-// the user keeps there.
+// Whether the name is one a drive keeps at its root for itself: lost+found, .Trash and
+// .Trash-<uid>. Only a candidate: DriveOwnsEntry decides.
 bool IsDriveRootEntryName(std::string_view name);
+
+// Whether an entry of that name at a drive's root, with that st_mode and owner, is the drive's
+// own rather than the user's: a lost+found folder of root's, a .Trash folder with the sticky
+// bit that the desktop shares, a .Trash-<uid> folder. A plain .Trash is the user's.
+bool DriveOwnsEntry(std::string_view name, uint32_t mode, uint32_t owner);
 
 }  // namespace twinfold::platform

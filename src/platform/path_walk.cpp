@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "platform/file_system.h"
+#include "platform/mount_boundary.h"
+
 namespace twinfold::platform {
 
 namespace {
@@ -40,6 +43,19 @@ Status Enter(UniqueFd& current, const std::string& name, bool confined, bool mak
     }
     current.Reset(fd);
     return Status::Ok();
+}
+
+// Below `within` the walk stays on the mount it starts on: a drive (or bind mount) that is
+// mounted inside it, even one that appeared a moment ago, is never written into. Read from the
+// open folders themselves, so what is checked is what is used.
+Status IdentityOf(int folder, MountIdentity& out) {
+    return MountIdentityAt(folder, "", out) ? Status::Ok() : Status::Fail(errno);
+}
+
+Status StaysOnMount(const MountIdentity& start, int reached) {
+    MountIdentity here;
+    if (!MountIdentityAt(reached, "", here)) return Status::Fail(errno);
+    return SameMount(start, here) ? Status::Ok() : Status::Fail(kMountedDriveError);
 }
 
 }  // namespace
@@ -130,8 +146,18 @@ Status LocatePath(const std::string& path, const std::string& within, bool makeF
     if (!current.valid()) return Status::Fail(errno);
     out.name = steps.back();
     steps.pop_back();
+    const bool checkMount = confined && !steps.empty();
+    MountIdentity top;
+    if (checkMount) {
+        const Status status = IdentityOf(current.get(), top);
+        if (!status) return status;
+    }
     for (const std::string& step : steps) {
         const Status status = Enter(current, step, confined, makeFolders);
+        if (!status) return status;
+    }
+    if (checkMount) {
+        const Status status = StaysOnMount(top, current.get());
         if (!status) return status;
     }
     out.folder = std::move(current);
@@ -147,8 +173,17 @@ Status OpenFolderPath(const std::string& path, const std::string& within, Unique
     const Status status = LocatePath(path, within, false, located);
     if (!status) return status;
     if (located.name == "..") return Status::Fail(EINVAL);
+    MountIdentity parent;
+    if (!within.empty()) {
+        const Status status = IdentityOf(located.folder.get(), parent);
+        if (!status) return status;
+    }
     const Status entered = Enter(located.folder, located.name, true, false);
     if (!entered) return entered;
+    if (!within.empty()) {
+        const Status status = StaysOnMount(parent, located.folder.get());
+        if (!status) return status;
+    }
     out = std::move(located.folder);
     return Status::Ok();
 }
@@ -166,7 +201,10 @@ Status OpenSubfolderAt(int parent, const std::string& name, UniqueFd& out) {
         return Status::Fail(error);
     }
     out.Reset(fd);
-    return Status::Ok();
+    MountIdentity holder;
+    const Status status = IdentityOf(parent, holder);
+    if (!status) return status;
+    return StaysOnMount(holder, out.get());
 }
 
 }  // namespace twinfold::platform

@@ -26,16 +26,20 @@ struct LocatedPath {
 };
 
 // Opens the folder holding the path's last name. With `makeFolders`, missing folders on the
-// way are created (below `within` when it is given). A missing folder fails with ENOENT.
+// way are created (below `within` when it is given). A missing folder fails with ENOENT. Below
+// `within` the walk never enters another mount: a folder where a drive is mounted fails with
+// kMountedDriveError.
 Status LocatePath(const std::string& path, const std::string& within, bool makeFolders,
                   LocatedPath& out);
 
 // Opens a folder itself, for work on many entries in it. `path` may also be `within` (opened as
 // the user named it); every step below `within`, the last one included, is entered with
-// O_NOFOLLOW. Without `within` the last step is not followed either.
+// O_NOFOLLOW. Without `within` the last step is not followed either. Below `within` it stays on
+// `within`'s mount, as LocatePath does.
 Status OpenFolderPath(const std::string& path, const std::string& within, UniqueFd& out);
 
-// Opens the subfolder `name` of an open folder, never through a link (ELOOP).
+// Opens the subfolder `name` of an open folder, never through a link (ELOOP), nor onto another
+// mount (kMountedDriveError).
 Status OpenSubfolderAt(int parent, const std::string& name, UniqueFd& out);
 
 // openat() that retries when interrupted.

@@ -172,14 +172,18 @@ class RealFileSystemImpl final : public FileSystem {
         MountIdentity self;
         bool selfKnown = false;
         return ForEachName(folder, [&](const char* name, size_t length) {
-            if (IsDriveRootEntryName(std::string_view(name, length))) {
-                if (atDriveRoot < 0) atDriveRoot = IsMountRoot(folder) ? 1 : 0;
-                if (atDriveRoot == 1) return Status::Ok();
-            }
             struct stat st;
             if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) return Status::Ok();  // gone since it was listed
                 return Errno();
+            }
+            if (DriveOwnsEntry(std::string_view(name, length), st.st_mode, st.st_uid)) {
+                if (atDriveRoot < 0) atDriveRoot = IsMountRoot(folder) ? 1 : 0;
+                if (atDriveRoot == 1) {
+                    if (options.driveOwnLeftOut != nullptr)
+                        options.driveOwnLeftOut->emplace_back(name, length);
+                    return Status::Ok();
+                }
             }
             const EntryKind kind = KindOf(st.st_mode);
             if (kind == EntryKind::Other && !options.includeSpecial) return Status::Ok();

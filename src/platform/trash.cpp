@@ -1,7 +1,9 @@
 // The freedesktop.org Trash: the entry is renamed into files/ of a trash on its own file
 // system, and info/<name>.trashinfo tells the desktop where it came from. Nothing is ever
-// deleted for good: when no trash can take the entry, the move fails.
+// deleted for good: when no trash can take the entry, the move fails. A folder holding a
+// mounted drive is never moved whole.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "platform/file_system_ops.h"
+#include "platform/mount_boundary.h"
 #include "platform/mounts.h"
 #include "platform/places.h"
 
@@ -31,6 +36,25 @@ struct TrashPlace {
 
 Status Errno() {
     return Status::Fail(errno);
+}
+
+// The names of an open folder but "." and "..", read before anything in it moves; as many as
+// could be read.
+std::vector<std::string> NamesIn(int folder) {
+    std::vector<std::string> names;
+    const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return names;
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        close(copy);
+        return names;
+    }
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
 }
 
 std::string PercentEncode(const std::string& path) {
@@ -190,6 +214,56 @@ Status MoveInto(const std::string& fullPath, const TrashPlace& place) {
     return Status::Fail(EEXIST);
 }
 
+Status MoveOne(const std::string& fullPath) {
+    struct stat st;
+    if (lstat(fullPath.c_str(), &st) != 0) return Errno();
+    TrashPlace place;
+    const Status chosen = ChooseTrash(fullPath, st.st_dev, place);
+    if (!chosen) return chosen;
+    return MoveInto(fullPath, place);
+}
+
+// Whether a drive is mounted at `path` or below it, as the mount table tells.
+bool HoldsMount(const std::vector<std::string>& mounts, const std::string& path) {
+    for (const std::string& at : mounts) {
+        if (at == path || (at.size() > path.size() && at.compare(0, path.size(), path) == 0 &&
+                           at[path.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder holding a mounted drive is never renamed away: the drive would go with it, and
+// emptying the Trash would wipe it. Its other entries go one by one; the mount point and the
+// folders holding it stay, and the move fails with kMountedDriveError.
+Status MoveAroundMounts(const std::string& fullPath, const std::vector<std::string>& mounts) {
+    UniqueFd folder(
+        OpenAt(AT_FDCWD, fullPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return Errno();
+    MountIdentity own;
+    if (!MountIdentityAt(folder.get(), "", own)) return Errno();
+    for (const std::string& name : NamesIn(folder.get())) {
+        const std::string child = fullPath + "/" + name;
+        struct stat st;
+        if (fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            MountIdentity here;
+            // Another drive's folder stays as it is, whatever the table says.
+            if (!MountIdentityAt(folder.get(), name.c_str(), here) || !SameMount(here, own)) {
+                continue;
+            }
+            if (HoldsMount(mounts, child)) {
+                MoveAroundMounts(child, mounts);
+                continue;
+            }
+        }
+        // What would not go stays beside the mount point; the caller names the drive.
+        MoveOne(child);
+    }
+    return Status::Fail(kMountedDriveError);
+}
+
 }  // namespace
 
 Status MoveToFreedesktopTrash(const std::string& path) {
@@ -206,10 +280,21 @@ Status MoveToFreedesktopTrash(const std::string& path) {
 
     struct stat st;
     if (lstat(fullPath.c_str(), &st) != 0) return Errno();
-    TrashPlace place;
-    const Status chosen = ChooseTrash(fullPath, st.st_dev, place);
-    if (!chosen) return chosen;
-    return MoveInto(fullPath, place);
+    if (S_ISDIR(st.st_mode)) {
+        MountIdentity entry;
+        MountIdentity holder;
+        UniqueFd parentFd(OpenAt(AT_FDCWD, parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parentFd.valid() || !MountIdentityAt(parentFd.get(), name.c_str(), entry) ||
+            !MountIdentityAt(parentFd.get(), "", holder)) {
+            return Errno();
+        }
+        if (!SameMount(entry, holder)) return Status::Fail(kMountedDriveError);
+        std::vector<std::string> mounts;
+        for (const MountedFileSystem& mount : ParseMountTable(ReadMountTable()))
+            mounts.push_back(mount.mountPoint);
+        if (HoldsMount(mounts, fullPath)) return MoveAroundMounts(fullPath, mounts);
+    }
+    return MoveOne(fullPath);
 }
 
 }  // namespace twinfold::platform

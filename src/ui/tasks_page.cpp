@@ -205,7 +205,8 @@ void TasksPage::BuildMenus() {
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
     connect(historyMenu_, &QMenu::aboutToShow, this, [this] {
         const std::vector<HistoryPtr> records = history_->SelectedRecords();
-        showFailures_->setEnabled(!records.empty() && !HistoryFailures(*records.front()).empty());
+        showFailures_->setEnabled(!records.empty() &&
+                                  !HistoryListedEntries(*records.front(), std::string()).empty());
     });
     connect(&history_->List(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
@@ -452,8 +453,10 @@ void TasksPage::ShowFailures() {
     const std::vector<HistoryPtr> records = history_->SelectedRecords();
     if (records.empty()) return;
     ui_.AckBeep();
-    FailuresDialog dialog(Text(kShowFailuresRow) + "  -  " + Q(records.front()->Puti),
-                          HistoryFailures(*records.front()), this, Text(kCloseRow));
+    FailuresDialog dialog(
+        Text(kShowFailuresRow) + "  -  " + Q(records.front()->Puti),
+        HistoryListedEntries(*records.front(), state_.Language.LangText(kDriveOwnFolderRow)), this,
+        Text(kCloseRow));
     dialog.exec();
 }
 

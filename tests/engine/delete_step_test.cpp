@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -145,6 +146,35 @@ TEST_F(DeleteStepTest, ADriveMountedInTheMirrorIsLeftAlone) {
     EXPECT_THAT(ui.FailedPaths(), ::testing::UnorderedElementsAre(inside, whole));
     for (const RecordedFailure& failure : ui.failures)
         EXPECT_EQ(failure.reason, state.Language.LangText(kMountedDriveRow));
+}
+
+// A drive mounted on an extra folder after the run listed it: the deletes of the entries it
+// listed there meet the drive and stop, and nothing on the drive goes.
+TEST_F(DeleteStepTest, ADriveMountedWhileTheDeleteStepRunsIsNotEntered) {
+    state.settings.UseRecycleBin = false;
+    Src("keep.txt");
+    Mir("keep.txt");
+    Mir("old/a.txt", "1");
+    Mir("old/deeper/b.txt", "2");
+    const std::string old = mirror + "/old";
+    std::unique_ptr<ScopedMount> stick;
+    std::string why;
+    bool tried = false;
+    fs.OnDelete([&](const std::string&) {
+        if (tried) return;
+        tried = true;
+        stick = ScopedMount::Ext4(old, why);
+        if (!stick) return;
+        Mir("old/a.txt", "the stick's a");
+        Mir("old/deeper/b.txt", "the stick's b");
+    });
+    Run();
+    if (!stick) GTEST_SKIP() << why;
+
+    EXPECT_EQ(TempDir::ReadFile(old + "/a.txt"), "the stick's a");
+    EXPECT_EQ(TempDir::ReadFile(old + "/deeper/b.txt"), "the stick's b");
+    EXPECT_THAT(ui.FailedPaths(), ::testing::Contains(old));
+    EXPECT_EQ(task->kud, 0);
 }
 
 // A drive whose root is the mirror: its lost+found and the Trash it keeps there are the drive's,

@@ -328,12 +328,10 @@ TEST_F(OpsFixture, ClearEmptiesTheFolderAndReportsWhatStayed) {
 }
 
 // A drive mounted inside the folder: Delete and Clear stay on the folder's own drive, keep the
-// mount point and its parents, and name it.
+// mount point and its parents, and name it. The Trash takes the other entries one by one and
+// never the folders holding the drive, which would carry it along.
 TEST_F(OpsFixture, DeleteAndClearNeverReachIntoAMountedDrive) {
-    state.settings.UseRecycleBin = false;
-    dir.WriteFile("vol/a/gone.txt", "x");
     const std::string stick = dir.MakeFolder("vol/a/mnt/stick");
-    dir.WriteFile("vol/b/gone.txt", "x");
     const std::string card = dir.MakeFolder("vol/b/deep/card");
     std::string why;
     auto stickDrive = testing::ScopedMount::Ext4(stick, why);
@@ -343,24 +341,40 @@ TEST_F(OpsFixture, DeleteAndClearNeverReachIntoAMountedDrive) {
     dir.WriteFile("vol/a/mnt/stick/photo.jpg", "photo");
     dir.WriteFile("vol/b/deep/card/song.mp3", "song");
     const std::string mounted = " — здесь подключён диск; сначала отключите его";
+    const std::string trash = dir.Path("home/.local/share/Trash/files");
 
-    selected = {In(tree, "vol/a")};
-    DeleteFolders(ops, Trees());
-    EXPECT_EQ(TempDir::ReadFile(stick + "/photo.jpg"), "photo");
-    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/gone.txt")));
-    EXPECT_TRUE(In(tree, "vol/a"));
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find("\r" + kIndent + stick + mounted), std::string::npos)
-        << ui.boxes[0].text;
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "deleting");
+        state.settings.UseRecycleBin = toTrash;
+        ui.boxes.clear();
+        dir.WriteFile("vol/a/gone.txt", "x");
+        dir.WriteFile("vol/a/mnt/gone-too.txt", "x");
+        dir.WriteFile("vol/b/gone.txt", "x");
 
-    FolderNode* b = In(tree, "vol/b");
-    selected = {b};
-    ClearFolders(ops, Trees());
-    EXPECT_EQ(TempDir::ReadFile(card + "/song.mp3"), "song");
-    EXPECT_FALSE(TempDir::Exists(dir.Path("vol/b/gone.txt")));
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_NE(ui.boxes[1].text.find(": 1\r"), std::string::npos) << ui.boxes[1].text;
-    EXPECT_NE(ui.boxes[1].text.find("\r" + kIndent + card + mounted), std::string::npos);
+        selected = {In(tree, "vol/a")};
+        DeleteFolders(ops, Trees());
+        EXPECT_EQ(TempDir::ReadFile(stick + "/photo.jpg"), "photo");
+        EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/gone.txt")));
+        EXPECT_FALSE(TempDir::Exists(dir.Path("vol/a/mnt/gone-too.txt")));
+        EXPECT_TRUE(In(tree, "vol/a"));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find("\r" + kIndent + stick + mounted), std::string::npos)
+            << ui.boxes[0].text;
+
+        FolderNode* b = In(tree, "vol/b");
+        selected = {b};
+        ClearFolders(ops, Trees());
+        EXPECT_EQ(TempDir::ReadFile(card + "/song.mp3"), "song");
+        EXPECT_FALSE(TempDir::Exists(dir.Path("vol/b/gone.txt")));
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_NE(ui.boxes[1].text.find(": 1\r"), std::string::npos) << ui.boxes[1].text;
+        EXPECT_NE(ui.boxes[1].text.find("\r" + kIndent + card + mounted), std::string::npos);
+    }
+    // Only the entries themselves went to the Trash, none of the folders holding a drive.
+    for (const char* name : {"gone.txt", "gone-too.txt", "gone.2.txt"})
+        EXPECT_TRUE(TempDir::Exists(trash + "/" + name)) << name;
+    for (const char* name : {"a", "mnt", "b", "deep"})
+        EXPECT_FALSE(TempDir::Exists(trash + "/" + name)) << name;
 }
 
 // A file saved into the folder while it is copied to another drive stays where it was saved,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/file_system.h"
@@ -60,7 +63,9 @@ TEST(MountedDrive, ATreeDeleteNeverEntersAMountedDriveAndKeepsItsParents) {
     EXPECT_EQ(TempDir::ReadFile(photo), "photo");
 }
 
-TEST(MountedDrive, TheDrivesOwnRootEntriesAreNeverListed) {
+// Only what is really the drive's own is left out at its root, and it is named to the caller;
+// a user's folder of such a name is listed.
+TEST(MountedDrive, OnlyTheDrivesOwnRootEntriesAreLeftOut) {
     TempDir dir;
     const std::string stick = dir.MakeFolder("stick");
     std::string why;
@@ -68,11 +73,47 @@ TEST(MountedDrive, TheDrivesOwnRootEntriesAreNeverListed) {
     if (!drive) GTEST_SKIP() << why;
     for (const char* name : {".Trash", ".Trash-0", ".Trash-1000", ".Trash-x", "data"})
         dir.MakeFolder(std::string("stick/") + name);
+    dir.WriteFile("stick/.Trash-7", "a file, not a trash");
     // Below the root the same names are the user's own.
     dir.MakeFolder("stick/data/lost+found");
     dir.MakeFolder("stick/data/.Trash-0");
-    EXPECT_EQ(Names(stick), (std::vector<std::string>{".Trash-x", "data"}));
     EXPECT_EQ(Names(stick + "/data"), (std::vector<std::string>{".Trash-0", "lost+found"}));
+
+    struct Case {
+        const char* what;
+        uint32_t trashMode;    // of .Trash
+        uid_t lostFoundOwner;  // of lost+found, made by mkfs as root's
+        std::vector<std::string> listed;
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        {"the drive's",
+         01777,
+         0,
+         {".Trash-7", ".Trash-x", "data"},
+         {".Trash", ".Trash-0", ".Trash-1000", "lost+found"}},
+        {"the user's",
+         0755,
+         1000,
+         {".Trash", ".Trash-7", ".Trash-x", "data", "lost+found"},
+         {".Trash-0", ".Trash-1000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod((stick + "/.Trash").c_str(), c.trashMode), 0);
+        ASSERT_EQ(lchown((stick + "/lost+found").c_str(), c.lostFoundOwner, 0), 0);
+        std::vector<EntryInfo> entries;
+        std::vector<std::string> leftOut;
+        ListOptions options;
+        options.driveOwnLeftOut = &leftOut;
+        ASSERT_TRUE(RealFileSystem().ListFolder(stick, entries, options));
+        std::vector<std::string> names;
+        for (const EntryInfo& entry : entries) names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        std::sort(leftOut.begin(), leftOut.end());
+        EXPECT_EQ(names, c.listed);
+        EXPECT_EQ(leftOut, c.leftOut);
+    }
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ void FaultInjectingFileSystem::OnCopy(
     onCopy_ = std::move(hook);
 }
 
+void FaultInjectingFileSystem::OnDelete(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    onDelete_ = std::move(hook);
+}
+
+void FaultInjectingFileSystem::BeforeDelete(const std::string& path) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onDelete_;
+    }
+    if (hook) hook(path);
+}
+
 Status FaultInjectingFileSystem::CopyFile(const std::string& source, const std::string& target,
                                           const std::string& within, bool replace,
                                           const platform::CopyProgress& progress,
@@ -256,6 +270,7 @@ Status FaultInjectingFileSystem::ReadLink(const std::string& path, std::string& 
 
 Status FaultInjectingFileSystem::DeleteFile(const std::string& path, const std::string& within) {
     if (const FaultRule* rule = Check(FsOp::DeleteFile, path)) return Status::Fail(rule->error);
+    BeforeDelete(path);
     return inner_.DeleteFile(path, within);
 }
 
@@ -271,11 +286,13 @@ Status FaultInjectingFileSystem::DeleteFolderTree(const std::string& path,
     if (const FaultRule* rule = Check(FsOp::DeleteFolderTree, path)) {
         return Status::Fail(rule->error);
     }
+    BeforeDelete(path);
     return inner_.DeleteFolderTree(path, within);
 }
 
 Status FaultInjectingFileSystem::MoveToTrash(const std::string& path) {
     if (const FaultRule* rule = Check(FsOp::Trash, path)) return Status::Fail(rule->error);
+    BeforeDelete(path);
     return inner_.MoveToTrash(path);
 }
 

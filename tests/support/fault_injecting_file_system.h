@@ -87,6 +87,9 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     // Runs before every copy (source, target), on the copying thread: the copy waits for it, so
     // a test can change the disk while a copy is under way without sleeping.
     void OnCopy(std::function<void(const std::string&, const std::string&)> hook);
+    // Runs before every DeleteFile, DeleteFolderTree and MoveToTrash (the path), so a test can
+    // change the disk between a delete's look at an entry and the delete itself.
+    void OnDelete(std::function<void(const std::string&)> hook);
 
     platform::Status ListFolder(const std::string& path, std::vector<platform::EntryInfo>& out,
                                 const platform::ListOptions& options = {}) override;
@@ -155,6 +158,8 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     std::optional<int64_t> freeSpace_;
     std::optional<platform::VolumeTraits> volume_;
     std::function<void(const std::string&, const std::string&)> onCopy_;
+    std::function<void(const std::string&)> onDelete_;
+    void BeforeDelete(const std::string& path);
     int calls_[static_cast<int>(FsOp::FreeSpace) + 1] = {};
 };
 

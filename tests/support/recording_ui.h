@@ -51,6 +51,10 @@ class RecordingUserInterface : public UserInterface {
     void FolderCreated(const std::string& path) override;
     void EntryFailed(FailedAction action, const std::string& path,
                      const std::string& reason) override;
+    void EntryLeftOut(const std::string& path, const std::string& reason) override {
+        CheckThread();
+        leftOut.push_back(path + ": " + reason);
+    }
     void ProcessPendingEvents() override;
     void RunOnMainThread(std::function<void()> call) override;
 
@@ -68,6 +72,7 @@ class RecordingUserInterface : public UserInterface {
     std::function<void()> onPendingEvents;
 
     std::vector<RecordedBox> boxes;
+    std::vector<std::string> leftOut;  // "path: reason"
     std::vector<std::string> confirmations;
     int beeps = 0;
     std::vector<std::string> currentNames;

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "store/data_file.h"
 #include "support/fault_injecting_file_system.h"
+#include "support/scoped_mount.h"
 #include "support/silent_ui.h"
 #include "support/silent_window.h"
 #include "tasks/task_fields.h"
@@ -662,6 +663,34 @@ class TasksPageTest : public QObject {
         emit h.Page().HistoryMenu().aboutToShow();
         QVERIFY(h.Page().ShowFailuresAction().isEnabled());
         QCOMPARE(h.Page().ShowFailuresAction().text(), QString::fromUtf8("Показать ошибки"));
+    }
+
+    // A source that is a drive's root: the drive's own lost+found is left out, and the history's
+    // list names it with the reason, though the run failed nothing.
+    void theDrivesOwnFoldersLeftOutAreListedInTheHistory() {
+        Harness h;
+        QTemporaryDir source, destination;
+        std::string why;
+        auto drive = testing::ScopedMount::Ext4(source.path().toStdString(), why);
+        if (!drive) QSKIP(why.c_str());
+        QFile file(source.filePath("photo.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("photo");
+        file.close();
+        h.Type(source.path(), destination.path(), "10:00", "1111111", "");
+        h.Editor().AddButton().click();
+        h.Page().TaskList().SelectListItem(0, true);
+        h.Page().RunButton().click();
+        QTRY_COMPARE(h.state.HistoryList.size(), size_t(1));
+        QTRY_VERIFY(h.state.HistoryList[0]->outcome.Finished());
+
+        const AListZadany& record = *h.state.HistoryList[0];
+        QVERIFY(HistoryFailures(record).empty());
+        const QString list = FailuresDialog::ListText(HistoryListedEntries(record, "own"));
+        QCOMPARE(list, source.filePath("lost+found") + "\town");
+        h.Page().History().SelectListItem(0, true);
+        emit h.Page().HistoryMenu().aboutToShow();
+        QVERIFY(h.Page().ShowFailuresAction().isEnabled());
     }
 
     // Deleting asks once, naming one task or counting several, and removes exactly those.
