@@ -66,6 +66,15 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
     ReportFailure(ctx, action, path, status.Message());
 }
 
+void ReportCopyFailure(const EngineContext& ctx, FailedAction action, const std::string& source,
+                       const std::string& target, Status status, bool link) {
+    if (status.inSource) {
+        ReportFailure(ctx, action, source, status.Message());
+    } else {
+        ReportFailure(ctx, action, target, status, link);
+    }
+}
+
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    const std::string& reason) {
     if (ctx.failures != nullptr) ctx.failures->Add({action, path, reason});
@@ -150,7 +159,8 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
     const Status status = opened != nullptr
                               ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace)
                               : ctx.fs.CopyFile(source, target, within, replace);
-    if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status, entry.IsLink);
+    if (!status.ok())
+        ReportCopyFailure(ctx, FailedAction::Copy, source, target, status, entry.IsLink);
     return status.ok();
 }
 
