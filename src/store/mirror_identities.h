@@ -17,13 +17,19 @@ class MirrorIdentities {
 
     explicit MirrorIdentities(std::string folder) : folder_(std::move(folder)) {}
 
-    // The identity remembered for the pair, if any.
-    std::optional<std::string> Recorded(const std::string& Otkuda, const std::string& Kuda) const;
+    // The identity remembered for the pair into `identity` (empty when none is). Fails, with
+    // the path that failed in `where`, when the file cannot be read or the folder cannot be
+    // made or written in (so this run could not be remembered either): a guard that cannot
+    // remember must never pass for one that found nothing.
+    platform::Status Recorded(const std::string& Otkuda, const std::string& Kuda,
+                              std::optional<std::string>& identity, std::string& where) const;
     // Remembers the identity for the pair (the file is replaced atomically, under a lock shared
-    // with the other programs). Nothing is written when it is already so.
+    // with the other programs). Nothing is written when it is already so. A failure names the
+    // path that failed in `where`.
     platform::Status Remember(const std::string& Otkuda, const std::string& Kuda,
-                              const std::string& identity) const;
+                              const std::string& identity, std::string& where) const;
 
+    std::string Folder() const { return folder_; }
     std::string Path() const { return folder_ + "/" + kFileName; }
 
   private:
