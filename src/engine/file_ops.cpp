@@ -99,7 +99,9 @@ bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std
                     const std::string& within) {
     const std::string path = RemoveTrailingSlash(to);
     const Status status = ctx.fs.CopyEntryAttributes(RemoveTrailingSlash(from), path, within, true);
-    if (!status.ok()) ReportFailure(ctx, FailedAction::Replace, path, status);
+    if (!status.ok()) {
+        ReportCopyFailure(ctx, FailedAction::Replace, RemoveTrailingSlash(from), path, status);
+    }
     return status.ok();
 }
 

@@ -128,7 +128,7 @@ class FileSystem {
     // With `replace` false an existing target fails with EEXIST; with `replace` true it is
     // replaced whatever its permission bits. A source that changes while it is copied is copied
     // again, and fails with EBUSY when it keeps changing. On any failure or cancel no temporary
-    // file stays.
+    // file stays. A failure to read the source is marked `inSource`.
     virtual Status CopyFile(const std::string& source, const std::string& target,
                             const std::string& within, bool replace,
                             const CopyProgress& progress = nullptr) = 0;
@@ -143,7 +143,8 @@ class FileSystem {
     // process may), extended attributes and ACLs, permission bits (not for a link) and, with
     // `withTime`, the nanosecond modification time. Changes only what differs. What the
     // target's drive cannot keep (bits, extended attributes) is skipped quietly and not tried
-    // again on that drive. Neither path is followed through a link in its last component.
+    // again on that drive. Neither path is followed through a link in its last component. A
+    // source that cannot be looked at fails marked `inSource`.
     virtual Status CopyEntryAttributes(const std::string& source, const std::string& target,
                                        const std::string& within, bool withTime);
     // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
