@@ -23,7 +23,8 @@ const char kLogHelp[] =
     "1 MiB, keeping one older file (runs.jsonl.1).\n"
     "Options:\n"
     "      --failures        only the runs with entries that could not be processed, each\n"
-    "                        listed with its reason\n"
+    "                        listed with its reason (the first hundred of a run; the\n"
+    "                        others are counted)\n"
     "      --since DATE      only runs that started on DATE (YYYY-MM-DD or DD.MM.YYYY) or later\n";
 
 namespace {
@@ -40,20 +41,22 @@ std::optional<TDateTime> ParseDay(const std::string& text) {
 
 void PrintRecord(const RunLogRecord& record, bool failures) {
     const RunOutcome& outcome = record.outcome;
-    std::string result = RunResultName(outcome.result);
+    std::string result = RunLogLabel(outcome);
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
-    std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %zu\n",
+    std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %lld\n",
                 LogTimeText(record.start).c_str(), record.seconds,
                 EscapeForDisplay(PairText(record.Otkuda, record.Kuda, true)).c_str(),
                 record.startedBy.c_str(), EscapeForDisplay(result).c_str(), done.kud, done.kei,
-                done.kzm, outcome.failures.size());
+                done.kzm, static_cast<long long>(outcome.FailureCount()));
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
         std::printf("    %s %s: %s\n", ActionWords(entry.action),
                     EscapeForDisplay(entry.path).c_str(), EscapeForDisplay(entry.reason).c_str());
+    if (outcome.failuresNotKept > 0)
+        std::printf("    and %lld more\n", static_cast<long long>(outcome.failuresNotKept));
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ int LogCommand(const std::vector<std::string>& args) {
     }
     const RunLog log(platform::StateDir());
     for (const RunLogRecord& record : log.Read(since)) {
-        if (failures && record.outcome.failures.empty()) continue;
+        if (failures && record.outcome.FailureCount() == 0) continue;
         PrintRecord(record, failures);
     }
     return kExitDone;

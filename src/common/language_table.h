@@ -85,6 +85,13 @@ constexpr int kMirrorGoneRow = 207;
 constexpr int kConnectTheDriveRow = 208;
 // The question of a hand-started run facing such a drive: "Всё равно синхронизировать" ("?").
 constexpr int kMirrorAnywayRow = 213;
+// The remembered drives cannot be used (then the path and the system's reason): an unattended
+// run is refused with the hint after it, a run by hand is warned with the second hint.
+constexpr int kDriveMemoryRow = 214;
+constexpr int kFixStateFolderRow = 215;
+constexpr int kDriveCheckOffRow = 216;
+// "Не удалось записать журнал синхронизаций" (then the path and the system's reason).
+constexpr int kRunLogNotWrittenRow = 217;
 // The notice that the schedule runs only while the program does, its button and its check box.
 constexpr int kOnlyWhileRunningRow = 209;
 constexpr int kTurnAutoStartOnRow = 210;

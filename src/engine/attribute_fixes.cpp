@@ -109,7 +109,7 @@ class AttributeWalk {
             refused_ = true;
             return;
         }
-        ReportFailure(ctx_, FailedAction::Replace, mirror, status);
+        ReportCopyFailure(ctx_, FailedAction::Replace, source, mirror, status);
     }
 
     // The fixes run also where nothing is being run (a pair found identical): only an abort

@@ -56,7 +56,7 @@ void TThread_CopyFile::Execute() {
             ctx_.state.progress.AddTotal(-entry.Size);
             ReportProgress(ctx_, 0);
         } else if (!status.ok()) {
-            ReportFailure(ctx_, action, target, status, entry.IsLink);
+            ReportCopyFailure(ctx_, action, source, target, status, entry.IsLink);
         } else if (ctscz == kCopyNew) {
             AZZadanz->kei += 1;
             AZZadanz->keiRzm += entry.Size;

@@ -73,6 +73,15 @@ void ReportFailure(const EngineContext& ctx, FailedAction action, const std::str
     ReportFailure(ctx, action, path, status.Message());
 }
 
+void ReportCopyFailure(const EngineContext& ctx, FailedAction action, const std::string& source,
+                       const std::string& target, Status status, bool link) {
+    if (status.inSource) {
+        ReportFailure(ctx, action, source, status.Message());
+    } else {
+        ReportFailure(ctx, action, target, status, link);
+    }
+}
+
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    const std::string& reason) {
     if (ctx.failures != nullptr) ctx.failures->Add({action, path, reason});
@@ -120,7 +129,9 @@ bool CopyAttributes(const EngineContext& ctx, const std::string& from, const std
     const Status status =
         ctx.fs.CopyEntryAttributes(RemoveTrailingSlash(from), path, within, true, &refused);
     ReportRefusedAttributes(ctx, path, refused);
-    if (!status.ok()) ReportFailure(ctx, FailedAction::Replace, path, status);
+    if (!status.ok()) {
+        ReportCopyFailure(ctx, FailedAction::Replace, RemoveTrailingSlash(from), path, status);
+    }
     return status.ok();
 }
 
@@ -183,7 +194,8 @@ bool CopyOneFile(const EngineContext& ctx, const std::string& sourceFolder,
             ? ctx.fs.CopyFileInto(source, *opened, entry.Name, replace, nullptr, &refused)
             : ctx.fs.CopyFile(source, target, within, replace, nullptr, &refused);
     ReportRefusedAttributes(ctx, target, refused);
-    if (!status.ok()) ReportFailure(ctx, FailedAction::Copy, target, status, entry.IsLink);
+    if (!status.ok())
+        ReportCopyFailure(ctx, FailedAction::Copy, source, target, status, entry.IsLink);
     return status.ok();
 }
 

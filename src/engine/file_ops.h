@@ -32,6 +32,10 @@ void ReportProgress(const EngineContext& ctx, int64_t bytes);
 // written is a symbolic link).
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    platform::Status status, bool link = false);
+// Tells the user about a copy that failed, by the side where it failed: the source's path when
+// the source could not be read, else the target's with the reason its drive has.
+void ReportCopyFailure(const EngineContext& ctx, FailedAction action, const std::string& source,
+                       const std::string& target, platform::Status status, bool link = false);
 // Tells the user about an entry that could not be processed, for the reason given.
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    const std::string& reason);

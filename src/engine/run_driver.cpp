@@ -72,6 +72,12 @@ std::string MissingDestinationQuestion(const EngineContext& ctx, const AListZada
            MirrorPairText(entry.Otkuda, entry.Kuda, ctx.state.settings.CopyOnlyFiles);
 }
 
+// "The remembered drives cannot be read or written: PATH: REASON".
+std::string DriveMemoryProblem(const EngineContext& ctx, const std::string& where,
+                               platform::Status status) {
+    return ctx.Text(kDriveMemoryRow) + ": " + where + ": " + status.Message();
+}
+
 std::string MirrorPair(const EngineContext& ctx, const AListZadan& entry) {
     return MirrorPairText(entry.Otkuda, entry.Kuda, ctx.state.settings.CopyOnlyFiles);
 }
@@ -138,7 +144,7 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
-    LogRun(*entry, byHand, start, ctx_.clock.Now() - start, outcome);
+    LogRun(ctx_, *entry, byHand, start, ctx_.clock.Now() - start, outcome);
     StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
                       ctx_.clock.Now() - start, start);
     // Entries that could not be copied are reported like a run's failures, not as "nothing to do".
@@ -170,23 +176,24 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     bool largeRun = false;
     if (!ctx_.ui.ProgressShown()) state.progress.Reset(0);
     RunCounts sums;
+    // Entries analysed and not yet dispatched. A dispatched one leaves the set at once: once its
+    // run is over, an entry queued meanwhile may be made at the same address.
     std::unordered_set<const AListZadan*> analysed;
     const bool guarded = !byHand || unattended_;
-    std::unordered_set<const AListZadan*> dispatched;
     // Entries released without a run leave nothing behind for a later entry at their address.
     struct DropUnrun {
         RunDriver& driver;
         const std::unordered_set<const AListZadan*>& analysed;
-        const std::unordered_set<const AListZadan*>& dispatched;
         ~DropUnrun() {
             for (const AListZadan* entry : analysed) {
                 RunOutcome dropped;
-                if (!dispatched.count(entry)) driver.TakeAnalysisFailures(*entry, dropped);
+                driver.TakeAnalysisFailures(*entry, dropped);
             }
         }
-    } dropUnrun{*this, analysed, dispatched};
+    } dropUnrun{*this, analysed};
 
     TaskPtr lastSettled;
+    bool memoryWarned = false;
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
         const TaskPtr entry = state.RunQueue[i];
@@ -205,6 +212,22 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         analysisCtx.failures = &failures;
         // A path another program may have cut is refused for that reason by the checks.
         const bool destinationMissing = !PathMayBeCut(*entry) && DestinationMissing(ctx_, *entry);
+        // Without the remembered drives an unplugged one cannot be told: an unattended run is
+        // refused below, one started by hand goes on after a warning (one a run).
+        std::string memoryProblem;
+        int driveRow = DriveLooksMissing(*entry, memoryProblem);
+        if (!memoryProblem.empty() && !guarded && !memoryWarned) {
+            memoryWarned = true;
+            // The same failure to remember this run's drive need not be told again.
+            {
+                std::lock_guard<std::mutex> lock(stateProblemsMutex_);
+                toldStateProblems_.insert(memoryProblem);
+            }
+            ctx_.ui.WarningBox(
+                memoryProblem + "\r\r" + kFifteenSpaces + ctx_.Text(kDriveCheckOffRow) + ".", false,
+                BoxPicture::Alarmed);
+        }
+        if (destinationMissing) driveRow = 0;
         if (destinationMissing && !guarded &&
             !ctx_.ui.AskDefaultNo(MissingDestinationQuestion(ctx_, *entry))) {
             // No writes nothing and leaves no record, as a declined confirmation.
@@ -214,7 +237,6 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         }
         // A destination that has moved to another file system since its mirror was made, or
         // an empty one that has lost its mirror, is how an unplugged drive's mount folder looks.
-        const int driveRow = destinationMissing ? 0 : DriveLooksMissing(*entry);
         if (driveRow != 0 && !guarded &&
             !ctx_.ui.AskDefaultNo(ctx_.Text(driveRow) + ": " + entry->Kuda + "\r\r" +
                                   kFifteenSpaces + ctx_.Text(kMirrorAnywayRow) + "?\r\r" +
@@ -246,6 +268,10 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         } else if (guarded && destinationMissing) {
             Refuse(verdict, message, ctx_, kNoDestinationRow);
             entry->SizeK = -1;
+            ClearCounts(*entry);
+        } else if (guarded && !memoryProblem.empty()) {
+            Refuse(verdict, message, ctx_, kDriveMemoryRow);
+            message = memoryProblem + ". " + ctx_.Text(kFixStateFolderRow);
             ClearCounts(*entry);
         } else {
             verdict = AnalyseTask(analysisCtx, *entry, entryPair, message);
@@ -313,7 +339,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
             continue;
         }
         lastPair = MirrorPair(ctx_, *entry);
-        dispatched.insert(entry.get());
+        analysed.erase(entry.get());
         dispatcher_.DispatchTask(entry, byHand, fromHistory);
         if (!state.settings.MainThreadCopy) WaitPumping(ctx_, 200);
     }
@@ -343,19 +369,35 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
 RunDriver::Guard RunDriver::GuardBeforeAnalysis(const AListZadan& entry) {
     Guard guard;
     if (PathMayBeCut(entry)) return guard;  // refused for that by the checks themselves
+    std::string memoryProblem;
+    const int driveRow = DriveLooksMissing(entry, memoryProblem);
     if (DestinationMissing(ctx_, entry)) {
         guard.row = kNoDestinationRow;
         guard.text = ctx_.Text(kNoDestinationRow) + ": " + entry.Kuda;
-    } else if (const int row = DriveLooksMissing(entry); row != 0) {
-        guard.row = row;
-        guard.text = ctx_.Text(row) + ": " + entry.Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
+    } else if (const std::string other = driveRow != 0 ? std::string() : OtherSourceOfMirror(entry);
+               !other.empty()) {
+        guard.row = kMirrorOfOtherSourceRow;
+        guard.text = ctx_.Text(kMirrorOfOtherSourceRow) + ": " + other + ". " +
+                     ctx_.Text(kGiveAnotherDestinationRow);
+    } else if (driveRow != 0) {
+        guard.row = driveRow;
+        guard.text = ctx_.Text(driveRow) + ": " + entry.Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
+    } else if (!memoryProblem.empty()) {
+        guard.row = kDriveMemoryRow;
+        guard.text = memoryProblem + ". " + ctx_.Text(kFixStateFolderRow);
     }
     return guard;
 }
 
-int RunDriver::DriveLooksMissing(const AListZadan& entry) {
+int RunDriver::DriveLooksMissing(const AListZadan& entry, std::string& problem) {
     if (identities_ == nullptr) return 0;
-    const std::optional<std::string> recorded = identities_->Recorded(entry.Otkuda, entry.Kuda);
+    std::optional<std::string> recorded;
+    std::string where;
+    const platform::Status read = identities_->Recorded(entry.Otkuda, entry.Kuda, recorded, where);
+    if (!read) {
+        problem = DriveMemoryProblem(ctx_, where, read);
+        return 0;
+    }
     if (!recorded) return 0;  // no mirror made yet: nothing to compare with
     const std::string now = ctx_.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda));
     if (!now.empty() && now != *recorded) return kOtherFileSystemRow;
@@ -372,8 +414,10 @@ void RunDriver::RememberMirrorDrive(const EngineContext& ctx, const AListZadan& 
     const bool filesOnly = ctx.state.settings.CopyOnlyFiles;
     platform::EntryInfo info;
     if (!ctx.fs.Lstat(WriteFolder(entry, filesOnly), info).ok()) return;
-    identities_->Remember(entry.Otkuda, entry.Kuda,
-                          ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)));
+    std::string where;
+    const platform::Status kept = identities_->Remember(
+        entry.Otkuda, entry.Kuda, ctx.fs.IdentityOf(RemoveTrailingSlash(entry.Kuda)), where);
+    if (!kept) TellStateProblem(ctx, DriveMemoryProblem(ctx, where, kept));
     // The files-only mode writes into the user's own folder and deletes nothing there.
     if (!filesOnly)
         identities_->RememberSource(NestedDestination(entry), RemoveTrailingSlash(entry.Otkuda));
@@ -389,8 +433,17 @@ std::string RunDriver::OtherSourceOfMirror(const AListZadan& entry) {
     return *source;
 }
 
-void RunDriver::LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,
-                       const RunOutcome& outcome) {
+void RunDriver::TellStateProblem(const EngineContext& ctx, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(stateProblemsMutex_);
+        if (!toldStateProblems_.insert(text).second) return;
+    }
+    UserInterface& ui = ctx.ui;
+    ctx.OnMainThread([&ui, text] { ui.WarningBox(text, false, BoxPicture::Alarmed); });
+}
+
+void RunDriver::LogRun(const EngineContext& ctx, const AListZadan& entry, bool byHand,
+                       TDateTime start, TDateTime duration, const RunOutcome& outcome) {
     if (runLog_.log == nullptr) return;
     RunLogRecord record;
     record.start = start;
@@ -400,8 +453,13 @@ void RunDriver::LogRun(const AListZadan& entry, bool byHand, TDateTime start, TD
     record.startedBy = runLog_.startedBy;
     record.byHand = byHand;
     record.outcome = outcome;
-    // A log that cannot be written must not stop the run; the history still has the record.
-    runLog_.log->Append(record);
+    // A log that cannot be written must not stop the run (the history still has the record),
+    // but the user must learn that it is not kept.
+    const platform::Status logged = runLog_.log->Append(record);
+    if (!logged) {
+        TellStateProblem(ctx, ctx.Text(kRunLogNotWrittenRow) + ": " + runLog_.log->Path() + ": " +
+                                  logged.Message());
+    }
 }
 
 void RunDriver::NoteRunFailures(const std::vector<FailedEntry>& failures) {
@@ -498,7 +556,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
             entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.FailureCount() == 0;
     }
     if (outcome.result == RunResult::Done) RememberMirrorDrive(ctx, *entry);
-    LogRun(*entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
+    LogRun(ctx, *entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
     FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);
     if (task) {

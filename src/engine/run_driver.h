@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,17 +89,20 @@ class RunDriver {
     // Into the outcome of the entry's run.
     void TakeAnalysisFailures(const AListZadan& entry, RunOutcome& outcome);
 
-    void LogRun(const AListZadan& entry, bool byHand, TDateTime start, TDateTime duration,
-                const RunOutcome& outcome);
+    void LogRun(const EngineContext& ctx, const AListZadan& entry, bool byHand, TDateTime start,
+                TDateTime duration, const RunOutcome& outcome);
 
     // The row of the reason an entry's destination looks like a drive that is not there now,
-    // or 0.
-    int DriveLooksMissing(const AListZadan& entry);
+    // or 0. When the remembered drives cannot be used, `problem` tells why (the row, the path
+    // and the system's reason) and nothing else is looked at.
+    int DriveLooksMissing(const AListZadan& entry, std::string& problem);
     void RememberMirrorDrive(const EngineContext& ctx, const AListZadan& entry);
     // The source an existing mirror folder of the entry was made from when it is another than
     // the entry's (a second task into the same mirror would delete the first one's files), or
     // empty.
     std::string OtherSourceOfMirror(const AListZadan& entry);
+    // Tells the user, once for each text, of a state file that could not be written.
+    void TellStateProblem(const EngineContext& ctx, const std::string& text);
 
     EngineContext ctx_;
     RunLogTarget runLog_;
@@ -114,6 +118,9 @@ class RunDriver {
     std::vector<FailedEntry> TakeRunFailures();
     std::mutex runFailuresMutex_;
     std::vector<FailedEntry> runFailures_;
+
+    std::mutex stateProblemsMutex_;
+    std::set<std::string> toldStateProblems_;
 
     std::mutex analysisFailuresMutex_;
     std::unordered_map<const AListZadan*, RunOutcome> analysisFailures_;

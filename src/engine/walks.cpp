@@ -671,7 +671,7 @@ class Walker {
             task_.kzm += 1;
             task_.kzmRzm += entry.Size;
         } else {
-            ReportFailure(ctx_, FailedAction::Replace, target, status, entry.IsLink);
+            ReportCopyFailure(ctx_, FailedAction::Replace, source, target, status, entry.IsLink);
         }
         ReportProgress(ctx_, entry.Size);
     }

@@ -1,5 +1,6 @@
 #include "notify/run_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +14,10 @@ namespace {
 
 // Far beyond what a rotated log holds; more is not a log of ours.
 constexpr size_t kMaxReadBytes = 64u << 20;
+// A run's line lists at most this many failures, in at most this many bytes, and counts the
+// rest: one run over a broken drive must not push the week's runs out of the log.
+constexpr size_t kListedFailures = 100;
+constexpr size_t kListedFailureBytes = 256u << 10;
 
 struct NamedResult {
     RunResult result;
@@ -35,6 +40,13 @@ constexpr NamedAction kActions[] = {
 };
 
 }  // namespace
+
+const char* RunLogLabel(const RunOutcome& outcome) {
+    const bool settled =
+        outcome.result == RunResult::Done || outcome.result == RunResult::NothingToDo;
+    if (settled && outcome.FailureCount() > 0 && outcome.done.Entries() == 0) return "failed";
+    return RunResultName(outcome.result);
+}
 
 const char* RunResultName(RunResult result) {
     for (const NamedResult& named : kResults)
@@ -71,7 +83,7 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["to"] = JsonValue::Of(record.Kuda);
     f["started by"] = JsonValue::Of(record.startedBy);
     f["by hand"] = JsonValue::Of(record.byHand);
-    f["outcome"] = JsonValue::Of(RunResultName(outcome.result));
+    f["outcome"] = JsonValue::Of(RunLogLabel(outcome));
     if (outcome.result == RunResult::Refused || !outcome.reason.empty()) {
         f["reason"] = JsonValue::Of(outcome.reason);
         f["reason row"] = JsonValue::Of(int64_t{outcome.reasonRow});
@@ -85,7 +97,10 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["replaced"] = JsonValue::Of(int64_t{done.kzm});
     f["replaced bytes"] = JsonValue::Of(done.kzmRzm);
     JsonValue failures = JsonValue::Array();
+    size_t listedBytes = 0;
     for (const FailedEntry& entry : outcome.failures) {
+        listedBytes += entry.path.size() + entry.reason.size();
+        if (failures.items.size() == kListedFailures || listedBytes > kListedFailureBytes) break;
         JsonValue item = JsonValue::Object();
         for (const NamedAction& named : kActions)
             if (named.action == entry.action) item.fields["action"] = JsonValue::Of(named.name);
@@ -93,6 +108,8 @@ std::string RunLogLine(const RunLogRecord& record) {
         item.fields["reason"] = JsonValue::Of(entry.reason);
         failures.items.push_back(std::move(item));
     }
+    // The true count, of the failures listed and of those the run only counted.
+    f["failed"] = JsonValue::Of(outcome.FailureCount());
     f["failures"] = std::move(failures);
     if (!outcome.notices.empty()) {
         JsonValue notices = JsonValue::Array();
@@ -123,7 +140,9 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
     record.startedBy = v["started by"].Text();
     record.byHand = v["by hand"].Bool();
     RunOutcome& outcome = record.outcome;
-    bool known = false;
+    // A run whose every entry failed went through, doing nothing.
+    bool known = v["outcome"].Text() == "failed";
+    if (known) outcome.result = RunResult::Done;
     for (const NamedResult& named : kResults) {
         if (v["outcome"].Text() == named.name) {
             outcome.result = named.result;
@@ -149,9 +168,23 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
         entry.reason = item["reason"].Text();
         outcome.failures.push_back(std::move(entry));
     }
+    // Lines of older versions have no count: their list is all there is.
+    const int64_t listed = static_cast<int64_t>(outcome.failures.size());
+    outcome.failuresNotKept =
+        std::max<int64_t>(0, static_cast<int64_t>(v["failed"].Number(0)) - listed);
     for (const JsonValue& notice : v["notices"].items) outcome.notices.push_back(notice.Text());
     for (const JsonValue& item : v["left out"].items) outcome.leftOut.push_back(item.Text());
     return record;
+}
+
+std::optional<RunLogRecord> ParseRunLogText(const std::string& line) {
+    if (std::optional<RunLogRecord> whole = ParseRunLogLine(line)) return whole;
+    // A line torn by a full disk, and a record appended to it by an older version: the record
+    // is the part that reads whole from one of its "{" on. A '{"' never occurs inside a JSON
+    // string (its quote would be escaped), nor does an inner object read as a whole line.
+    for (size_t at = line.find("{\"", 1); at != std::string::npos; at = line.find("{\"", at + 1))
+        if (std::optional<RunLogRecord> record = ParseRunLogLine(line.substr(at))) return record;
+    return std::nullopt;
 }
 
 RunLog::RunLog(std::string folder, int64_t rotateBytes)
@@ -185,7 +218,7 @@ std::vector<RunLogRecord> RunLog::Read(TDateTime since) const {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();  // a line cut short
             const std::optional<RunLogRecord> record =
-                ParseRunLogLine(text.substr(start, end - start));
+                ParseRunLogText(text.substr(start, end - start));
             if (record && record->start >= since) records.push_back(*record);
             start = end + 1;
         }

@@ -26,13 +26,21 @@ struct RunLogRecord {
     RunOutcome outcome;
 };
 
-// One line (without its line feed) and back; empty for a damaged line.
+// One line (without its line feed) and back; empty for a damaged line. The line holds the
+// count of all failures but lists only the first hundred (and at most 256 KiB of them); read
+// back, the others are counted as not kept.
 std::string RunLogLine(const RunLogRecord& record);
 std::optional<RunLogRecord> ParseRunLogLine(const std::string& line);
+// The same, but a line that begins with a part torn off an earlier record (a full disk cut it
+// short, and an older version appended the next record to it) still gives that next record.
+std::optional<RunLogRecord> ParseRunLogText(const std::string& line);
 
 // The outcome's name in a log line: "done", "interrupted", "identical", "nothing to do",
 // "refused" ("running" for a run that did not finish).
 const char* RunResultName(RunResult result);
+// The label a log line gives the outcome: its name, but "failed" for a run that did nothing
+// because every entry it tried failed.
+const char* RunLogLabel(const RunOutcome& outcome);
 
 // "2026-12-14 02:00:00" and back (empty for another form).
 std::string LogTimeText(TDateTime value);

@@ -33,6 +33,11 @@ Status Errno() {
     return Status::Fail(errno);
 }
 
+// A failure to read the source: told by the source's path, not the target's.
+Status SourceErrno() {
+    return Status::FailInSource(errno);
+}
+
 // How often a file that changes while it is copied is copied again before it counts as failed.
 constexpr int kCopyAttempts = 3;
 
@@ -128,11 +133,6 @@ Status WriteAll(int fd, const char* data, size_t size, off_t offset) {
     return Status::Ok();
 }
 
-bool KernelCopyUnsupported(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == ENOTSUP;
-}
-
 // Whether sharing blocks between these file systems failed for a reason that holds for
 // every file (not supported, or two different file systems).
 bool CloneNeverWorks(int error) {
@@ -165,7 +165,9 @@ class RangeCopier {
                 loff_t from = offset;
                 loff_t to = offset;
                 count = copy_file_range(in_, &from, out_, &to, want, 0);
-                if (count < 0 && KernelCopyUnsupported(errno)) {
+                // Its failures do not say which file failed: reading and writing the block
+                // apart does, and otherwise goes on where the kernel's copy cannot.
+                if (count < 0 && errno != EINTR) {
                     kernelCopy_ = false;
                     continue;
                 }
@@ -186,7 +188,7 @@ class RangeCopier {
             }
             if (count < 0) {
                 if (errno == EINTR) continue;
-                return Errno();
+                return SourceErrno();
             }
             if (count == 0) return Status::Ok();
             offset += count;
@@ -216,11 +218,11 @@ Status CopyDataRegions(int in, int out, int64_t total, RangeCopier& copier) {
             if (offset == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
                 return Status::Fail(EOPNOTSUPP);
             }
-            return Errno();
+            return SourceErrno();
         }
         if (data >= total) break;
         off_t hole = lseek(in, data, SEEK_HOLE);
-        if (hole < 0) return Errno();
+        if (hole < 0) return SourceErrno();
         const int64_t end = std::min<int64_t>(hole, total);
         copier.Skip(data - offset);
         const Status status = copier.Copy(data, end);
@@ -278,7 +280,7 @@ Status ReadLinkTarget(const std::string& path, size_t sizeHint, std::string& tar
     std::vector<char> buffer(std::max<size_t>(sizeHint, 255) + 1);
     for (;;) {
         const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0) return Errno();
+        if (length < 0) return SourceErrno();
         if (static_cast<size_t>(length) < buffer.size()) {
             target.assign(buffer.data(), static_cast<size_t>(length));
             return Status::Ok();
@@ -329,10 +331,10 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
                    RefusedAttributes* refused) {
     // O_NONBLOCK: should the source have been swapped for a FIFO, opening must not hang.
     UniqueFd in(OpenAt(AT_FDCWD, source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in.valid()) return Errno();
+    if (!in.valid()) return SourceErrno();
     struct stat st;
-    if (fstat(in.get(), &st) != 0) return Errno();
-    if (!S_ISREG(st.st_mode)) return Status::Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (fstat(in.get(), &st) != 0) return SourceErrno();
+    if (!S_ISREG(st.st_mode)) return Status::FailInSource(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const int folder = target.fd;
     Status status;
     // A target that may not be replaced is refused again when the copy is published; asking
@@ -375,9 +377,9 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
         status = CopyBytes(in.get(), st, out.get(), target, progress, clones);
         if (!status) return status;
         struct stat after;
-        if (fstat(in.get(), &after) != 0) return Errno();
+        if (fstat(in.get(), &after) != 0) return SourceErrno();
         if (Unchanged(st, after)) break;
-        if (attempt == kCopyAttempts) return Status::Fail(EBUSY);
+        if (attempt == kCopyAttempts) return Status::FailInSource(EBUSY);
         st = after;
         if (ftruncate(out.get(), 0) != 0) return Errno();
     }
@@ -532,7 +534,7 @@ Status CopyIntoFolder(const std::string& source, const TargetFolder& target,
     const Status status = CopyRegular(from, target, name, replace, progress, clones, refused);
     if (status.error != ELOOP) return status;
     struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return Errno();
+    if (lstat(from.c_str(), &st) != 0) return SourceErrno();
     if (S_ISLNK(st.st_mode)) return CopyLink(from, st, target, name, replace, clones);
     return status;
 }

@@ -110,7 +110,7 @@ Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return Status::Fail(errno);
     if (S_ISDIR(info.st_mode)) return Status::Fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) return Status::Fail(EINVAL);
+    if (!S_ISREG(info.st_mode)) return Status::NotRegularFile();
     if (opened) *opened = true;
     if (static_cast<uint64_t>(info.st_size) > maxBytes) return Status::Fail(EFBIG);
 

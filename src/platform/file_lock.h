@@ -17,6 +17,7 @@ class FileLock {
     FileLock& operator=(FileLock&&) = default;
 
     // Opens the lock file (creating it, mode 0600) and locks it exclusively, waiting for others.
+    // Anything but a regular file in its place is refused, without blocking on a FIFO.
     static Status Acquire(const std::string& path, FileLock& lock);
     // The same without waiting: fails with EWOULDBLOCK while another holds it.
     static Status TryAcquire(const std::string& path, FileLock& lock);

@@ -147,6 +147,7 @@ class FileSystem {
     // replaced whatever its permission bits. A source that changes while it is copied is copied
     // again, and fails with EBUSY when it keeps changing. On any failure or cancel no temporary
     // file stays. Extended attributes the target refuses go to `refused` (see RefusedAttribute).
+    // A failure to read the source is marked `inSource`.
     virtual Status CopyFile(const std::string& source, const std::string& target,
                             const std::string& within, bool replace,
                             const CopyProgress& progress = nullptr,
@@ -163,7 +164,8 @@ class FileSystem {
     // `withTime`, the nanosecond modification time. Changes only what differs. What the
     // target's drive cannot keep (bits, extended attributes) is skipped quietly and not tried
     // again on that drive. Neither path is followed through a link in its last component.
-    // Single attributes the target refuses go to `refused`, as for CopyFile.
+    // Single attributes the target refuses go to `refused`, as for CopyFile. A source that
+    // cannot be looked at fails marked `inSource`.
     virtual Status CopyEntryAttributes(const std::string& source, const std::string& target,
                                        const std::string& within, bool withTime,
                                        RefusedAttributes* refused = nullptr);

@@ -97,7 +97,8 @@ Status FileSystem::CopyEntryAttributes(const std::string& source, const std::str
     EntryInfo from;
     EntryInfo to;
     Status status = Lstat(source, from);
-    if (status) status = Lstat(target, to);
+    if (!status) return Status::FailInSource(status.error);
+    status = Lstat(target, to);
     if (!status) return status;
     return SetAttributes(target, within, from.mode, withTime ? from.mtimeSec : to.mtimeSec,
                          withTime ? from.mtimeNsec : to.mtimeNsec);

@@ -384,7 +384,7 @@ class RealFileSystemImpl final : public FileSystem {
                                RefusedAttributes* refused) override {
         const std::string from = StripTrailingSlashes(source);
         struct stat wanted;
-        if (lstat(from.c_str(), &wanted) != 0) return Errno();
+        if (lstat(from.c_str(), &wanted) != 0) return Status::FailInSource(errno);
         LocatedPath where;
         const Status located = LocatePath(target, within, false, where);
         if (!located) return located;

@@ -72,18 +72,37 @@ Status MakeStateDir(const std::string& folder) {
     }
     struct stat info;
     if (stat(folder.c_str(), &info) != 0) return Status::Fail(errno);
-    return S_ISDIR(info.st_mode) ? Status::Ok() : Status::Fail(ENOTDIR);
+    if (!S_ISDIR(info.st_mode)) return Status::Fail(ENOTDIR);
+    // A folder made by an earlier run under sudo is there but is not ours to write in.
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? Status::Ok() : Status::Fail(errno);
 }
 
 Status AppendToFile(const std::string& path, const std::string& bytes) {
-    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // Non-blocking: a FIFO put in the file's place must not hang the program.
+    UniqueFd fd(open(path.c_str(),
+                     O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd.valid()) return Status::Fail(errno);
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) return Status::Fail(errno);
+    if (!S_ISREG(info.st_mode)) return Status::NotRegularFile();
+    const off_t before = info.st_size;
+    // A line torn by an earlier failure must not swallow this one.
+    std::string text;
+    char last = '\n';
+    if (before > 0 && pread(fd.get(), &last, 1, before - 1) != 1) return Status::Fail(errno);
+    if (last != '\n') text = "\n";
+    text += bytes;
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
+    while (done < text.size()) {
+        const ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Status::Fail(errno);
+            const int error = errno;
+            // Back to where this append began, so no half line stays behind.
+            if (done > 0 && ftruncate(fd.get(), before) != 0) {
+                // The torn part stays; the next append starts on a fresh line after it.
+            }
+            return Status::Fail(error);
         }
         done += static_cast<size_t>(n);
     }

@@ -13,17 +13,22 @@ namespace twinfold::platform {
 // $XDG_STATE_HOME/velmor-twinfold, or ~/.local/state/velmor-twinfold when unset (a relative
 // value is ignored). Ends without a slash; not created here.
 std::string StateDir();
-// Creates the folder and its parents (mode 0700 for the ones made).
+// Creates the folder and its parents (mode 0700 for the ones made). Fails, with the system's
+// reason, when the folder is not one the process may write in (a file in its place, a folder
+// left by a run under sudo).
 Status MakeStateDir(const std::string& folder);
 
-// Appends `bytes` with one write on a file opened for appending (created 0600), so lines from
-// several programs never mix as long as each takes the same lock around it.
+// Appends `bytes` (whole lines) with one write on a file opened for appending (created 0600),
+// so lines from several programs never mix as long as each takes the same lock around it. A
+// file that does not end with a line feed (a line torn by a full disk) gets one first; a write
+// that fails is cut back off, so it leaves no half line. Anything but a regular file is
+// refused, without blocking on a FIFO.
 Status AppendToFile(const std::string& path, const std::string& bytes);
 // The size of a file; 0 for one that is not there.
 Status SizeOfFile(const std::string& path, int64_t& size);
 // Renames `from` over `to`.
 Status RenameFile(const std::string& from, const std::string& to);
-// Reads a file whole into text; a missing file reads as empty.
+// Reads a regular file whole into text; a missing file reads as empty.
 Status ReadTextFile(const std::string& path, std::string& text, size_t maxBytes);
 
 // Which file system holds a folder, as something that outlives a reboot and a re-plug: its UUID

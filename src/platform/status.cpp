@@ -6,6 +6,7 @@ namespace twinfold::platform {
 
 std::string Status::Message() const {
     if (error == 0) return {};
+    if (error == kNotRegularFile) return "Not a regular file";
     char buffer[256];
     // GNU strerror_r returns the text; the XSI one fills the buffer.
 #if defined(__GLIBC__) && defined(_GNU_SOURCE)

@@ -23,11 +23,10 @@ struct Records {
     std::map<std::string, std::string> sources;
 };
 
-// Every record of the file; damaged lines are left out.
-Records ReadAll(const std::string& path) {
-    Records all;
+// Every record of the file; damaged lines are left out. A missing file holds none.
+platform::Status ReadAll(const std::string& path, Records& all) {
     std::string text;
-    if (!platform::ReadTextFile(path, text, kMaxBytes)) return all;
+    if (platform::Status read = platform::ReadTextFile(path, text, kMaxBytes); !read) return read;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -41,7 +40,7 @@ Records ReadAll(const std::string& path) {
             all.sources[(*line)["mirror"].Text()] = (*line)["from"].Text();
         }
     }
-    return all;
+    return platform::Status::Ok();
 }
 
 platform::Status WriteAll(const std::string& path, const Records& all) {
@@ -65,34 +64,54 @@ platform::Status WriteAll(const std::string& path, const Records& all) {
 
 }  // namespace
 
-std::optional<std::string> MirrorIdentities::Recorded(const std::string& Otkuda,
-                                                      const std::string& Kuda) const {
+platform::Status MirrorIdentities::Recorded(const std::string& Otkuda, const std::string& Kuda,
+                                            std::optional<std::string>& identity,
+                                            std::string& where) const {
+    identity.reset();
+    where = folder_;
+    // The folder must take what this run will remember, or the next run has nothing to go by.
+    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
+    where = Path() + ".lock";
     platform::FileLock lock;
-    platform::FileLock::Acquire(Path() + ".lock", lock);
-    const Records all = ReadAll(Path());
+    if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
+    where = Path();
+    Records all;
+    if (platform::Status read = ReadAll(where, all); !read) return read;
+    where.clear();
     const auto found = all.drives.find({Otkuda, Kuda});
-    if (found == all.drives.end()) return std::nullopt;
-    return found->second;
+    if (found != all.drives.end()) identity = found->second;
+    return platform::Status::Ok();
 }
 
 platform::Status MirrorIdentities::Remember(const std::string& Otkuda, const std::string& Kuda,
-                                            const std::string& identity) const {
+                                            const std::string& identity, std::string& where) const {
+    where.clear();
     if (identity.empty()) return platform::Status::Ok();
+    where = folder_;
     if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
+    where = Path() + ".lock";
     platform::FileLock lock;
-    if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
-        return locked;
-    Records all = ReadAll(Path());
+    if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
+    where = Path();
+    Records all;
+    // What cannot be read is never written over with the one pair of this run.
+    if (platform::Status read = ReadAll(Path(), all); !read) return read;
     std::string& kept = all.drives[{Otkuda, Kuda}];
-    if (kept == identity) return platform::Status::Ok();
+    if (kept == identity) {
+        where.clear();
+        return platform::Status::Ok();
+    }
     kept = identity;
-    return WriteAll(Path(), all);
+    const platform::Status written = WriteAll(Path(), all);
+    if (written) where.clear();
+    return written;
 }
 
 std::optional<std::string> MirrorIdentities::SourceOf(const std::string& mirrorFolder) const {
     platform::FileLock lock;
     platform::FileLock::Acquire(Path() + ".lock", lock);
-    const Records all = ReadAll(Path());
+    Records all;
+    if (!ReadAll(Path(), all)) return std::nullopt;
     const auto found = all.sources.find(mirrorFolder);
     if (found == all.sources.end()) return std::nullopt;
     return found->second;
@@ -105,7 +124,8 @@ platform::Status MirrorIdentities::RememberSource(const std::string& mirrorFolde
     platform::FileLock lock;
     if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
         return locked;
-    Records all = ReadAll(Path());
+    Records all;
+    if (platform::Status read = ReadAll(Path(), all); !read) return read;
     std::string& kept = all.sources[mirrorFolder];
     if (kept == Otkuda) return platform::Status::Ok();
     kept = Otkuda;

@@ -27,15 +27,22 @@ TEST_F(SyncOutcomeTest, ARunOfOnlyEmptyFilesAndFoldersSucceeds) {
     EXPECT_TRUE(TempDir::Exists(dst + "/src/folder"));
 }
 
+// Files the source cannot give are named by their source path, where the problem is, and the
+// run log calls the run failed, not "nothing to do" or "done".
 TEST_F(SyncOutcomeTest, ARunWhoseEveryEntryFailedExitsWithFour) {
     TempDir::SetMode(dir.WriteFile("src/a.txt", "a", kTime), 0);
     TempDir::SetMode(dir.WriteFile("src/b.txt", "b", kTime), 0);
     const CliResult result =
         RunCliBoundByPermissions({"sync", src, dst, "--yes", "--quiet"}, dir.path());
     EXPECT_EQ(result.status, 4) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr(dst + "/src/a.txt: "));
+    EXPECT_THAT(result.err, HasSubstr("cannot copy " + src + "/a.txt: Permission denied"));
+    EXPECT_THAT(result.err, Not(HasSubstr(mirror + "/a.txt")));
     EXPECT_THAT(result.out, HasSubstr("не удалось = 2"));
     EXPECT_THAT(result.out, Not(HasSubstr("Папки идентичны")));
+
+    const CliResult log = RunCli({"log", "--failures"}, dir.path());
+    EXPECT_THAT(log.out, HasSubstr("failed; deleted 0, added 0, replaced 0, failed 2"));
+    EXPECT_THAT(log.out, HasSubstr("cannot copy " + src + "/b.txt: Permission denied"));
 }
 
 // A language file saved before a row existed, or cut short: the refusal keeps its built-in

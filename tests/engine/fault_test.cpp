@@ -66,7 +66,8 @@ TEST_F(EngineTest, FileVanishingBetweenScanAndCopyIsReported) {
     ExecuteTask(ctx, *task);
     ui.RunQueuedCalls();
     EXPECT_EQ(task->kei, 1);
-    EXPECT_THAT(ui.FailedPaths(), ElementsAre(mirror + "/fleeting.txt"));
+    // Named where the problem is: the source.
+    EXPECT_THAT(ui.FailedPaths(), ElementsAre(fleeting));
     EXPECT_EQ(ui.failures[0].reason, platform::Status::Fail(ENOENT).Message());
     EXPECT_EQ(state.progress.Percent(), 100) << "progress moves on past a failed file";
 }

@@ -1,9 +1,12 @@
 #include "notify/run_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <fstream>
 
@@ -110,6 +113,127 @@ TEST(RunLog, RotationKeepsTheNewest) {
         EXPECT_EQ(records[i].outcome.done.kei, records[i - 1].outcome.done.kei + 1);
     for (const std::string& path : {log.Path(), log.OlderPath()})
         EXPECT_LE(static_cast<int64_t>(TempDir::ReadFile(path).size()), limit);
+}
+
+// One run over a broken drive keeps its true count, kept and only counted failures alike, but
+// lists only the first hundred: its line stays far below the size at which the log rotates.
+TEST(RunLog, AManyFailedRunKeepsItsCountInAShortLine) {
+    RunLogRecord record = Record(1);
+    for (int n = 0; n < 10000; ++n) {
+        record.outcome.failures.push_back(
+            {FailedAction::Copy, "/m/" + std::string(100, 'x') + std::to_string(n), "No room"});
+    }
+    record.outcome.failuresNotKept = 2000;
+    const std::string line = RunLogLine(record);
+    EXPECT_LT(line.size(), 64u << 10);
+    const std::optional<RunLogRecord> back = ParseRunLogLine(line);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->outcome.FailureCount(), 12000);
+    ASSERT_EQ(back->outcome.failures.size(), 100u);
+    EXPECT_EQ(back->outcome.failures[99].path, record.outcome.failures[99].path);
+}
+
+// The label says what the run came to: one whose every entry failed did not have "nothing to
+// do", and was not "done".
+TEST(RunLog, TheOutcomeLabelFollowsTheCounts) {
+    struct Case {
+        RunResult result;
+        int32_t done;
+        int failed;
+        const char* label;
+    };
+    const Case cases[] = {
+        {RunResult::Done, 0, 3, "failed"},
+        {RunResult::NothingToDo, 0, 2, "failed"},
+        {RunResult::Done, 1, 1, "done"},
+        {RunResult::NothingToDo, 0, 0, "nothing to do"},
+        {RunResult::Interrupted, 0, 1, "interrupted"},
+        {RunResult::Refused, 0, 1, "refused"},
+    };
+    for (const Case& c : cases) {
+        RunLogRecord record = Record(0);
+        record.outcome.result = c.result;
+        record.outcome.done.kei = c.done;
+        for (int n = 0; n < c.failed; ++n)
+            record.outcome.failures.push_back({FailedAction::Copy, "/s/f", "Permission denied"});
+        const std::string line = RunLogLine(record);
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(std::string("\"outcome\":\"") + c.label + "\""), std::string::npos);
+        const std::optional<RunLogRecord> back = ParseRunLogLine(line);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_STREQ(RunLogLabel(back->outcome), c.label);
+        EXPECT_EQ(back->outcome.FailureCount(), c.failed);
+    }
+}
+
+// A full disk cut a line short: the next record starts on a line of its own, and a record that
+// an older version appended to such a part is still read.
+TEST(RunLog, ATornLineSwallowsNoRecord) {
+    TempDir dir;
+    const RunLog log(dir.path());
+    auto appendRaw = [&](const std::string& bytes) {
+        std::ofstream(log.Path(), std::ios::app) << bytes;
+    };
+    ASSERT_TRUE(log.Append(Record(1)).ok());
+    const std::string torn = RunLogLine(Record(2)).substr(0, 60);
+    appendRaw(torn);
+    ASSERT_TRUE(log.Append(Record(3)).ok());
+    appendRaw(torn + RunLogLine(Record(4)) + "\n");
+    ASSERT_TRUE(log.Append(Record(5)).ok());
+    std::vector<int> read;
+    for (const RunLogRecord& record : log.Read()) read.push_back(record.outcome.done.kei);
+    EXPECT_EQ(read, (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_NE(TempDir::ReadFile(log.Path()).find(torn + "\n"), std::string::npos);
+}
+
+// An append the disk refuses midway is cut back off: no half line stays for the next one.
+TEST(RunLog, AFailedAppendLeavesNoHalfLine) {
+    TempDir dir;
+    const RunLog log(dir.path());
+    ASSERT_TRUE(log.Append(Record(1)).ok());
+    const std::string before = TempDir::ReadFile(log.Path());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The file may grow by 40 bytes only: the write stops midway, as on a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 40, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        _exit(log.Append(Record(2)).error == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(TempDir::ReadFile(log.Path()), before);
+    ASSERT_TRUE(log.Append(Record(3)).ok());
+    ASSERT_EQ(log.Read().size(), 2u);
+    EXPECT_EQ(log.Read().back().outcome.done.kei, 3);
+}
+
+// A FIFO where the log or its lock belongs fails the append at once, saying what is wrong,
+// and the reader passes it by; a folder there fails too. Nothing waits for a writer.
+TEST(RunLog, AnythingButAFileInTheLogsPlaceFailsAtOnce) {
+    for (const char* name : {"runs.jsonl", "runs.jsonl.lock"}) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (fifo ? " FIFO" : " folder"));
+            TempDir dir;
+            const RunLog log(dir.path());
+            fifo ? dir.MakeFifo(name) : dir.MakeFolder(name);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                alarm(20);  // a hang ends the child, and fails the test, rather than hanging it
+                const platform::Status status = log.Append(Record(1));
+                log.Read();
+                _exit(status.ok() ? 1 : (status.Message() == "Not a regular file" ? 0 : 3));
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << "the append hung";
+            // A folder says so in the system's words.
+            EXPECT_EQ(WEXITSTATUS(status), fifo ? 0 : 3);
+        }
+    }
 }
 
 // Programs appending at once (the window, the daemon, the command line) lose no record and

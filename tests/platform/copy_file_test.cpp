@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_ops.h"
 #include "platform/unique_fd.h"
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 namespace twinfold::platform {
@@ -28,6 +29,37 @@ struct stat StatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return st;
+}
+
+// A failure says which side it came from: reading the source, or writing the target.
+TEST(CopyFile, AFailureSaysWhetherTheSourceFailed) {
+    if (!testing::CanRunAsUser()) GTEST_SKIP() << testing::kRunAsUserNeedsRoot;
+    TempDir dir;
+    const std::string secret = dir.WriteFile("src/secret", "s");
+    const std::string open = dir.WriteFile("src/open", "o");
+    const std::string locked = dir.MakeFolder("locked");
+    const std::string failures = testing::RunAsUser(dir.path(), [&] {
+        chmod(secret.c_str(), 0);
+        chmod(locked.c_str(), 0555);
+        struct Case {
+            std::string source, target;
+            int error;
+            bool inSource;
+        };
+        const Case cases[] = {
+            {secret, dir.Path("copy"), EACCES, true},
+            {dir.Path("src/gone"), dir.Path("copy"), ENOENT, true},
+            {open, locked + "/copy", EACCES, false},
+        };
+        std::string wrong;
+        for (const Case& c : cases) {
+            const Status status = RealFileSystem().CopyFile(c.source, c.target, "", false);
+            if (status.error != c.error || status.inSource != c.inSource)
+                wrong += c.source + " -> " + c.target + ": " + status.Message() + "; ";
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, "");
 }
 
 TEST(CopyFile, KeepsBytesModeAndNanosecondTime) {
