@@ -1,5 +1,6 @@
 #include "engine/run_driver.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <unordered_set>
@@ -156,8 +157,12 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
         if (failed > 0) {
             // Its closing box, which the run's end does not show for a run settled here.
         } else if (state.settings.ShowWarnings && state.settings.WarnIfIdentical) {
-            ctx_.ui.WarningBox(MirrorPair(ctx_, *entry) + "\r\r" + kFifteenSpaces + message, true,
-                               BoxPicture::Neutral);
+            std::string notices;
+            for (const std::string& notice : outcome.notices)
+                notices += "\r\r" + kFifteenSpaces + notice;
+            ctx_.ui.WarningBox(
+                MirrorPair(ctx_, *entry) + "\r\r" + kFifteenSpaces + message + notices, true,
+                BoxPicture::Neutral);
         } else {
             ctx_.ui.AckBeep();
         }
@@ -173,6 +178,7 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     const size_t queuedAtStart = state.RunQueue.size();
     state.RunPairsText.clear();
     TakeRunFailures();
+    TakeRunNoticeLines();
     bool largeRun = false;
     if (!ctx_.ui.ProgressShown()) state.progress.Reset(0);
     RunCounts sums;
@@ -350,17 +356,21 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     if (state.settings.MainThreadCopy) {
         ctx_.ui.CloseProgressDisplay();
         const std::vector<FailedEntry> failed = TakeRunFailures();
+        // What the drive could not keep closes every box of the run.
+        const std::string notices = TakeRunNoticeLines();
         if (byHand && state.settings.ShowWarnings) {
             if (state.SyncInterrupted) {
-                ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kInterruptedRow),
-                                   true, BoxPicture::Alarmed);
+                ctx_.ui.WarningBox(
+                    lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kInterruptedRow) + notices, true,
+                    BoxPicture::Alarmed);
             } else if (!failed.empty()) {
                 ctx_.ui.FailuresBox(lastPair + "\r\r" + kFifteenSpaces +
-                                        FinishedWithFailuresText(ctx_, failed.size()),
+                                        FinishedWithFailuresText(ctx_, failed.size()) + notices,
                                     failed);
             } else {
-                ctx_.ui.WarningBox(lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kFinishedRow),
-                                   false, BoxPicture::Laughing);
+                ctx_.ui.WarningBox(
+                    lastPair + "\r\r" + kFifteenSpaces + ctx_.Text(kFinishedRow) + notices, false,
+                    BoxPicture::Laughing);
             }
         }
     }
@@ -381,7 +391,8 @@ RunDriver::Guard RunDriver::GuardBeforeAnalysis(const AListZadan& entry) {
                      ctx_.Text(kGiveAnotherDestinationRow);
     } else if (driveRow != 0) {
         guard.row = driveRow;
-        guard.text = ctx_.Text(driveRow) + ": " + entry.Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
+        guard.text =
+            ctx_.Text(driveRow) + ": " + entry.Kuda + ". " + ctx_.Text(kConnectTheDriveRow);
     } else if (!memoryProblem.empty()) {
         guard.row = kDriveMemoryRow;
         guard.text = memoryProblem + ". " + ctx_.Text(kFixStateFolderRow);
@@ -467,6 +478,22 @@ void RunDriver::NoteRunFailures(const std::vector<FailedEntry>& failures) {
     runFailures_.insert(runFailures_.end(), failures.begin(), failures.end());
 }
 
+void RunDriver::NoteRunNotices(const std::vector<std::string>& notices) {
+    std::lock_guard<std::mutex> lock(runFailuresMutex_);
+    for (const std::string& notice : notices) {
+        if (std::find(runNotices_.begin(), runNotices_.end(), notice) == runNotices_.end())
+            runNotices_.push_back(notice);
+    }
+}
+
+std::string RunDriver::TakeRunNoticeLines() {
+    std::lock_guard<std::mutex> lock(runFailuresMutex_);
+    std::string lines;
+    for (const std::string& notice : runNotices_) lines += "\r\r" + kFifteenSpaces + notice;
+    runNotices_.clear();
+    return lines;
+}
+
 std::vector<FailedEntry> RunDriver::TakeRunFailures() {
     std::lock_guard<std::mutex> lock(runFailuresMutex_);
     std::vector<FailedEntry> taken;
@@ -522,6 +549,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
     outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
+    NoteRunNotices(outcome.notices);
     TDateTime duration = 0;
     int64_t deleted = 0, copied = 0;
     if (hadWork) {

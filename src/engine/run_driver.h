@@ -116,6 +116,10 @@ class RunDriver {
     // The failures of the run going on, for its closing box (entries may run on workers).
     void NoteRunFailures(const std::vector<FailedEntry>& failures);
     std::vector<FailedEntry> TakeRunFailures();
+    // What the mirrors' drives cannot keep, for the closing box: each said once.
+    void NoteRunNotices(const std::vector<std::string>& notices);
+    std::string TakeRunNoticeLines();
+    std::vector<std::string> runNotices_;
     std::mutex runFailuresMutex_;
     std::vector<FailedEntry> runFailures_;
 

@@ -106,6 +106,29 @@ TEST_F(RunDriverTest, IdenticalPairStillGetsTheSourcesPermissionBits) {
     EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папки идентичны"));
 }
 
+// A drive that keeps no extended attributes is said to, once: in the run's closing box and in
+// each history row, never as a failure.
+TEST_F(RunDriverTest, WhatTheDriveCannotKeepIsSaidOnceInTheBoxAndTheHistory) {
+    platform::VolumeTraits traits;
+    traits.keepsExtendedAttributes = false;
+    fs.SetVolume(traits);
+    AddTask("one", "1");
+    AddTask("two", "22");
+    QueueAll();
+    driver.StartRun(true, false, "");
+    const std::string notice = "не хранит расширенные атрибуты";
+    ASSERT_FALSE(ui.boxes.empty());
+    const std::string& box = ui.boxes.back().text;
+    EXPECT_THAT(box, HasSubstr("Синхронизация завершена"));
+    ASSERT_NE(box.find(notice), std::string::npos) << box;
+    EXPECT_EQ(box.find(notice, box.find(notice) + 1), std::string::npos) << box;
+    ASSERT_EQ(state.HistoryList.size(), 2u);
+    for (const auto& record : state.HistoryList) {
+        EXPECT_THAT(record->Puti, HasSubstr(notice));
+        EXPECT_EQ(record->outcome.FailureCount(), 0);
+    }
+}
+
 TEST_F(RunDriverTest, DecliningLeavesNoHistoryAndAnEmptyQueue) {
     AddTask("one", "1");
     ui.confirmAnswer = false;

@@ -75,7 +75,9 @@ for page in twinfold velmor-twinfold; do
 done
 
 # Every option the command line's parser knows is documented, and the page documents no other.
-known=$(grep -ohE '"--?[a-z][a-z-]*"' "$source_dir"/src/cli/*.cpp | tr -d '"' | sort -u)
+# CLI11 names an option's forms in one string ("-y,--yes", "--hidden,!--no-hidden").
+known=$(grep -ohE '"!?--?[a-z][a-z-]*(,!?--?[a-z][a-z-]*)*"' "$source_dir"/src/cli/*.cpp |
+  tr -d '"!' | tr ',' '\n' | sort -u)
 documented=$(sed -n '1,/^\.SH EXIT STATUS/p' "$source_dir/man/twinfold.1" | sed 's/\\-/-/g' | grep -oE '(^|[^a-z-])--?[a-z][a-z-]*' |
   grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 for option in $known; do
