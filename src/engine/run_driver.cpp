@@ -130,13 +130,18 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
+    // A refused run of a task leaves it marked missed; a one-time task then stays in the list.
+    if (const TaskPtr task = entry->OsnZadan.lock())
+        task->LastRun = verdict.refused ? AListZadan::RunMark::Missed : AListZadan::RunMark::Ran;
     LogRun(*entry, byHand, start, ctx_.clock.Now() - start, outcome);
     StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
                       ctx_.clock.Now() - start, start);
     // Entries that could not be copied are reported like a run's failures, not as "nothing to do".
     const size_t failed = static_cast<size_t>(outcome.FailureCount());
-    if (state.settings.PopupIfIdentical || failed > 0) {
-        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed);
+    // A refused run always says so: a missed backup must not go unseen.
+    if (state.settings.PopupIfIdentical || failed > 0 || verdict.refused) {
+        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed,
+                       verdict.refused);
     }
     if (byHand && queuedAtStart == 1) {
         if (failed > 0) {
@@ -266,9 +271,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     // A single pair's plan names it: for a task run from the list this is its only question.
     const std::string planPair =
         state.RunQueue.size() == 1 ? MirrorPair(ctx_, *state.RunQueue.front()) + "\r\r" : "";
-    if (byHand &&
-        (sums.Entries() == 0 ||
-         !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
+    if (byHand && (sums.Entries() == 0 ||
+                   !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
         ReleaseRunQueue(state);
         return;
     }
@@ -437,7 +441,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         outcome.foldersIdentical =
             entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.FailureCount() == 0;
     }
-    if (outcome.result == RunResult::Done) RememberMirrorDrive(ctx, *entry);
+    const bool ran = outcome.result == RunResult::Done;
+    if (ran) RememberMirrorDrive(ctx, *entry);
     LogRun(*entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
     FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);
@@ -445,7 +450,11 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         task->BilZadan = true;
         int64_t sourceSum = 0, destinationSum = 0;
         ComputeFolderSizes(ctx, *task, sourceSum, destinationSum);
-        ctx.OnMainThread([&ui = ctx.ui] { ui.TaskListChanged(); });
+        // An interrupted run did not make the backup: the task counts as missed.
+        ctx.OnMainThread([&ui = ctx.ui, task, ran] {
+            task->LastRun = ran ? AListZadan::RunMark::Ran : AListZadan::RunMark::Missed;
+            ui.TaskListChanged();
+        });
     }
 }
 
