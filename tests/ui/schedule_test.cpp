@@ -157,6 +157,9 @@ class ScheduleTest : public QObject {
         QVERIFY(h.window->Alert().ActiveMessage().contains(notRun));
         QVERIFY(h.window->Alert().ActiveMessage().contains(reason));
         QVERIFY(h.window->Alert().Picture().isVisible());
+        // With TWINFOLD_SCREENSHOTS naming a folder, the pop-up for a person to look at.
+        if (const QString folder = qEnvironmentVariable("TWINFOLD_SCREENSHOTS"); !folder.isEmpty())
+            h.window->Alert().grab().save(QDir(folder).filePath("popup_refused.png"));
         QVERIFY(h.window->StatusPanel1().text().contains(notRun));
         QVERIFY(h.window->StatusPanel1().text().contains(reason));
         QVERIFY(h.window->TasksTab().History().SelectedRows().empty());
