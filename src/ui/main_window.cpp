@@ -41,7 +41,7 @@
 #include "ui/progress_window.h"
 #include "ui/qt_text.h"
 #include "ui/run_keys.h"
-#include "ui/schedule_notice_box.h"
+#include "ui/schedule_notice_bar.h"
 #include "ui/session_keeper.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
@@ -166,11 +166,12 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         // "Did last night's backup work?": the runs of the last week, the daemon's too.
         LoadRecentHistory(state_, RunLog(*env_.stateDir), Now());
         tasksPage_->HistoryChanged();
-        scheduleNotice_ = std::make_unique<ScheduleNoticeBox>(
-            state_, *boxes_, *env_.stateDir,
+        scheduleNotice_ = new ScheduleNoticeBar(
+            state_, *env_.stateDir,
             env_.serviceEnabled ? env_.serviceEnabled
                                 : [] { return platform::UserServiceEnabled(); },
             [this] { TurnAutoStartOn(); });
+        tasksPage_->ShowNoticeBar(scheduleNotice_);
     }
     UpdateTrayHint(Now());
     session_ = std::make_unique<SessionKeeper>(
@@ -701,9 +702,8 @@ void MainWindow::StatusTick() {
     tasksPage_->Tick();
     const TDateTime now = Now();
     UpdateTrayHint(now);
-    // Not in the middle of a run, and only once the window is there to be answered.
-    if (scheduleNotice_ && state_.RunCommandsEnabled && !progressShown_ && isVisible())
-        scheduleNotice_->Check(now);
+    // A bar on the tasks page, which waits there without stopping anything.
+    if (scheduleNotice_) scheduleNotice_->Check(now);
 }
 
 void MainWindow::PopupQueued() {

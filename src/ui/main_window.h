@@ -49,7 +49,7 @@ class MainThreadPump;
 class ProgramsPage;
 class ProgressWindow;
 class RunKeys;
-class ScheduleNoticeBox;
+class ScheduleNoticeBar;
 class SessionKeeper;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
@@ -201,6 +201,9 @@ class MainWindow : public QMainWindow, public UserInterface {
     QLabel& StatusPanel3() { return *status_->panel3; }
     QProgressBar& Gauge1() { return *status_->gauge; }
     QMenu& TrayMenu() { return *trayMenu_; }
+    // The notice that the schedule runs only while the program does; null without a state
+    // folder.
+    ScheduleNoticeBar* ScheduleNotice() { return scheduleNotice_; }
     // The failures list opened from the run's closing box, while it is open.
     QDialog* FailuresList() { return failuresList_; }
     const QTimer& StatusTimer() const { return statusTimer_; }
@@ -296,7 +299,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     TrayPopupMenu* trayMenu_ = nullptr;
     RunKeys* runKeys_ = nullptr;
     std::unique_ptr<SessionKeeper> session_;
-    std::unique_ptr<ScheduleNoticeBox> scheduleNotice_;
+    ScheduleNoticeBar* scheduleNotice_ = nullptr;  // on the tasks page
     QPointer<QDialog> failuresList_;
     bool pausedLook_ = false;
     int runFailures_ = 0;  // entries failed in the run going on, shown in the status bar

@@ -124,6 +124,11 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
 
 TasksPage::~TasksPage() = default;
 
+void TasksPage::ShowNoticeBar(QWidget* bar) {
+    bar->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+}
+
 void TasksPage::BuildMenus() {
     taskMenu_ = new QMenu(this);
     taskMenu_->setObjectName("PopupMenu_LisZadan");

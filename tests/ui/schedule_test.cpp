@@ -1,7 +1,7 @@
 // The schedule in the real window, with the real scheduler and driver: a task comes due and runs
-// while a box waits for the user, and a scheduled run that is refused is seen (its pop-up with
-// the warning picture, the status bar, the history) and leaves its one-time task in the list,
-// missed, until it runs.
+// while a box opened by the tick waits for the user, and a scheduled run that is refused is seen
+// (its pop-up with the warning picture, the status bar, the history) and leaves its one-time task
+// in the list, missed, until it runs.
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "common/run_outcome.h"
 #include "engine/run_commands.h"
 #include "engine/run_driver.h"
+#include "store/data_file.h"
 #include "support/silent_window.h"
 #include "support/step_clock.h"
 #include "support/window_environment.h"
@@ -95,21 +96,25 @@ struct Harness {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("data");
     }
-    // A task at 11:00: every day, or only on `date`.
-    TaskPtr AddTask(const QString& source, const QString& destination, int32_t date = 0) {
+    // A task at 11:`minute`: every day, or only on `date`.
+    TaskPtr AddTask(const QString& source, const QString& destination, int32_t date = 0,
+                    int minute = 0) {
         auto task = std::make_shared<AListZadan>();
         InitTask(*task, date == 0);
         task->Otkuda = Path(source);
         task->Kuda = Path(destination);
-        task->Time = EncodeTime(11, 0, 0);
+        task->Time = EncodeTime(11, minute, 0);
         task->Date = date;
         state.TaskList.push_back(task);
         window->TaskListChanged();
         return task;
     }
-    bool RanOnce() const {
-        return state.HistoryList.size() == 1 &&
-               state.HistoryList[0]->outcome.result == RunResult::Done;
+    // Runs done so far.
+    int Done() const {
+        int done = 0;
+        for (const HistoryPtr& record : state.HistoryList)
+            done += record->outcome.result == RunResult::Done ? 1 : 0;
+        return done;
     }
 };
 
@@ -118,25 +123,34 @@ struct Harness {
 class ScheduleTest : public QObject {
     Q_OBJECT
   private slots:
-    // The notice about the schedule opens at start and nobody answers it: the clock goes on, the
-    // task due at 11:00 runs and its pop-up comes while the box is still open.
-    void aTaskRunsWhileTheStartUpNoticeIsOpen() {
-        Harness h(/*withStateDir=*/true);
+    // A box the tick itself opens waits for the user (here: the save after a one-time task ran
+    // fails, something being in the data file's place); meanwhile the clock goes on, the next
+    // task comes due and runs, and the pop-ups come.
+    void aTaskRunsWhileABoxOfTheTickIsOpen() {
+        Harness h(/*withStateDir=*/false);
         h.Write("src/Documents/a.txt");
+        h.Write("src/Music/b.txt");
         QDir().mkpath(h.dir.filePath("stick"));
-        h.AddTask("src/Documents", "stick");
+        QVERIFY(QDir().mkpath(h.dir.filePath("Posl.ofs")));
+        h.state.settings.DeletePassedTasks = true;
+        h.AddTask("src/Documents", "stick", kMonday);
+        h.AddTask("src/Music", "stick", 0, 1);
         QString clockWhenShown;
+        int doneWhenShown = -1;
         h.boxes->closeWhen = [&] {
-            if (clockWhenShown.isEmpty()) clockWhenShown = h.window->StatusPanel3().text();
-            return h.RanOnce() && h.window->Alert().MessageCount() == 1 &&
+            if (clockWhenShown.isEmpty()) {
+                clockWhenShown = h.window->StatusPanel3().text();
+                doneWhenShown = h.Done();
+            }
+            return h.Done() == 2 && h.window->Alert().MessageCount() == 2 &&
                    h.window->StatusPanel3().text() != clockWhenShown;
         };
         h.window->show();
         QTRY_COMPARE(int(h.boxes->shown.size()), 1);
-        QVERIFY(h.boxes->shown[0].text.contains(
-            QString::fromStdString(h.state.Language.LangText(kOnlyWhileRunningRow))));
-        QVERIFY2(h.boxes->awaited[0], "the task did not run while the notice was open");
-        QVERIFY(QFileInfo::exists(h.dir.filePath("stick/Documents/a.txt")));
+        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(kDataFileNotSavedText)));
+        QCOMPARE(doneWhenShown, 1);  // the box came after the first run
+        QVERIFY2(h.boxes->awaited[0], "the next task did not run while the box was open");
+        QVERIFY(QFileInfo::exists(h.dir.filePath("stick/Music/b.txt")));
     }
 
     // A scheduled run refused (the stick is not there): its pop-up says it did not run, with the
