@@ -104,6 +104,9 @@ constexpr int kRecoveryWrittenRow = 242;
 constexpr int kRecoveryFoundRow = 243;
 constexpr int kRecoveryTakeRow = 244;
 constexpr int kCannotRenameRow = 245;
+// What a screen reader says for the page tabs' scroll buttons.
+constexpr int kScrollTabsLeftRow = 246;
+constexpr int kScrollTabsRightRow = 247;
 
 // Why the task editor refuses its fields.
 constexpr int kNoSourceGivenRow = 248;

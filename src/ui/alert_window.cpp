@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "notify/popup_queue.h"
 #include "ui/pictures.h"
@@ -128,10 +129,13 @@ void AlertWindow::SetAlertStyle(AlertStyle style, AlertSize size) {
 
 void AlertWindow::SetHints(const QString& close, const QString& next, const QString& previous,
                            const QString& remove) {
-    close_->setToolTip(close);
-    next_->setToolTip(next);
-    previous_->setToolTip(previous);
-    delete_->setToolTip(remove);
+    // The hints come padded; a screen reader says the words alone.
+    const std::pair<QToolButton*, const QString*> buttons[] = {
+        {close_, &close}, {next_, &next}, {previous_, &previous}, {delete_, &remove}};
+    for (const auto& [button, hint] : buttons) {
+        button->setToolTip(*hint);
+        button->setAccessibleName(hint->trimmed());
+    }
 }
 
 void AlertWindow::SetPositionFormat(const QString& format) {
