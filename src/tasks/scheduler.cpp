@@ -65,21 +65,20 @@ void Scheduler::Timer_StatusTimer() {
     // do; left armed, it would run at once any task added later.
     state.StartupRunPending = false;
 
-    // A passed one-time task goes once it has run; one that never ran is a missed backup and
-    // stays, shown as such, for the user to see and run or remove.
+    // A passed one-time task goes once it has run, or when its time passed with no run of it
+    // in this session (as ever); one whose run was refused or interrupted is a missed backup
+    // and stays, shown as such, for the user to see and run or remove.
     std::vector<TaskPtr> removed;
     for (size_t i = 0; i < state.TaskList.size();) {
         const TaskPtr task = state.TaskList[i];
         const bool passed = task->IsDateTask() && !task->NaPause && task->Ostal < 0;
-        if (passed && settings.DeletePassedTasks && task->LastRun == AListZadan::RunMark::Ran) {
+        const bool neverRun = task->LastRun == AListZadan::RunMark::None &&
+                              task->Ostal < -kOneMinute && !isWaiting(task);
+        if (passed && settings.DeletePassedTasks &&
+            (task->LastRun == AListZadan::RunMark::Ran || neverRun)) {
             state.TaskList.erase(state.TaskList.begin() + static_cast<long>(i));
             removed.push_back(task);
             continue;
-        }
-        if (passed && settings.DeletePassedTasks && task->Ostal < -kOneMinute &&
-            task->LastRun == AListZadan::RunMark::None) {
-            task->LastRun = AListZadan::RunMark::Missed;
-            ctx_.ui.TaskListChanged();
         }
         ++i;
     }

@@ -95,9 +95,10 @@ TEST_F(SchedulerTest, PassedOneTimeTaskRunsAndIsRemovedOnceItRanWhenAsked) {
     EXPECT_EQ(saves, 1);
 }
 
-// A one-time task whose run is refused (its destination is gone: an unplugged stick), or whose
-// time passed without a run, is a missed backup: it stays in the list, marked, until it runs.
-TEST_F(SchedulerTest, OneTimeTaskThatDidNotRunStaysMarkedMissed) {
+// A one-time task whose run is refused (its destination is gone: an unplugged stick) is a
+// missed backup: it stays in the list, marked, until it runs. One whose time passed before the
+// program started goes as passed.
+TEST_F(SchedulerTest, OneTimeTaskWhoseRunWasRefusedStaysMarkedMissed) {
     state.settings.DeletePassedTasks = true;
     const TaskPtr refused = AddTask(10, 0, kMonday);
     refused->Kuda = dir.Path("stick");
@@ -107,10 +108,11 @@ TEST_F(SchedulerTest, OneTimeTaskThatDidNotRunStaysMarkedMissed) {
     TickAt(At(kMonday, 12, 0, 0));
     ASSERT_EQ(state.HistoryList.size(), 1u);
     EXPECT_EQ(state.HistoryList[0]->outcome.result, RunResult::Refused);
-    ASSERT_EQ(state.TaskList.size(), 2u);
+    ASSERT_EQ(state.TaskList.size(), 1u);
+    EXPECT_EQ(state.TaskList[0], refused);
     EXPECT_EQ(refused->LastRun, AListZadan::RunMark::Missed);
-    EXPECT_EQ(passed->LastRun, AListZadan::RunMark::Missed);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(passed->LastRun, AListZadan::RunMark::None);
+    EXPECT_EQ(saves, 1);
 }
 
 // A task that comes due while the user's own run waits at its question waits its turn and runs
