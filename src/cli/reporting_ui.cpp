@@ -9,6 +9,7 @@
 #include "engine/file_ops.h"
 #include "engine/validation.h"
 #include "notify/history.h"
+#include "notify/popup_queue.h"
 #include "platform/file_system.h"
 
 namespace twinfold::cli {
@@ -102,7 +103,11 @@ void ReportingUserInterface::PrintRefusalHint(const AListZadany& record) {
 void ReportingUserInterface::PopupQueued() {
     ClearBar();
     while (!state_.PopupQueue.empty()) {
-        std::printf("%s\n", PlainPopupText(state_.PopupQueue.front()).c_str());
+        const std::string& report = state_.PopupQueue.front();
+        // A refused run's report is the window's way to say it; here the refusal has gone to
+        // standard error with its reason already, and standard output keeps to results.
+        if (report.find(kWarningPopupMark) == std::string::npos)
+            std::printf("%s\n", PlainPopupText(report).c_str());
         state_.PopupQueue.pop_front();
     }
     std::fflush(stdout);

@@ -114,6 +114,31 @@ constexpr int kAttributeNotKeptRow = 228;
 // "Нельзя копировать саму в себя": the folder a run writes into and its source overlap.
 constexpr int kCopyIntoItselfRow = 122;
 
+// A refused run's pop-up: "Синхронизация не выполнена"; a one-time task left missed: "Пропущено".
+constexpr int kNotRunRow = 233;
+constexpr int kMissedRow = 234;
+// A step of the window's start that failed (then ": " and the reason).
+constexpr int kLanguageNotAppliedRow = 235;
+constexpr int kSkinNotAppliedRow = 236;
+// A data file that is there but did not load: the headline, the reason (damaged, or another
+// version), the button that starts anew and the name the file is then kept under.
+constexpr int kDataFileNotLoadedRow = 237;
+constexpr int kDataFileDamagedReasonRow = 238;
+constexpr int kDataFileOtherVersionRow = 239;
+constexpr int kStartAnewRow = 240;
+constexpr int kDamagedKeptAsRow = 241;
+// "Выход": the tray's command, also the button that ends the program at a damaged data file.
+constexpr int kExitRow = 54;
+// Changes the end of a session could not save went to a recovery file beside the data file;
+// the next start offers them.
+constexpr int kRecoveryWrittenRow = 242;
+constexpr int kRecoveryFoundRow = 243;
+constexpr int kRecoveryTakeRow = 244;
+constexpr int kCannotRenameRow = 245;
+// What a screen reader says for the page tabs' scroll buttons.
+constexpr int kScrollTabsLeftRow = 246;
+constexpr int kScrollTabsRightRow = 247;
+
 // Why the task editor refuses its fields.
 constexpr int kNoSourceGivenRow = 248;
 constexpr int kNoDestinationGivenRow = 249;

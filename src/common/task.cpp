@@ -38,6 +38,7 @@ void InitTask(AListZadan& task, bool allDays) {
     task.pshl = false;
     task.BilZadan = false;
     task.RedTimZ = false;
+    task.LastRun = AListZadan::RunMark::None;
     task.FromTaskList = false;
     task.OsnZadan.reset();
 }

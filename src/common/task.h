@@ -56,6 +56,11 @@ struct AListZadan {
     bool MirrorUnread = false;
     bool BilZadan = false;
     bool RedTimZ = false;
+    // Only in TaskList, never stored: what became of the latest run of the task in this session.
+    // A one-time task whose run was refused or interrupted is not removed as passed: it stays,
+    // shown as missed, until it runs or the user removes it.
+    enum class RunMark : uint8_t { None, Ran, Missed };
+    RunMark LastRun = RunMark::None;
     // Only in run-queue entries: made from a task of TaskList, so its paths came through the
     // data file.
     bool FromTaskList = false;

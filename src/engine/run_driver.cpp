@@ -145,13 +145,18 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
     if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
+    // A refused run of a task leaves it marked missed; a one-time task then stays in the list.
+    if (const TaskPtr task = entry->OsnZadan.lock())
+        task->LastRun = verdict.refused ? AListZadan::RunMark::Missed : AListZadan::RunMark::Ran;
     LogRun(ctx_, *entry, byHand, start, ctx_.clock.Now() - start, outcome);
     StartHistoryEntry(ctx_, pairText, entry->Otkuda, entry->Kuda, fromHistory, outcome,
                       ctx_.clock.Now() - start, start);
     // Entries that could not be copied are reported like a run's failures, not as "nothing to do".
     const size_t failed = static_cast<size_t>(outcome.FailureCount());
-    if (state.settings.PopupIfIdentical || failed > 0) {
-        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed);
+    // A refused run always says so: a missed backup must not go unseen.
+    if (state.settings.PopupIfIdentical || failed > 0 || verdict.refused) {
+        BuildPopupText(ctx_, entry.get(), pairText, message, 0, -1, -1.0, false, failed,
+                       verdict.refused);
     }
     if (byHand && queuedAtStart == 1) {
         if (failed > 0) {
@@ -583,7 +588,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         outcome.foldersIdentical =
             entry->SizeO >= 0 && entry->SizeO == entry->SizeK && outcome.FailureCount() == 0;
     }
-    if (outcome.result == RunResult::Done) RememberMirrorDrive(ctx, *entry);
+    const bool ran = outcome.result == RunResult::Done;
+    if (ran) RememberMirrorDrive(ctx, *entry);
     LogRun(ctx, *entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
     FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);
@@ -591,7 +597,11 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         task->BilZadan = true;
         int64_t sourceSum = 0, destinationSum = 0;
         ComputeFolderSizes(ctx, *task, sourceSum, destinationSum);
-        ctx.OnMainThread([&ui = ctx.ui] { ui.TaskListChanged(); });
+        // An interrupted run did not make the backup: the task counts as missed.
+        ctx.OnMainThread([&ui = ctx.ui, task, ran] {
+            task->LastRun = ran ? AListZadan::RunMark::Ran : AListZadan::RunMark::Missed;
+            ui.TaskListChanged();
+        });
     }
 }
 

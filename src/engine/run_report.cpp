@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "common/language_table.h"
 #include "common/text_helpers.h"
 #include "engine/run_texts.h"
 #include "notify/popup_queue.h"
@@ -143,13 +144,14 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
 
 void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
-                    bool interrupted, size_t failed) {
+                    bool interrupted, size_t failed, bool refused) {
     if (!ctx.state.settings.ShowPopups) return;
     const LanguageTable& language = ctx.state.Language;
     const TextFormats& formats = ctx.state.Formats;
     std::string header = PopupHeader(ctx, entry);
     if (interrupted) header += "  -  " + ctx.Text(kInterruptedRow);
     if (failed > 0) header += "  -  " + FinishedWithFailuresText(ctx, failed);
+    if (refused) header += "  -  " + ctx.Text(kNotRunRow);
     std::string report = HtmlBold(header + "<br>" + text) + "<br>";
     if (entry != nullptr && deleted + copied > 0) {
         report += "<br>" + ctx.Text(kDurationRow) + ": " + LongTimeText(duration, formats);
@@ -166,6 +168,7 @@ void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std
     } else {
         report = HtmlBold(report) + "<br>" + second;
     }
+    if (refused) report = kWarningPopupMark + report;
     ProgramState& state = ctx.state;
     UserInterface& ui = ctx.ui;
     ctx.OnMainThread([&state, &ui, report] {

@@ -58,10 +58,11 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
 // Builds the pop-up report of a run and queues it (only while pop-ups are on). With an entry and
 // bytes moved: its header, the duration and the counts; otherwise the header and `second`.
 // `failed` entries that could not be processed put "finished with N failures" in its first line,
-// which a cut never reaches.
+// which a cut never reaches. A `refused` run says in its first line that it did not run, and the
+// pop-up shows it with the warning picture; `second` is then the reason.
 void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
-                    bool interrupted, size_t failed = 0);
+                    bool interrupted, size_t failed = 0, bool refused = false);
 
 // "Синхронизация завершена с ошибками: N".
 std::string FinishedWithFailuresText(const EngineContext& ctx, size_t failed);

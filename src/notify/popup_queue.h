@@ -15,6 +15,10 @@ inline constexpr std::size_t kMaxPopupChars = 255;
 // The pop-up timer's period.
 inline constexpr int kPopupIntervalMs = 200;
 
+// Leads the report of a run that did not happen (refused): the pop-up shows the warning picture
+// beside it.
+inline constexpr char kWarningPopupMark[] = "<!--warning-->";
+
 // The first 255 characters of UTF-8 text. The cut falls between characters, never inside one,
 // but it may fall inside a markup tag, which the pop-up then shows as text.
 std::string CutPopupText(std::string_view text);

@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,12 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> dat
     if (int err = Injected(fault, WriteStep::Rename)) return fail(err);
     if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
     return SyncFolder(folder, fault);
+}
+
+Status RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        return Status::Fail(errno);
+    return SyncFolder(FolderOf(to), nullptr);
 }
 
 }  // namespace twinfold::platform

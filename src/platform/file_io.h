@@ -49,4 +49,8 @@ using WriteFault = std::function<int(WriteStep step)>;
 Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
                            const WriteFault& fault = nullptr);
 
+// Renames `from` to `to` without ever replacing an entry at `to` (EEXIST then), and flushes the
+// folder so the new name survives a crash.
+Status RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 }  // namespace twinfold::platform

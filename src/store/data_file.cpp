@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/date_time.h"
+#include "common/text_helpers.h"
 #include "common/utf16_text.h"
 #include "store/lzss.h"
 
@@ -319,9 +321,46 @@ DataFileResult ParseDataFile(std::span<const uint8_t> packed, ProgramState& stat
 
 bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
                   const platform::WriteFault& fault) {
+    std::string reason;
+    if (SaveDataFileQuietly(state, path, reason, fault)) return true;
+    ui.WarningBox(
+        std::string(kDataFileNotSavedText) + " " + path + ":\r\r" + std::string(15, ' ') + reason,
+        /*suppressible=*/false, BoxPicture::Alarmed);
+    return false;
+}
+
+std::string RecoveryFilePath(const std::string& dataPath) {
+    return dataPath + ".recovery";
+}
+
+platform::Status SaveRecoveryFile(ProgramState& state, const std::string& dataPath) {
+    std::vector<uint8_t> packed;
+    if (HS_LZSS_Compress::Compress(BuildDataLayout(state), packed, kCompressionLevel) != 0)
+        return platform::Status::Fail(EINVAL);
+    return platform::WriteFileAtomically(RecoveryFilePath(dataPath), packed);
+}
+
+std::string AsideFileName(const std::string& path, const std::string& label, TDateTime now) {
+    const DateParts date = DecodeDate(now);
+    return path + "." + label + "-" + std::to_string(date.year) + "-" + TwoDigits(date.month) +
+           "-" + TwoDigits(date.day);
+}
+
+platform::Status SetFileAside(const std::string& path, const std::string& label, TDateTime now,
+                              std::string& keptAs) {
+    const std::string base = AsideFileName(path, label, now);
+    for (int n = 1;; ++n) {
+        keptAs = n == 1 ? base : base + "-" + std::to_string(n);
+        const platform::Status status = platform::RenameWithoutReplacing(path, keptAs);
+        if (status || status.error != EEXIST || n >= 1000) return status;
+    }
+}
+
+bool SaveDataFileQuietly(ProgramState& state, const std::string& path, std::string& reason,
+                         const platform::WriteFault& fault) {
     const std::vector<uint8_t> layout = BuildDataLayout(state);
     std::vector<uint8_t> packed;
-    std::string reason;
+    reason.clear();
     const DataFilePlace place = FindDataFile(path);
     if (!state.UnreadDataFile.empty() && state.UnreadDataFile == path) {
         // Its tasks are not in memory: saving would lose them.
@@ -336,17 +375,13 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
                !status) {
         reason = status.Message();
     }
-    if (!reason.empty()) {
-        ui.WarningBox(std::string(kDataFileNotSavedText) + " " + path + ":\r\r" +
-                          std::string(15, ' ') + reason,
-                      /*suppressible=*/false, BoxPicture::Alarmed);
-        return false;
-    }
+    if (!reason.empty()) return false;
     state.Modified = false;
     return true;
 }
 
-DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path) {
+DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
+                            bool tellDamaged) {
     auto unreadable = [&](const std::string& reason) {
         state.UnreadDataFile = path;
         ui.WarningBox(std::string(kDataFileUnreadableText) + " " + path + ":\r\r" +
@@ -363,7 +398,7 @@ DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::s
     // Too large to be a data file is damage; any other failure is the system's and is told.
     if (!status && status.error != EFBIG) return unreadable(status.Message());
     const DataFileResult result = status ? ParseDataFile(packed, state) : DataFileResult::Damaged;
-    if (result == DataFileResult::Damaged) {
+    if (result == DataFileResult::Damaged && tellDamaged) {
         ui.WarningBox(kDataFileDamagedText, /*suppressible=*/true, BoxPicture::Alarmed);
     }
     return result;

@@ -90,10 +90,29 @@ DataFileResult ParseDataLayout(std::span<const uint8_t> layout, ProgramState& st
 bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
                   const platform::WriteFault& fault = nullptr);
 
+// SaveDataFile without a word to the user: false with the reason in `reason`.
+bool SaveDataFileQuietly(ProgramState& state, const std::string& path, std::string& reason,
+                         const platform::WriteFault& fault = nullptr);
+
+// The file beside the data file that keeps the changes a session's end could not save there.
+std::string RecoveryFilePath(const std::string& dataPath);
+// Writes the state, packed as the data file is, to the recovery file; the data file is left as
+// it is. Modified stays set.
+platform::Status SaveRecoveryFile(ProgramState& state, const std::string& dataPath);
+
+// "<path>.<label>-<YYYY-MM-DD>": the name SetFileAside gives when it is free.
+std::string AsideFileName(const std::string& path, const std::string& label, TDateTime now);
+// Moves a file out of the way under "<path>.<label>-<YYYY-MM-DD>" (a number added when that
+// name is taken), never replacing anything; the name it now has goes to `keptAs`.
+platform::Status SetFileAside(const std::string& path, const std::string& label, TDateTime now,
+                              std::string& keptAs);
+
 // Reads the file into the state at start. A damaged file is reported with kDataFileDamagedText
 // (a suppressible warning); one that cannot be read with kDataFileUnreadableText, the path and
-// the reason (always shown); a missing file or another version is not reported.
-DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path);
+// the reason (always shown); a missing file or another version is not reported. Without
+// `tellDamaged` the caller reports a damaged file itself.
+DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
+                            bool tellDamaged = true);
 
 // Unpacks and parses file contents without touching the disk or the user.
 DataFileResult ParseDataFile(std::span<const uint8_t> packed, ProgramState& state);

@@ -1,9 +1,10 @@
 #pragma once
-// The once-a-second tick: recompute remaining times, run due tasks, drop passed one-time tasks,
-// and end the program a minute after the start-up run when asked to.
+// The once-a-second tick: recompute remaining times, run due tasks, drop one-time tasks that have
+// run, and end the program a minute after the start-up run when asked to.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,11 @@ class Scheduler {
     Scheduler(const EngineContext& ctx, RunDriver& driver, SaveAfterRemoval saveData,
               std::function<void()> onCloseTimerStarted = nullptr);
 
-    // One tick of Timer_Status.
+    // One tick of Timer_Status. Tasks that come due while a run is being analysed or dispatched
+    // (its question may wait for the user) wait and run at the first tick after it.
     void Timer_StatusTimer();
+    // Tasks due that wait for the run going on.
+    size_t Waiting() const { return waiting_.size(); }
 
     // Timer_CloseProg: started once the start-up run's bytes are all done (with RunAllAtStart
     // and CloseAfterSync), it fires a minute later and is never stopped.
@@ -39,6 +43,7 @@ class Scheduler {
     SaveAfterRemoval saveData_;
     std::function<void()> onCloseTimerStarted_;
     std::optional<int64_t> closeAtMs_;
+    std::vector<std::weak_ptr<AListZadan>> waiting_;
 };
 
 }  // namespace twinfold

@@ -96,6 +96,8 @@ std::string TrimText(const std::string& text) {
 }
 
 std::string NormaliseTimeField(const std::string& text, const std::string& separator) {
+    // A field with no digit at all holds no time: it is refused, never read as midnight.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return IsDigit(c); })) return text;
     std::string blanksAsZero = text;
     for (char& c : blanksAsZero) {
         if (c == ' ') c = '0';

@@ -18,7 +18,7 @@ struct TaskFields {
     std::string Otkuda;
     std::string Kuda;
     std::string Prim;
-    std::string TimeText = "  :  ";  // "hh:nn"; blanks read as 0
+    std::string TimeText = "  :  ";  // "hh:nn"; a blank digit reads as 0, a blank field as none
     std::string DateText;            // the short date form; empty or blank for none
     std::array<bool, 7> Weekdays{};  // Monday first
     bool NaPause = false;
@@ -26,9 +26,9 @@ struct TaskFields {
 
 // Leading and trailing blanks and control characters removed.
 std::string TrimText(const std::string& text);
-// The time as typed, in the form "hh:nn": every blank becomes 0, so "  :  " reads as midnight,
-// and "2", "200", "0200" and "2:00" all become "02:00". Text it cannot read keeps its characters
-// (blanks as 0), so that parsing refuses it.
+// The time as typed, in the form "hh:nn": a blank digit becomes 0 ("12:5 " is 12:50), and "2",
+// "200", "0200" and "2:00" all become "02:00". Text it cannot read keeps its characters (blanks
+// as 0), and a field without a digit ("  :  ") stays as it is, so that parsing refuses both.
 std::string NormaliseTimeField(const std::string& text, const std::string& separator = ":");
 // "hh:nn" with the time separator; nullopt when it does not parse.
 std::optional<TDateTime> ParseTimeField(const std::string& text, const TextFormats& formats);

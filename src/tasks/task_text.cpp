@@ -37,6 +37,8 @@ std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language
 
 std::string FormatRemaining(const AListZadan& task, const LanguageTable& language,
                             const TextFormats& formats) {
+    if (task.IsDateTask() && task.LastRun == AListZadan::RunMark::Missed)
+        return language.LangText(kMissedRow);
     const double x = std::fabs(task.Ostal);
     std::string text;
     if (x > 1) {
@@ -111,7 +113,8 @@ int CompareTasks(const AListZadan& a, const AListZadan& b, int column, bool desc
 std::optional<RowColour> TaskRowColour(const AListZadan& task) {
     if (task.NaPause) return RowColour{201, 201, 201};
     if (task.Ostal >= 0 && task.Ostal <= kOneHour) return RowColour{151, 255, 173};
-    if (task.Ostal < 0) return RowColour{255, 175, 175};
+    if (task.Ostal < 0 || task.LastRun == AListZadan::RunMark::Missed)
+        return RowColour{255, 175, 175};
     return std::nullopt;
 }
 

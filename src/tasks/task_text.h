@@ -15,7 +15,8 @@ namespace twinfold {
 // "10:00, Пн, Ср" for a weekday task, "10:00  05.03.2024" for a one-time task.
 std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language,
                            const TextFormats& formats = TextFormats{});
-// "6 дней 23:00", "12:00", "14:24" (minutes and seconds under an hour), "- 14:24" once passed.
+// "6 дней 23:00", "12:00", "14:24" (minutes and seconds under an hour), "- 14:24" once passed;
+// "Пропущено" for a one-time task whose run was missed.
 std::string FormatRemaining(const AListZadan& task, const LanguageTable& language,
                             const TextFormats& formats = TextFormats{});
 // Megabytes to two decimals (halves to even), no trailing zeros: 1572864 gives "1,5".
@@ -33,7 +34,7 @@ struct RowColour {
     bool operator==(const RowColour&) const = default;
 };
 // Grey for a paused task, green when the run is at most an hour away, red once a one-time task
-// has passed; nothing for the normal background.
+// has passed or a run of the task was missed; nothing for the normal background.
 std::optional<RowColour> TaskRowColour(const AListZadan& task);
 
 }  // namespace twinfold

@@ -9,7 +9,9 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "notify/popup_queue.h"
 #include "ui/pictures.h"
 
 namespace twinfold::ui {
@@ -83,10 +85,20 @@ AlertWindow::AlertWindow(QWidget* parent)
     body_->setWordWrap(true);
     body_->setAlignment(Qt::AlignCenter);
 
+    picture_ = new QLabel(this);
+    picture_->setObjectName("AlertPicture");
+    picture_->setPixmap(BoxPicturePixmap(BoxPicture::Alarmed)
+                            .scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture_->setAlignment(Qt::AlignTop);
+    picture_->hide();
+    auto* content = new QHBoxLayout;
+    content->addWidget(picture_);
+    content->addWidget(body_, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 8, 10);
     layout->addLayout(header);
-    layout->addWidget(body_, 1);
+    layout->addLayout(content, 1);
 
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(60 * 1000);
@@ -117,10 +129,13 @@ void AlertWindow::SetAlertStyle(AlertStyle style, AlertSize size) {
 
 void AlertWindow::SetHints(const QString& close, const QString& next, const QString& previous,
                            const QString& remove) {
-    close_->setToolTip(close);
-    next_->setToolTip(next);
-    previous_->setToolTip(previous);
-    delete_->setToolTip(remove);
+    // The hints come padded; a screen reader says the words alone.
+    const std::pair<QToolButton*, const QString*> buttons[] = {
+        {close_, &close}, {next_, &next}, {previous_, &previous}, {delete_, &remove}};
+    for (const auto& [button, hint] : buttons) {
+        button->setToolTip(*hint);
+        button->setAccessibleName(hint->trimmed());
+    }
 }
 
 void AlertWindow::SetPositionFormat(const QString& format) {
@@ -217,6 +232,8 @@ void AlertWindow::closeEvent(QCloseEvent* event) {
 void AlertWindow::UpdateView() {
     // Rich text would fold the runs of spaces that set a pair's arrow apart: keep them.
     body_->setText(QString(ActiveMessage()).replace("  ", "&nbsp; "));
+    const bool warning = ActiveMessage().contains(QLatin1String(kWarningPopupMark));
+    picture_->setVisible(warning);
     position_->setText(PositionText());
     previous_->setEnabled(active_ > 0);
     next_->setEnabled(active_ + 1 < messages_.size());

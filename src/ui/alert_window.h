@@ -39,6 +39,8 @@ class AlertWindow : public QWidget {
     int ActiveIndex() const { return active_; }
     QString ActiveMessage() const;
     QString PositionText() const;
+    // The warning picture beside a report of a run that did not happen.
+    const QLabel& Picture() const { return *picture_; }
 
     void ShowPrevious();
     void ShowNext();
@@ -67,6 +69,7 @@ class AlertWindow : public QWidget {
     QLabel* title_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* body_ = nullptr;
+    QLabel* picture_ = nullptr;
     QToolButton* previous_ = nullptr;
     QToolButton* next_ = nullptr;
     QToolButton* delete_ = nullptr;

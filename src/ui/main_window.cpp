@@ -41,7 +41,7 @@
 #include "ui/progress_window.h"
 #include "ui/qt_text.h"
 #include "ui/run_keys.h"
-#include "ui/schedule_notice_box.h"
+#include "ui/schedule_notice_bar.h"
 #include "ui/session_keeper.h"
 #include "ui/settings_page.h"
 #include "ui/skins.h"
@@ -93,8 +93,11 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         move(area.center() - rect().center());
     }
 
-    statusTimer_.setInterval(kStatusTickMs);
-    connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::StatusTick);
+    statusTimer_.setInterval(env_.statusTickMs > 0 ? env_.statusTickMs : kStatusTickMs);
+    // A timer never fires again while its own handler runs, and the tick may open a box or run a
+    // task (both turn the events in a loop of their own): the tick is posted, so the timer keeps
+    // firing under any box, question or run, and the clock, the schedule and the pop-ups go on.
+    connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::StatusTick, Qt::QueuedConnection);
     popupTimer_.setInterval(kPopupIntervalMs);
     connect(&popupTimer_, &QTimer::timeout, this, &MainWindow::PopupTick);
     closeTimer_.setInterval(kCloseProgramMs);
@@ -102,7 +105,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     connect(&closeTimer_, &QTimer::timeout, this, [this] {
         state_.AbortRequested = true;
         state_.SyncRunning = false;
-        if (session_) session_->KeepChanges();  // nobody is asked: what is unsaved is kept
+        if (session_) session_->FinalSave();  // nobody is asked: what is unsaved is kept
         closingWithoutPrompt_ = true;
         Terminate();
     });
@@ -120,15 +123,24 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
     qApp->installEventFilter(runKeys_);
     CreateMonitor();
     ReadLanguageByte();
-    try {
-        ApplyLanguage();
-    } catch (...) {
-    }
+    StartStep(kLanguageNotAppliedRow, [this] { ApplyLanguage(); });
+    const std::string dataPath = DataFilePath(state_.ProgramDir);
     DataFileResult loaded = DataFileResult::Missing;
     try {
-        loaded = LoadDataFile(state_, *this, DataFilePath(state_.ProgramDir));
-    } catch (...) {
+        loaded = LoadDataFile(state_, *this, dataPath, /*tellDamaged=*/false);
+    } catch (const std::exception& failure) {
+        // A load that broke off is a file that is there but unread: it is never written over,
+        // and the desktop's language is not taken as on a first start.
+        state_.UnreadDataFile = dataPath;
+        WarningBox(std::string(kDataFileUnreadableText) + " " + dataPath + ":\r\r" +
+                       std::string(15, ' ') + failure.what(),
+                   false, BoxPicture::Alarmed);
+        loaded = DataFileResult::Unreadable;
     }
+    if (loaded == DataFileResult::Damaged || loaded == DataFileResult::OtherVersion)
+        DataFileNotLoaded(loaded, dataPath);
+    else
+        OfferRecovery(dataPath);
     if (loaded == DataFileResult::Missing && !languageByteRead_) {
         // The very first start: nobody chose a language yet, so the desktop's decides.
         const LanguageChoice choice =
@@ -137,19 +149,13 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         state_.settings.LanguageFile = choice.LanguageFile;
     }
     SetLeftPaneWidth(state_.window.PanelCopy1Width);
-    try {
-        ApplySkin(state_.settings.SkinIndex);
-    } catch (...) {
-    }
+    StartStep(kSkinNotAppliedRow, [this] { ApplySkin(state_.settings.SkinIndex); });
     ApplyAlertStyle(state_.settings.SkinIndex);
-    try {
-        // A language file named by the data file (or the locale) is applied too, not only a
-        // built-in table other than the one yazik.txt chose.
-        if (state_.settings.LanguageIndex != startupLanguageIndex_ ||
-            state_.settings.LanguageFile.find_first_not_of(' ') != std::string::npos)
-            ApplyLanguage();
-    } catch (...) {
-    }
+    // A language file named by the data file (or the locale) is applied too, not only a
+    // built-in table other than the one yazik.txt chose.
+    if (state_.settings.LanguageIndex != startupLanguageIndex_ ||
+        state_.settings.LanguageFile.find_first_not_of(' ') != std::string::npos)
+        StartStep(kLanguageNotAppliedRow, [this] { ApplyLanguage(); });
     panes_->FillDrives();
     panes_->WatchVolumes();
     if (env_.hooks.FillPanes) env_.hooks.FillPanes();
@@ -160,15 +166,20 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         // "Did last night's backup work?": the runs of the last week, the daemon's too.
         LoadRecentHistory(state_, RunLog(*env_.stateDir), Now());
         tasksPage_->HistoryChanged();
-        scheduleNotice_ = std::make_unique<ScheduleNoticeBox>(
-            state_, *boxes_, *env_.stateDir,
+        scheduleNotice_ = new ScheduleNoticeBar(
+            state_, *env_.stateDir,
             env_.serviceEnabled ? env_.serviceEnabled
                                 : [] { return platform::UserServiceEnabled(); },
             [this] { TurnAutoStartOn(); });
+        tasksPage_->ShowNoticeBar(scheduleNotice_);
     }
     UpdateTrayHint(Now());
     session_ = std::make_unique<SessionKeeper>(
-        state_, [this] { return SaveData(); },
+        state_,
+        [this](ChangeKeeper::Tell tell) {
+            return tell == ChangeKeeper::Tell::User ? SaveData() : SaveDataQuietly();
+        },
+        [this] { return SaveRecovery(); },
         [this] {
             closingWithoutPrompt_ = true;
             close();
@@ -435,6 +446,16 @@ bool MainWindow::SaveData() {
     return SaveDataFile(state_, *this, DataFilePath(state_.ProgramDir));
 }
 
+bool MainWindow::SaveDataQuietly() {
+    std::string reason;
+    return SaveDataFileQuietly(state_, DataFilePath(state_.ProgramDir), reason);
+}
+
+bool MainWindow::SaveRecovery() {
+    // Nobody may be there to read a box: the next start offers the file.
+    return SaveRecoveryFile(state_, DataFilePath(state_.ProgramDir)).ok();
+}
+
 bool MainWindow::KeepChanges() {
     return session_->KeepChanges();
 }
@@ -620,6 +641,14 @@ void MainWindow::RunCommandsEnabledChanged(bool enabled) {
 
 void MainWindow::HistoryAppended(bool selectNewRow) {
     tasksPage_->HistoryAppended(selectNewRow);
+    // A run that did not happen says so where the eye goes first, until the next run.
+    if (state_.HistoryList.empty()) return;
+    const HistoryPtr& latest = state_.HistoryList.back();
+    if (latest->outcome.result == RunResult::Refused) {
+        const QString text = Text(kNotRunRow) + ": " + Q(latest->Puti);
+        status_->panel1->setText(text);
+        status_->panel1->setToolTip(text);
+    }
 }
 
 void MainWindow::HistoryChanged() {
@@ -678,9 +707,8 @@ void MainWindow::StatusTick() {
     tasksPage_->Tick();
     const TDateTime now = Now();
     UpdateTrayHint(now);
-    // Not in the middle of a run, and only once the window is there to be answered.
-    if (scheduleNotice_ && state_.RunCommandsEnabled && !progressShown_ && isVisible())
-        scheduleNotice_->Check(now);
+    // A bar on the tasks page, which waits there without stopping anything.
+    if (scheduleNotice_) scheduleNotice_->Check(now);
 }
 
 void MainWindow::PopupQueued() {

@@ -20,6 +20,7 @@
 #include "notify/popup_queue.h"
 #include "panes/file_system_monitor.h"
 #include "platform/termination_signals.h"
+#include "store/data_file.h"
 #include "ui/help.h"
 #include "ui/language_targets.h"
 #include "ui/message_box.h"
@@ -48,7 +49,7 @@ class MainThreadPump;
 class ProgramsPage;
 class ProgressWindow;
 class RunKeys;
-class ScheduleNoticeBox;
+class ScheduleNoticeBar;
 class SessionKeeper;
 
 // Where the run driver, the run commands, the scheduler and the folder panes plug in. An empty
@@ -81,6 +82,7 @@ struct MainWindowEnvironment {
     std::function<QString(const QString&, const QString&, const QString&)> pickLanguageFile;
     std::string executablePath;      // the autostart entry starts this; empty: the running program
     std::function<TDateTime()> now;  // empty: the system clock
+    int statusTickMs = 0;            // the period of the status tick; 0: once a second
     // The program's state folder: the history starts with the run log's last week, and the
     // notice about the schedule remembers there that it was dismissed. Empty: neither.
     std::optional<std::string> stateDir;
@@ -145,6 +147,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     // Writes the data file (SaveDataFile). A file that was there but could not be read at start
     // is never written: the user is told why and the changes stay unsaved.
     bool SaveData();
+    // The same without a box; false when not saved.
+    bool SaveDataQuietly();
+    // The unsaved state to the recovery file beside the data file; true when written.
+    bool SaveRecovery();
     // Saves what is unsaved now; true when nothing is left unsaved.
     bool KeepChanges();
     // A SIGTERM, a SIGHUP or the session's end: saves and closes without asking.
@@ -196,6 +202,9 @@ class MainWindow : public QMainWindow, public UserInterface {
     QLabel& StatusPanel3() { return *status_->panel3; }
     QProgressBar& Gauge1() { return *status_->gauge; }
     QMenu& TrayMenu() { return *trayMenu_; }
+    // The notice that the schedule runs only while the program does; null without a state
+    // folder.
+    ScheduleNoticeBar* ScheduleNotice() { return scheduleNotice_; }
     // The failures list opened from the run's closing box, while it is open.
     QDialog* FailuresList() { return failuresList_; }
     const QTimer& StatusTimer() const { return statusTimer_; }
@@ -214,6 +223,14 @@ class MainWindow : public QMainWindow, public UserInterface {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // A step of the window's creation: a failure is told with its reason, and the window goes
+    // on with what it has.
+    void StartStep(int failedRow, const std::function<void()>& step);
+    // A data file that is there but did not load is never replaced: the user starts anew
+    // (the file kept under another name) or ends the program.
+    void DataFileNotLoaded(DataFileResult result, const std::string& path);
+    // Changes a session's end could not save, taken instead of the data file if the user wants.
+    void OfferRecovery(const std::string& path);
     void BuildPages();
     void BuildStatusBar();
     void BuildTray();
@@ -283,7 +300,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     TrayPopupMenu* trayMenu_ = nullptr;
     RunKeys* runKeys_ = nullptr;
     std::unique_ptr<SessionKeeper> session_;
-    std::unique_ptr<ScheduleNoticeBox> scheduleNotice_;
+    ScheduleNoticeBar* scheduleNotice_ = nullptr;  // on the tasks page
     QPointer<QDialog> failuresList_;
     bool pausedLook_ = false;
     int runFailures_ = 0;  // entries failed in the run going on, shown in the status bar

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <type_traits>
 
 #include "common/language_choice.h"
@@ -56,6 +58,8 @@ void MainWindow::BuildLanguageTargets() {
     auto tab = [this](int index) {
         return [this, index](const QString& text) {
             pages_->setTabText(index, Q(CenterPad(text.toStdString(), kTabCaptionWidth)));
+            // The padding is for the eye; a screen reader says the caption alone.
+            pages_->tabBar()->setAccessibleTabName(index, text.trimmed());
         };
     };
     auto hint = [this](int which) {
@@ -123,6 +127,14 @@ void MainWindow::ApplyLanguage() {
             if (languageTargets_[step]) languageTargets_[step](texts);
         });
     if (failedLine != 0) WarningBox(LanguageAccessErrorText(failedLine), true, BoxPicture::Alarmed);
+    // The tab bar's scroll buttons, shown only when the tabs do not fit, speak the language in
+    // force too (the toolkit names them in its own).
+    for (QToolButton* scroll : pages_->tabBar()->findChildren<QToolButton*>()) {
+        if (scroll->objectName() == "ScrollLeftButton")
+            scroll->setAccessibleName(Text(kScrollTabsLeftRow));
+        else if (scroll->objectName() == "ScrollRightButton")
+            scroll->setAccessibleName(Text(kScrollTabsRightRow));
+    }
     UpdateStatusClock();
 }
 

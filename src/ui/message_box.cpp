@@ -98,8 +98,12 @@ MessageBoxDialog::MessageBoxDialog(const BoxRequest& request, const ButtonTexts&
             add(QDialogButtonBox::Ok, texts.ok, BoxAnswer::Ok)->setDefault(true);
             break;
         case BoxButtons::YesNo: {
-            QPushButton* yes = add(QDialogButtonBox::Yes, texts.yes, BoxAnswer::Yes);
-            QPushButton* no = add(QDialogButtonBox::No, texts.no, BoxAnswer::No);
+            QPushButton* yes =
+                add(QDialogButtonBox::Yes,
+                    request.yesCaption.isEmpty() ? texts.yes : request.yesCaption, BoxAnswer::Yes);
+            QPushButton* no =
+                add(QDialogButtonBox::No,
+                    request.noCaption.isEmpty() ? texts.no : request.noCaption, BoxAnswer::No);
             (request.defaultNo ? no : yes)->setDefault(true);
             (request.defaultNo ? no : yes)->setFocus();
             break;

@@ -25,6 +25,10 @@ struct BoxRequest {
     BoxPicture picture = BoxPicture::Neutral;
     BoxButtons buttons = BoxButtons::Ok;
     bool defaultNo = false;  // Enter answers No: the question's safe answer
+    // Captions of the Yes and No buttons when the question's answers are not yes and no;
+    // empty: the language's.
+    QString yesCaption;
+    QString noCaption;
     // Further buttons (their captions) that answer BoxAnswer::Extra and SecondExtra, such as
     // "Показать ошибки"; empty: none.
     QString extraButton;

@@ -8,13 +8,14 @@
 
 namespace twinfold::ui {
 
-SessionKeeper::SessionKeeper(ProgramState& state, std::function<bool()> save,
-                             std::function<void()> closeNow,
+SessionKeeper::SessionKeeper(ProgramState& state, ChangeKeeper::Save save,
+                             std::function<bool()> writeRecovery, std::function<void()> closeNow,
                              std::shared_ptr<platform::TerminationSignals> terminationSignals,
                              QObject* parent)
     : QObject(parent),
       state_(state),
-      keeper_(std::move(save)),
+      keeper_(std::move(save), std::move(writeRecovery),
+              [this] { return static_cast<int64_t>(clock_.elapsed()); }),
       closeNow_(std::move(closeNow)),
       signals_(terminationSignals ? std::move(terminationSignals)
                                   : std::make_shared<platform::TerminationSignals>()) {
@@ -36,6 +37,7 @@ SessionKeeper::SessionKeeper(ProgramState& state, std::function<bool()> save,
         connect(app, &QGuiApplication::commitDataRequest, this, &SessionKeeper::OnCommitData);
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { KeepChanges(); });
     }
+    clock_.start();
 }
 
 SessionKeeper::~SessionKeeper() = default;
@@ -60,13 +62,13 @@ void SessionKeeper::OnSignal() {
 void SessionKeeper::OnCommitData(QSessionManager&) {
     // The session is ending: what is unsaved is written now, whether or not the desktop then
     // closes the window itself.
-    KeepChanges();
+    FinalSave();
 }
 
 void SessionKeeper::EndSession() {
     if (ending_) return;
     ending_ = true;
-    KeepChanges();
+    FinalSave();
     if (closeNow_) closeNow_();
 }
 

@@ -218,22 +218,47 @@ void TaskEditor::ExpandHomeInFolders(const std::string& home) {
     }
 }
 
-void TaskEditor::TypingReplacesTime(QEvent* event) {
+bool TaskEditor::TypingIntoTime(QEvent* event) {
     const auto type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::MouseButtonPress) {
         timeFresh_ = true;
-        return;
+        return false;
     }
-    if (type != QEvent::KeyPress || !timeFresh_) return;
+    if (type != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QString typed = key->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
+    const bool fresh = timeFresh_;
     timeFresh_ = false;
     // The first character typed after a click starts the time anew; moving or deleting edits it.
-    if (!typed.isEmpty() && typed.at(0).isPrint()) time_->clear();
+    if (fresh && printable) {
+        time_->clear();
+        return false;
+    }
+    // A full field takes a digit over the one at the cursor (stepping over the separator), as
+    // a clock's digits are typed; at its end the digit starts the time anew. Nothing typed is
+    // dropped because the field is full.
+    const QString text = time_->text();
+    if (!printable || !typed.at(0).isDigit() || time_->hasSelectedText() ||
+        text.size() < time_->maxLength())
+        return false;
+    int at = time_->cursorPosition();
+    if (at < text.size() && !text.at(at).isDigit() && !text.at(at).isSpace()) ++at;
+    if (at >= text.size()) {
+        time_->setText(typed.left(1));
+        return true;
+    }
+    QString changed = text;
+    changed[at] = typed.at(0);
+    time_->setText(changed);
+    int next = at + 1;
+    if (next < changed.size() && !changed.at(next).isDigit() && !changed.at(next).isSpace()) ++next;
+    time_->setCursorPosition(next);
+    return true;
 }
 
 bool TaskEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == time_) TypingReplacesTime(event);
+    if (watched == time_ && TypingIntoTime(event)) return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         const TDateTime now = now_ ? now_() : 0.0;
         if (watched == time_) {

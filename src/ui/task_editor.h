@@ -63,7 +63,8 @@ class TaskEditor : public QGroupBox {
 
   private:
     void ShowCalendar();
-    void TypingReplacesTime(QEvent* event);
+    // Handles a key typed into the time field; true when it was taken here.
+    bool TypingIntoTime(QEvent* event);
 
     ProgramState& state_;
     std::function<TDateTime()> now_;

@@ -222,7 +222,7 @@ int TaskListView::CurrentItem() const {
     return rows.empty() ? -1 : rows.front();
 }
 
-void TaskListView::SelectListItem(int row, bool clearOthers) {
+void TaskListView::SelectListItem(int row, bool clearOthers, Focus focus) {
     const int count = model()->rowCount();
     if (count == 0 || row < 0) return;
     row = std::min(row, count - 1);
@@ -231,7 +231,7 @@ void TaskListView::SelectListItem(int row, bool clearOthers) {
     scrollTo(index);
     selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    setFocus();
+    if (focus == Focus::Take) setFocus();
     viewport()->update();
 }
 

@@ -66,7 +66,10 @@ class TaskListView : public QTableView {
     std::vector<int> SelectedRows() const;
     int CurrentItem() const;
     // SelectListItem: clamps to the last row, optionally clears the selection, shows the row.
-    void SelectListItem(int row, bool clearOthers);
+    // Only a command of the user's own moves the focus to the list: a refresh never takes it
+    // from a field being typed in.
+    enum class Focus { Keep, Take };
+    void SelectListItem(int row, bool clearOthers, Focus focus = Focus::Keep);
 
   signals:
     // A row of this list dropped on `row`; -1 below the last row.

@@ -12,6 +12,7 @@
 
 #include "common/language_steps.h"
 #include "common/language_table.h"
+#include "common/run_outcome.h"
 #include "engine/run_queue.h"
 #include "notify/history.h"
 #include "platform/file_system.h"
@@ -122,6 +123,11 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
 }
 
 TasksPage::~TasksPage() = default;
+
+void TasksPage::ShowNoticeBar(QWidget* bar) {
+    bar->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+}
 
 void TasksPage::BuildMenus() {
     taskMenu_ = new QMenu(this);
@@ -280,7 +286,8 @@ void TasksPage::AddTask() {
     if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
     state_.TaskList.push_back(task);
     taskModel_->Reload();
-    taskView_->SelectListItem(static_cast<int>(state_.TaskList.size()) - 1, true);
+    taskView_->SelectListItem(static_cast<int>(state_.TaskList.size()) - 1, true,
+                              TaskListView::Focus::Take);
     Changed();
 }
 
@@ -293,10 +300,11 @@ void TasksPage::ChangeTask() {
     FillTaskFromFields(task, *fields, state_.Formats);
     editor_->ClearPauseBox();
     task.BilZadan = false;
+    task.LastRun = AListZadan::RunMark::None;  // a new schedule: nothing of it is missed yet
     int64_t sourceSum = 0, destinationSum = 0;
     if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(task, sourceSum, destinationSum);
     taskModel_->Reload();
-    taskView_->SelectListItem(row, true);
+    taskView_->SelectListItem(row, true, TaskListView::Focus::Take);
     Changed();
 }
 
@@ -318,7 +326,8 @@ void TasksPage::DeleteTasks() {
     });
     taskModel_->Reload();
     // The row where the walk over the selection ended: the first one after the removed rows.
-    taskView_->SelectListItem(rows.back() - static_cast<int>(rows.size()) + 1, true);
+    taskView_->SelectListItem(rows.back() - static_cast<int>(rows.size()) + 1, true,
+                              TaskListView::Focus::Take);
     state_.MarkModified();
     ui_.AckBeep();
 }
@@ -338,9 +347,12 @@ void TasksPage::LoadTask(int row) {
         task->Time = clicked->Time;
         task->Date = clicked->Date;
         task->NaPause = clicked->NaPause;
+        task->BilZadan = false;
+        task->LastRun = AListZadan::RunMark::None;
     }
     RefreshTasks();
-    ui_.AckBeep();
+    // A copied schedule is a change of the tasks like any other: it is saved at once.
+    Changed();
 }
 
 void TasksPage::TogglePauseSelected() {
@@ -426,7 +438,7 @@ void TasksPage::MoveDraggedTask(int row) {
             taskView_->selectionModel()->select(
                 taskModel_->index(static_cast<int>(row), 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    taskView_->SelectListItem(to, false);
+    taskView_->SelectListItem(to, false, TaskListView::Focus::Take);
     state_.MarkModified();
 }
 
@@ -476,7 +488,10 @@ void TasksPage::TaskListChanged() {
 
 void TasksPage::HistoryAppended(bool selectNewRow) {
     history_->Model().Reload();
-    if (selectNewRow) history_->SelectListItem(history_->Model().rowCount() - 1, true);
+    // A run that did not happen is not shown picked out like one that did.
+    const bool refused = !state_.HistoryList.empty() &&
+                         state_.HistoryList.back()->outcome.result == RunResult::Refused;
+    if (selectNewRow && !refused) history_->SelectListItem(history_->Model().rowCount() - 1, true);
 }
 
 void TasksPage::HistoryChanged() {

@@ -86,6 +86,9 @@ class TasksPage : public QWidget {
     void SetRunCommandsEnabled(bool enabled);
     void ShowPauseState(bool paused);
 
+    // Puts a message bar at the top of the page.
+    void ShowNoticeBar(QWidget* bar);
+
     TaskEditor& Editor() { return *editor_; }
     TaskListModel& Tasks() { return *taskModel_; }
     TaskListView& TaskList() { return *taskView_; }

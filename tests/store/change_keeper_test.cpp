@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace twinfold {
 namespace {
 
@@ -12,7 +14,7 @@ TEST(ChangeKeeper, SavesEachChangeOnceAndRetriesAFailureOnlyAfterTheNextChange) 
     int saves = 0;
     bool succeed = true;
     ChangeKeeper* self = nullptr;
-    ChangeKeeper keeper([&] {
+    ChangeKeeper keeper([&](ChangeKeeper::Tell) {
         ++saves;
         EXPECT_FALSE(self->KeepChanges(state));  // re-entered from the save's own box
         if (succeed) state.Modified = false;
@@ -41,6 +43,61 @@ TEST(ChangeKeeper, SavesEachChangeOnceAndRetriesAFailureOnlyAfterTheNextChange) 
     EXPECT_TRUE(keeper.KeepChanges(state));
     EXPECT_EQ(saves, 3);
     EXPECT_FALSE(state.Modified);
+}
+
+// After a failed save (a full disk) the keeper tries again quietly once the retry pause is over,
+// so room made later saves the change without the user doing anything. The session's end tries
+// once more at once; if that fails too, the unsaved state goes to the recovery file.
+TEST(ChangeKeeper, RetriesAFailedSaveQuietlyAndKeepsARecoveryAtTheEnd) {
+    ProgramState state;
+    int64_t now = 0;
+    bool succeed = false;
+    std::vector<ChangeKeeper::Tell> tries;
+    int recoveries = 0;
+    ChangeKeeper keeper(
+        [&](ChangeKeeper::Tell tell) {
+            tries.push_back(tell);
+            if (succeed) state.Modified = false;
+            return succeed;
+        },
+        [&] {
+            ++recoveries;
+            return true;
+        },
+        [&] { return now; });
+
+    state.MarkModified();
+    EXPECT_FALSE(keeper.KeepChanges(state));
+    now += ChangeKeeper::kRetryMs - 1;
+    EXPECT_FALSE(keeper.Pending(state));
+    now += 1;
+    EXPECT_TRUE(keeper.Pending(state));
+    EXPECT_FALSE(keeper.KeepChanges(state));
+    // Room is made: the next retry saves.
+    succeed = true;
+    now += ChangeKeeper::kRetryMs;
+    EXPECT_TRUE(keeper.KeepChanges(state));
+    const std::vector<ChangeKeeper::Tell> expected = {
+        ChangeKeeper::Tell::User, ChangeKeeper::Tell::Nobody, ChangeKeeper::Tell::Nobody};
+    EXPECT_EQ(tries, expected);
+    EXPECT_TRUE(keeper.FinalSave(state));  // nothing unsaved: nothing written
+    EXPECT_EQ(recoveries, 0);
+
+    // The session ends right after a failure: one more try, then the recovery file.
+    succeed = false;
+    state.MarkModified();
+    EXPECT_FALSE(keeper.KeepChanges(state));
+    tries.clear();
+    EXPECT_FALSE(keeper.FinalSave(state));
+    EXPECT_EQ(tries, std::vector<ChangeKeeper::Tell>{ChangeKeeper::Tell::Nobody});
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_TRUE(keeper.RecoveryWritten());
+    EXPECT_TRUE(state.Modified);
+
+    // At the end the data file is saved when it can be; no recovery is written then.
+    succeed = true;
+    EXPECT_TRUE(keeper.FinalSave(state));
+    EXPECT_EQ(recoveries, 1);
 }
 
 }  // namespace

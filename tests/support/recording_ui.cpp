@@ -17,6 +17,7 @@ void RecordingUserInterface::WarningBox(const std::string& text, bool suppressib
 bool RecordingUserInterface::ConfirmBox(const std::string& text, bool) {
     CheckThread();
     confirmations.push_back(text);
+    if (onConfirm) onConfirm();
     return confirmAnswer;
 }
 

@@ -62,8 +62,9 @@ class RecordingUserInterface : public UserInterface {
     int RunQueuedCalls();
     std::vector<std::string> FailedPaths() const;
 
-    // What to answer ConfirmBox.
+    // What to answer ConfirmBox, and what happens while its box is open.
     bool confirmAnswer = true;
+    std::function<void()> onConfirm;
     // Questions whose safe answer is No, and what to answer them.
     std::vector<std::string> defaultNoQuestions;
     bool defaultNoAnswer = false;

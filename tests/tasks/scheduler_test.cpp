@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/run_outcome.h"
+#include "engine/run_commands.h"
 #include "support/recording_ui.h"
 #include "support/step_clock.h"
 #include "support/temp_dir.h"
@@ -71,7 +73,7 @@ TEST_F(SchedulerTest, WeekdayTaskRunsOnceInItsMinute) {
     EXPECT_TRUE(ui.confirmations.empty());  // nobody is asked in a scheduled run
 }
 
-TEST_F(SchedulerTest, PassedOneTimeTaskRunsAndIsRemovedInOneTickWhenAsked) {
+TEST_F(SchedulerTest, PassedOneTimeTaskRunsAndIsRemovedOnceItRanWhenAsked) {
     state.settings.DeletePassedTasks = false;
     AddTask(10, 0, kMonday);
     TickAt(At(kMonday, 10, 0, 20));
@@ -86,9 +88,58 @@ TEST_F(SchedulerTest, PassedOneTimeTaskRunsAndIsRemovedInOneTickWhenAsked) {
     state.settings.DeletePassedTasks = true;
     AddTask(11, 0, kMonday);
     TickAt(At(kMonday, 11, 0, 20));
+    ui.RunQueuedCalls();  // the run's end reaches the main thread
+    TickAt(At(kMonday, 11, 0, 21));
     EXPECT_EQ(state.HistoryList.size(), 2u);
     EXPECT_TRUE(state.TaskList.empty());
     EXPECT_EQ(saves, 1);
+}
+
+// A one-time task whose run is refused (its destination is gone: an unplugged stick) is a
+// missed backup: it stays in the list, marked, until it runs. One whose time passed before the
+// program started goes as passed.
+TEST_F(SchedulerTest, OneTimeTaskWhoseRunWasRefusedStaysMarkedMissed) {
+    state.settings.DeletePassedTasks = true;
+    const TaskPtr refused = AddTask(10, 0, kMonday);
+    refused->Kuda = dir.Path("stick");
+    const TaskPtr passed = AddTask(9, 0, kMonday);  // passed before the program started
+    TickAt(At(kMonday, 10, 0, 20));
+    ui.RunQueuedCalls();
+    TickAt(At(kMonday, 12, 0, 0));
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    EXPECT_EQ(state.HistoryList[0]->outcome.result, RunResult::Refused);
+    ASSERT_EQ(state.TaskList.size(), 1u);
+    EXPECT_EQ(state.TaskList[0], refused);
+    EXPECT_EQ(refused->LastRun, AListZadan::RunMark::Missed);
+    EXPECT_EQ(passed->LastRun, AListZadan::RunMark::None);
+    EXPECT_EQ(saves, 1);
+}
+
+// A task that comes due while the user's own run waits at its question waits its turn and runs
+// after it, though its minute has passed by then.
+TEST_F(SchedulerTest, TaskDueWhileAHandRunAsksRunsAfterIt) {
+    const TaskPtr scheduled = AddTask(10, 0);
+    dir.WriteFile("other/b.txt", "b", 1700000000);
+    dir.WriteFile("dst/other/b.txt", "old", 1600000000);
+    auto byHand = std::make_shared<AListZadan>();
+    InitTask(*byHand, true);
+    byHand->Otkuda = dir.Path("other");
+    byHand->Kuda = dir.Path("dst");
+    // The question stays open over the scheduled task's whole minute.
+    ui.onConfirm = [&] {
+        for (int second : {0, 30, 59}) TickAt(At(kMonday, 10, 0, second));
+        EXPECT_TRUE(state.HistoryList.empty());
+    };
+    clock.SetNow(At(kMonday, 9, 59, 50));
+    ASSERT_TRUE(RunSelectedTasks(ctx, driver, {byHand}));
+    ui.onConfirm = nullptr;
+    ui.RunQueuedCalls();
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    TickAt(At(kMonday, 10, 1, 5));
+    ui.RunQueuedCalls();
+    ASSERT_EQ(state.HistoryList.size(), 2u);
+    EXPECT_EQ(state.HistoryList[1]->Otkuda, scheduled->Otkuda);
+    EXPECT_EQ(scheduler.Waiting(), 0u);
 }
 
 TEST_F(SchedulerTest, PausedTaskIsNeverRunNorRemoved) {

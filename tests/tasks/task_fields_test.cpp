@@ -65,7 +65,7 @@ TEST(TimeField, TypedFormsReadAsHoursAndMinutes) {
         const char* normal;
     } cases[] = {
         {"0200", "02:00"},  {"2:00", "02:00"},  {"02:00", "02:00"}, {"2", "02:00"},
-        {"200", "02:00"},   {"1430", "14:30"},  {"14", "14:00"},    {"  :  ", "00:00"},
+        {"200", "02:00"},   {"1430", "14:30"},  {"14", "14:00"},    {"  :  ", "  :  "},
         {" 9:30", "09:30"}, {"12:5 ", "12:50"}, {"2:5", "02:05"},   {" 0200 ", "02:00"},
         {"24:00", "24:00"},  // read as written, then refused by the parse
         {"12345", "12345"}, {"ab", "ab"},
@@ -127,8 +127,13 @@ TEST_F(TaskFieldsTest, PathsTheDataFileCannotHoldAreRefusedWithAMessage) {
     }
 }
 
-TEST_F(TaskFieldsTest, BlankTimeDigitsReadAsZero) {
-    EXPECT_TRUE(Check(Fields("  :  ", {1})).accepted);
+// A blank digit is a 0 left out; a field with no digit holds no time and is never midnight.
+TEST_F(TaskFieldsTest, BlankTimeDigitsReadAsZeroButABlankTimeIsRefused) {
+    for (const char* blank : {"  :  ", "", "  ", ":"}) {
+        const FieldCheck check = Check(Fields(blank, {1}));
+        EXPECT_FALSE(check.accepted) << blank;
+        EXPECT_EQ(check.duplicateMessage, LanguageTable().LangText(kBadTimeRow)) << blank;
+    }
     AListZadan task;
     FillTaskFromFields(task, Fields(" 9:05", {1}));
     EXPECT_DOUBLE_EQ(task.Time, EncodeTime(9, 5, 0));

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include "common/date_time.h"
 #include "common/language_file.h"
+#include "common/language_table.h"
 #include "platform/status.h"
 #include "store/data_file.h"
 #include "store/data_file_locks.h"
@@ -1033,6 +1035,26 @@ class MainWindowTest : public QObject {
             ++named;
         }
         QCOMPARE(named, 30);
+        // Tabs are named without their padding; the tab bar's scroll buttons and the pop-up's
+        // buttons speak the language in force.
+        QTabBar* tabs = h.window->Pages().tabBar();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            QVERIFY(!tabs->accessibleTabName(tab).isEmpty());
+            QCOMPARE(tabs->accessibleTabName(tab), tabs->tabText(tab).trimmed());
+        }
+        const std::pair<const char*, int> scrolls[] = {{"ScrollLeftButton", kScrollTabsLeftRow},
+                                                       {"ScrollRightButton", kScrollTabsRightRow}};
+        for (const auto& [name, row] : scrolls) {
+            auto* scroll = tabs->findChild<QToolButton*>(name);
+            QVERIFY2(scroll != nullptr, name);
+            QCOMPARE(scroll->accessibleName(),
+                     QString::fromStdString(h.state.Language.LangText(row)));
+        }
+        for (const char* name : {"AlertPrevious", "AlertNext", "AlertDelete", "AlertClose"}) {
+            auto* button = h.window->Alert().findChild<QToolButton*>(name);
+            QVERIFY2(button != nullptr && !button->accessibleName().isEmpty(), name);
+            QCOMPARE(button->accessibleName(), button->accessibleName().trimmed());
+        }
         // The two "if identical" boxes are told apart by the box each one belongs to.
         const auto* warnIfIdentical =
             Page(*h.window).findChild<QCheckBox*>("Check_PreduprOknEdintich");

@@ -2,7 +2,8 @@
 // as a screen reader user or a person would: start, open the tasks page, choose the source and
 // the destination (a mounted test image standing for the stick) with the folder dialog, type the
 // time, tick every day, add, run it, answer and close what the run shows. The number of actions
-// is printed; the aim is at most 12 in Russian and in English.
+// is printed and must be 12 in Russian and in English; an action whose control is not found, or
+// a box the walk does not expect, fails it.
 
 #include <unistd.h>
 #include <QAbstractButton>
@@ -33,6 +34,7 @@
 #include "ui/help.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
+#include "ui/schedule_notice_bar.h"
 #include "ui/task_editor.h"
 #include "ui/tasks_page.h"
 
@@ -187,6 +189,11 @@ class NewUserWalkTest : public QObject {
         env.localeName = file.isEmpty() ? "ru_RU.UTF-8" : "en_GB.UTF-8";
         env.sounds = std::make_shared<testing::SilentSounds>();
         env.terminate = [] {};
+        // A state folder of its own and no background service: the notice about the schedule
+        // comes, as a bar that asks for no action.
+        QTemporaryDir stateDir;
+        env.stateDir = stateDir.path().toStdString();
+        env.serviceEnabled = [] { return false; };
         env.hooks.tasks.RunSelected = [&](const std::vector<TaskPtr>& tasks) {
             RunSelectedTasks(*ctx, *driver, tasks);
         };
@@ -240,14 +247,24 @@ class NewUserWalkTest : public QObject {
         QVERIFY(walk.Click(&editor, names[4]));
         QCOMPARE(state.TaskList.size(), size_t(1));
 
-        // Run it: every box the run shows is answered (Yes) or closed (OK).
+        // The notice about the schedule is a bar on the page, not a box in the way.
+        QTRY_VERIFY(window->ScheduleNotice() != nullptr && window->ScheduleNotice()->isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        // Run it: the run's question is answered Yes, then its closing box OK; any other box,
+        // or a button not found, fails the walk.
         QTimer answer;
         QPointer<QWidget> answered;  // a box answered already (a new one may reuse its address)
+        QStringList expected{names[6], names[7]};
+        QStringList unexpected;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || modal == answered.data() || !modal->isVisible()) return;
             answered = modal;
-            if (!walk.Click(modal, names[6]) && !walk.Click(modal, names[7])) modal->close();
+            if (expected.isEmpty() || !walk.Click(modal, expected.takeFirst())) {
+                unexpected << modal->objectName() + " (" + walk.log.last() + ")";
+                modal->close();
+            }
         });
         answer.start(20);
         QVERIFY(walk.Click(window.get(), names[5]));
@@ -262,6 +279,9 @@ class NewUserWalkTest : public QObject {
                             : QString("none"))),
             10000);
         answer.stop();
+        QVERIFY2(unexpected.isEmpty() && expected.isEmpty(),
+                 qPrintable(walk.log.join(" | ") + " | unexpected: " + unexpected.join(", ") +
+                            " | not shown: " + expected.join(", ")));
 
         Picture(window.get(), "editor");
         HelpDialog help(file.isEmpty());
@@ -270,7 +290,7 @@ class NewUserWalkTest : public QObject {
         qputenv("HOME", oldHome);
         std::printf("%s: %d actions\n  %s\n", QTest::currentDataTag(), walk.actions,
                     qPrintable(walk.log.join("\n  ")));
-        QVERIFY2(walk.actions <= 12, qPrintable(QString::number(walk.actions)));
+        QVERIFY2(walk.actions == 12, qPrintable(QString::number(walk.actions)));
         driver.reset();
         window.reset();
     }

@@ -1,13 +1,16 @@
 // Last night's runs after a restart: a real `twinfold daemon` runs a task into the run log, a
 // new window lists it in its history with its failures behind "Показать ошибки", and
 // `twinfold log` lists it too. And the notice that the schedule runs only while the program
-// runs, with its button that turns autostart on and its dismissal for good.
+// runs, a bar on the tasks page with its button that turns autostart on and its dismissal
+// for good.
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -24,6 +27,7 @@
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
+#include "ui/schedule_notice_bar.h"
 #include "ui/tasks_page.h"
 
 using namespace twinfold;
@@ -148,9 +152,9 @@ class RunLogTest : public QObject {
         QVERIFY(!failures.contains(h.dir.filePath("src/Documents")));
     }
 
-    // Said once, with a weekday task due and nothing to start it; its button turns autostart
-    // on, its other button dismisses it for good.
-    void theScheduleNoticeIsSaidOnceAndCanBeDismissedForGood() {
+    // A bar on the tasks page, never a box, while a weekday task is due and nothing would start
+    // it; its button turns autostart on, its other button dismisses it for good.
+    void theScheduleNoticeIsABarThatCanBeDismissedForGood() {
         QTemporaryDir config;  // where the autostart entry goes
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         Harness h;
@@ -166,32 +170,41 @@ class RunLogTest : public QObject {
 
         MainWindow& w = h.Create(h.dir.path().toStdString());
         w.show();
+        w.Pages().setCurrentIndex(1);
         QVERIFY(w.Tray().toolTip().contains("Следующая синхронизация"));
-        h.boxes->answers = {BoxAnswer::Extra};
+        ScheduleNoticeBar* bar = w.ScheduleNotice();
+        QVERIFY(bar != nullptr);
         w.StatusTick();
-        w.StatusTick();
-        QCOMPARE(int(h.boxes->shown.size()), 1);
-        QVERIFY(h.boxes->shown[0].text.contains("только пока программа запущена"));
-        QCOMPARE(h.boxes->shown[0].extraButton, QString("Запускать программу при входе в систему"));
+        QVERIFY(!bar->isHidden());
+        QVERIFY(h.boxes->shown.empty());
+        QVERIFY(bar->Text().text().contains("только пока программа запущена"));
+        QCOMPARE(bar->AutoStartButton().text(), QString("Запускать программу при входе в систему"));
+        bar->AutoStartButton().click();
         QVERIFY(h.state.settings.AutoStart);
+        w.StatusTick();
+        QVERIFY(bar->isHidden());
 
         // Later starts (autostart off again) share the state folder: dismissed for good, the
         // notice never comes back.
         Harness next;
         next.stateDir = h.StateDir();
         next.state.TaskList.push_back(task);
-        next.boxes->answers = {BoxAnswer::SecondExtra};
         MainWindow& again = next.Create(next.dir.path().toStdString());
         again.show();
+        again.Pages().setCurrentIndex(1);
         again.StatusTick();
-        QCOMPARE(int(next.boxes->shown.size()), 1);
+        QVERIFY(!again.ScheduleNotice()->isHidden());
+        again.ScheduleNotice()->DismissButton().click();
+        QVERIFY(again.ScheduleNotice()->isHidden());
         QVERIFY(!next.state.settings.AutoStart);
         Harness third;
         third.stateDir = h.StateDir();
         third.state.TaskList.push_back(task);
         MainWindow& later = third.Create(third.dir.path().toStdString());
         later.show();
+        later.Pages().setCurrentIndex(1);
         later.StatusTick();
+        QVERIFY(later.ScheduleNotice()->isHidden());
         QVERIFY(third.boxes->shown.empty());
     }
 };

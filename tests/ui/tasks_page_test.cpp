@@ -2,6 +2,7 @@
 // real widgets, pausing, sorting, the once-a-second repaint, the keys and a run whose failures
 // reach the history.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -61,8 +62,18 @@ struct Harness {
     std::optional<EngineContext> ctx;
     std::unique_ptr<RunDriver> driver;
 
-    explicit Harness(std::shared_ptr<SoundPlayer> sounds = nullptr) {
+    // With a tick period given: what the scheduler's tick would do, once a status tick.
+    std::function<void()> schedulerTick;
+
+    // `tickMs`: the status tick's period; 0: once a second.
+    explicit Harness(std::shared_ptr<SoundPlayer> sounds = nullptr, int tickMs = 0) {
         MainWindowEnvironment env;
+        env.statusTickMs = tickMs;
+        // Without a scheduler the window's tick recomputes the remaining times itself.
+        if (tickMs > 0)
+            env.hooks.SchedulerTick = [this] {
+                if (schedulerTick) schedulerTick();
+            };
         env.programDir = dir.path().toStdString();
         env.currentDir = dir.path();
         env.trayAvailable = false;
@@ -295,6 +306,85 @@ class TasksPageTest : public QObject {
         QTest::keyClick(&field, Qt::Key_Backspace);
         QTest::keyClicks(&field, "5");
         QCOMPARE(field.text(), QString("02:05"));
+    }
+
+    // Home or End, then digits: the digits go in where the cursor is, over the field's own.
+    void timeTypedAfterHomeOrEnd_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blank, Home") << "  :  " << int(Qt::Key_Home) << "0300"
+                                     << "03:00";
+        QTest::newRow("blank, End") << "  :  " << int(Qt::Key_End) << "0300"
+                                    << "03:00";
+        QTest::newRow("time, Home") << "02:00" << int(Qt::Key_Home) << "0315"
+                                    << "03:15";
+        QTest::newRow("time, Home, one digit") << "02:00" << int(Qt::Key_Home) << "1"
+                                               << "12:00";
+        QTest::newRow("time, End") << "02:00" << int(Qt::Key_End) << "0300"
+                                   << "03:00";
+    }
+    void timeTypedAfterHomeOrEnd() {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Harness h;
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        QLineEdit& field = h.Editor().TimeField();
+        field.setText(start);
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTest::keyClick(&field, Qt::Key(key));
+        QTest::keyClicks(&field, typed);
+        QTest::keyClick(&field, Qt::Key_Tab);
+        QCOMPARE(field.text(), shown);
+    }
+
+    // With a row selected and the list refreshed on every status tick (as the scheduler's tick
+    // reports it), every key typed into each field of the form arrives: nothing takes the focus.
+    void typingIsKeptWhileTheTimersRun() {
+        Harness h(nullptr, 10);
+        h.schedulerTick = [&h] { h.window->TaskListChanged(); };
+        h.AddFive();
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.window->Pages().setCurrentIndex(1);
+        TaskListView& list = h.Page().TaskList();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualRect(h.Page().Tasks().index(2, 4)).center());
+        QCOMPARE(list.CurrentItem(), 2);
+        QCOMPARE(h.Editor().Note().text(), QString("n2"));
+        const QString letters = "abcdefghijklmno";
+        // Each key goes where the focus is, with some ticks between the keys.
+        auto type = [](const QString& text) {
+            for (const QChar c : text) {
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY(focus != nullptr);
+                QTest::keyClick(focus, c.toLatin1());
+                QTest::qWait(30);
+            }
+        };
+        for (QLineEdit* field :
+             {&h.Editor().Source(), &h.Editor().Destination(), &h.Editor().Note()}) {
+            const QString before = field->text();
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_End);
+            type(letters);
+            QCOMPARE(field->text(), before + letters);
+        }
+        QTest::mouseClick(&h.Editor().TimeField(), Qt::LeftButton);
+        type("0300");
+        QCOMPARE(h.Editor().TimeField().text(), QString("0300"));
+        h.Editor().DateField().clear();
+        QTest::mouseClick(&h.Editor().DateField(), Qt::LeftButton);
+        type("06.03.2024");
+        QCOMPARE(h.Editor().DateField().text(), QString("06.03.2024"));
+        QCOMPARE(list.CurrentItem(), 2);
     }
 
     // Add's refusals name their reason; "~" is the home folder in both path fields.
@@ -742,12 +832,13 @@ class TasksPageTest : public QObject {
     }
 
     // A double click on a weekday box sets all seven; double clicks on the time and date
-    // fields put in now; a blank hour digit reads as 0 and the untouched time as midnight.
+    // fields put in now; a blank hour digit reads as 0, and the untouched time is refused with
+    // its reason (-1), never read as midnight.
     void editorFields_data() {
         QTest::addColumn<QString>("time");
         QTest::addColumn<int>("minutes");
         QTest::newRow("blank first digit") << " 9:30" << 9 * 60 + 30;
-        QTest::newRow("untouched") << "  :  " << 0;
+        QTest::newRow("untouched") << "  :  " << -1;
         QTest::newRow("full") << "23:59" << 23 * 60 + 59;
     }
     void editorFields() {
@@ -770,6 +861,13 @@ class TasksPageTest : public QObject {
 
         h.Type("/src", "/dst", time, "0000000", h.Editor().DateField().text());
         h.Editor().AddButton().click();
+        if (minutes < 0) {
+            QVERIFY(h.state.TaskList.empty());
+            QCOMPARE(h.boxes->shown.size(), size_t(1));
+            QVERIFY(h.boxes->shown[0].text.contains(
+                QString::fromStdString(h.state.Language.LangText(kBadTimeRow))));
+            return;
+        }
         QCOMPARE(h.state.TaskList.size(), size_t(1));
         QCOMPARE(qRound(h.state.TaskList[0]->Time * 1440), minutes);
         QCOMPARE(h.state.TaskList[0]->Date, EncodeDate(2024, 3, 5));
@@ -848,7 +946,7 @@ class TasksPageTest : public QObject {
     }
 
     // "Редактировать задание как ..." on two rows, then a click on a third: the two take its
-    // schedule, note and pause, and keep their paths.
+    // schedule, note and pause, and keep their paths; the copy is in the data file at once.
     void editAsCopiesTheSchedule() {
         Harness h;
         h.AddFive();
@@ -856,7 +954,19 @@ class TasksPageTest : public QObject {
         h.Select({1, 2});
         h.Page().TaskMenu().findChild<QAction*>("PML_RedaktTimeZadan")->trigger();
         QVERIFY(h.Page().EditAsPending());
+        QTRY_VERIFY(!h.state.Modified);
         h.Page().LoadTask(4);
+        QVERIFY(h.state.Modified);
+        auto onDisk = [&h](int row) {
+            ProgramState saved;
+            testing::SilentUserInterface ui;
+            if (LoadDataFile(saved, ui, DataFilePath(h.dir.path().toStdString())) !=
+                DataFileResult::Loaded)
+                return std::string();
+            return saved.TaskList[static_cast<size_t>(row)]->Prim;
+        };
+        QTRY_COMPARE(onDisk(1), std::string("n4"));
+        QCOMPARE(onDisk(2), std::string("n4"));
         QVERIFY(!h.Page().EditAsPending());
         const AListZadan& model = *h.state.TaskList[4];
         for (int row : {1, 2}) {
