@@ -31,7 +31,7 @@ _twinfold() {
     local options="--help -h --version"
     case $command in
         sync)
-            options+=" --yes -y --dry-run -n --no-delete --trash --files-only --hidden --no-hidden
+            options+=" --yes -y --dry-run -n --no-delete --no-owner --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
                       --allow-empty-source" ;;
         tasks) options+=" --sizes --data" ;;

@@ -38,6 +38,8 @@ const char kSyncUsage[] =
     "                        an unattended run may mirror an empty SOURCE, deleting the mirror\n"
     "  -n, --dry-run         only show what would be done: delete, new or replace, and the path\n"
     "      --no-delete       keep entries the source no longer has\n"
+    "      --no-owner        do not keep owners and groups (as root); the copies belong to\n"
+    "                        whoever runs the command\n"
     "      --trash           deleted entries go to the Trash\n"
     "      --files-only      copy only the files, side by side, into DEST itself\n"
     "      --no-hidden       leave out names beginning with a dot (--hidden: include them,\n"
@@ -67,6 +69,8 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("--threads", options.threads);
     app.add_flag("--no-delete", noDelete);
+    bool noOwner = false;
+    app.add_flag("--no-owner", noOwner);
     app.add_flag("--trash", trash);
     app.add_flag("--files-only", filesOnly);
     app.add_flag("--hidden,!--no-hidden", includeHidden);
@@ -93,6 +97,7 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     }
     if (options.threads) s.MainThreadCopy = false;
     if (noDelete) s.NoDelete = true;
+    if (noOwner) s.KeepOwners = false;
     if (trash) s.UseRecycleBin = true;
     if (filesOnly) s.CopyOnlyFiles = true;
     s.IncludeHidden = includeHidden;

@@ -32,6 +32,9 @@ struct Settings {
     bool RandomIncludesFolders = false;
     bool CopyOnlyFiles = false;
     bool RememberSyncs = false;  // never stored: every start begins with it off
+    // Never stored: `--no-owner` turns owners off for one run, as rsync's does (a share whose
+    // account may not give files away, or a backup meant to belong to whoever restores it).
+    bool KeepOwners = true;
 
     // The size limit in bytes, taken in 64 bits.
     int64_t FileSizeLimitBytes() const { return static_cast<int64_t>(FileSizeLimitMb) * 1048576; }

@@ -79,6 +79,9 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     const ScanOptions options = ScanOptions::From(settings);
     // The drive decides how names and times compare: asked once, and kept for the run.
     task.Destination = ctx.fs.DescribeVolume(WriteFolder(task, filesOnly));
+    // Owners off on purpose: neither compared nor given, in this run's steps and fixes.
+    ctx.fs.KeepOwners(settings.KeepOwners);
+    if (!settings.KeepOwners) task.Destination.keepsOwners = false;
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;
     FreeFileList(task.LisO.get());

@@ -292,6 +292,7 @@ Status ReadLinkTarget(const std::string& path, size_t sizeHint, std::string& tar
 // Whether the new entry must be given the source's owner and group: only when they differ
 // from what it got by being created.
 bool NeedsOwner(const struct stat& st, const TargetFolder& folder) {
+    if (!folder.keepOwners) return false;
     return st.st_uid != folder.processUser || st.st_gid != folder.processGroup ||
            folder.groupId != folder.processGroup;
 }

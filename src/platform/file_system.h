@@ -172,6 +172,9 @@ class FileSystem {
     // The extended attributes of an entry (not through a link). ENOTSUP where the drive keeps
     // none; without support here: none.
     virtual Status ReadExtendedAttributes(const std::string& path, ExtendedAttributes& out);
+    // Whether copies and attribute fixes give entries their source's owner (as root). A run
+    // sets it from its settings before its steps.
+    virtual void KeepOwners(bool keep) { (void)keep; }
     // What a symbolic link points to.
     virtual Status ReadLink(const std::string& path, std::string& target);
     // Sets permission bits and modification time of a folder or file (not through a link).

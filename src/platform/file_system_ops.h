@@ -22,6 +22,8 @@ struct TargetFolder {
     gid_t groupId = 0;  // the folder's group
     uid_t processUser = 0;
     gid_t processGroup = 0;
+    // Copies made by root get their source's owner, unless owners are off for the run.
+    bool keepOwners = true;
     // New copies may be written as unnamed files (O_TMPFILE) where the file system allows it;
     // otherwise, or when false, under a temporary name.
     bool unnamedFiles = true;

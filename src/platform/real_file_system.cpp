@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -272,6 +273,8 @@ class RealFileSystemImpl final : public FileSystem {
 
     bool MayMakeDevices() override { return geteuid() == 0; }
 
+    void KeepOwners(bool keep) override { keepOwners_ = keep; }
+
     Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
                     bool replace, const CopyProgress& progress,
                     RefusedAttributes* refused) override {
@@ -280,6 +283,7 @@ class RealFileSystemImpl final : public FileSystem {
         TargetFolder folder;
         if (status) status = DescribeFolder(where.folder.get(), folder);
         if (!status) return status;
+        folder.keepOwners = keepOwners_;
         return CopyIntoFolder(source, folder, where.name, replace, progress, clones_, refused);
     }
 
@@ -308,7 +312,9 @@ class RealFileSystemImpl final : public FileSystem {
         if (open == nullptr)
             return FileSystem::CopyFileInto(source, folder, name, replace, progress, refused);
         if (!IsBareName(name)) return Status::Fail(EINVAL);
-        return CopyIntoFolder(source, open->target(), name, replace, progress, clones_, refused);
+        TargetFolder target = open->target();
+        target.keepOwners = keepOwners_;
+        return CopyIntoFolder(source, target, name, replace, progress, clones_, refused);
     }
 
     Status MakeFolder(const std::string& path, const std::string& within) override {
@@ -401,7 +407,8 @@ class RealFileSystemImpl final : public FileSystem {
         const bool privileged = drive.processUser == 0;
 
         // Owner first: giving an entry away may clear its set-id bits, which the mode restores.
-        if (privileged && (wanted.st_uid != st.st_uid || wanted.st_gid != st.st_gid) &&
+        if (privileged && keepOwners_ &&
+            (wanted.st_uid != st.st_uid || wanted.st_gid != st.st_gid) &&
             clones_.MayKeepOwners(drive.device, drive.fsType)) {
             if (fchownat(folder, name, wanted.st_uid, wanted.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
                 // Root refused is the drive refusing (a share logged in as an ordinary
@@ -561,6 +568,7 @@ class RealFileSystemImpl final : public FileSystem {
     }
 
     CloneMemory clones_;
+    std::atomic<bool> keepOwners_{true};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -97,6 +98,27 @@ TEST_F(SyncCommandTest, AnUnattendedDryRunRefusesAMissingDestination) {
     EXPECT_THAT(dry.err, HasSubstr("Резервный диск не существует"));
     EXPECT_THAT(dry.out, Not(HasSubstr("new ")));
     EXPECT_FALSE(TempDir::Exists(dir.Path("unplugged")));
+}
+
+// --no-owner: as root the copies are root's, and owners are neither compared nor fixed; without
+// it they are the source's.
+TEST_F(SyncCommandTest, NoOwnerLeavesTheCopiesToWhoeverRuns) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a privileged process may give files away";
+    const std::string file = dir.WriteFile("src/theirs.txt", "data", kTime);
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    auto ownerOf = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+    CliResult result = Sync({"--yes", "--no-owner"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ownerOf(mirror + "/theirs.txt"), 0u);
+    result = Sync({"--yes", "--no-owner"});
+    EXPECT_THAT(result.out, HasSubstr("Папки идентичны"));
+    EXPECT_EQ(ownerOf(mirror + "/theirs.txt"), 0u);
+    result = Sync({"--yes"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ownerOf(mirror + "/theirs.txt"), 65534u);
 }
 
 // "Do not delete" keeps the user's extra entries, never the temporary copies a killed run left.

@@ -118,6 +118,7 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     platform::Status ReadExtendedAttributes(const std::string& path,
                                             platform::ExtendedAttributes& out) override;
     platform::Status ReadLink(const std::string& path, std::string& target) override;
+    void KeepOwners(bool keep) override { inner_.KeepOwners(keep); }
     platform::Status DeleteFile(const std::string& path, const std::string& within) override;
     platform::Status RemoveFolder(const std::string& path, const std::string& within) override;
     platform::Status DeleteFolderTree(const std::string& path, const std::string& within) override;
