@@ -32,6 +32,11 @@ class TerminalUserInterface : public UserInterface {
     bool AskDefaultNo(const std::string& text) override {
         return TerminalUserInterface::ConfirmBox(text, true);
     }
+    // A terminal answers y or n: the action named stands before "[y/N]".
+    bool AskWithActions(const std::string& text, const std::string& yes,
+                        const std::string&) override {
+        return TerminalUserInterface::ConfirmBox(text + "\r\r" + yes + "?", true);
+    }
     void AckBeep() override {}
 
     bool ProgressShown() override { return showProgress_; }

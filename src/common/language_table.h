@@ -61,6 +61,10 @@ constexpr int kNoSpecialFilesRow = 188;
 // A move to another drive that left entries in the source, followed by ":" and the entries.
 constexpr int kStayedInSourceRow = 189;
 constexpr int kChangedDuringMoveRow = 190;
+// A hand run's question about a drive that seems missing, in a person's words, and its answers.
+constexpr int kDriveNotPluggedInRow = 192;
+constexpr int kRunAnywayRow = 193;
+constexpr int kCancelRow = 194;
 // The mirror's drive or share went away in the middle of a run, which stopped there.
 constexpr int kDriveWentAwayRow = 256;
 // What a drive cannot keep, said once in each run onto it.

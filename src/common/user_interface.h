@@ -53,6 +53,13 @@ class UserInterface {
         (void)text;
         return false;
     }
+    // The same question with its answers named for what they do ("Run anyway" / "Cancel").
+    virtual bool AskWithActions(const std::string& text, const std::string& yes,
+                                const std::string& no) {
+        (void)yes;
+        (void)no;
+        return AskDefaultNo(text);
+    }
 
     // True while a progress display (progress window or status gauge) is shown. Any thread.
     virtual bool ProgressShown() = 0;

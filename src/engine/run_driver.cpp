@@ -248,10 +248,12 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         }
         // A destination that has moved to another file system since its mirror was made, or
         // an empty one that has lost its mirror, is how an unplugged drive's mount folder looks.
+        // Said as a person would first, the technical reason after.
         if (driveRow != 0 && !guarded &&
-            !ctx_.ui.AskDefaultNo(ctx_.Text(driveRow) + ": " + entry->Kuda + "\r\r" +
-                                  kFifteenSpaces + ctx_.Text(kMirrorAnywayRow) + "?\r\r" +
-                                  kFifteenSpaces + MirrorPair(ctx_, *entry))) {
+            !ctx_.ui.AskWithActions(ctx_.Text(kDriveNotPluggedInRow) + ".\r\r" + kFifteenSpaces +
+                                        ctx_.Text(driveRow) + ": " + entry->Kuda + "\r\r" +
+                                        kFifteenSpaces + MirrorPair(ctx_, *entry),
+                                    ctx_.Text(kRunAnywayRow), ctx_.Text(kCancelRow))) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
             ReleaseTaskLists(*entry);
             continue;

@@ -117,6 +117,8 @@ class MainWindow : public QMainWindow, public UserInterface {
     void WarningBox(const std::string& text, bool suppressible, BoxPicture picture) override;
     bool ConfirmBox(const std::string& text, bool warningTone) override;
     bool AskDefaultNo(const std::string& text) override;
+    bool AskWithActions(const std::string& text, const std::string& yes,
+                        const std::string& no) override;
     void FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) override;
     void AckBeep() override;
     bool ProgressShown() override { return progressShown_; }

@@ -45,6 +45,17 @@ bool MainWindow::AskDefaultNo(const std::string& text) {
     return boxes_->Show(request) == BoxAnswer::Yes;
 }
 
+bool MainWindow::AskWithActions(const std::string& text, const std::string& yes,
+                                const std::string& no) {
+    Sound(SoundKind::Exclamation);
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::YesNo};
+    request.defaultNo = true;
+    request.yesCaption = Q(yes);
+    request.noCaption = Q(no);
+    return boxes_->Show(request) == BoxAnswer::Yes;
+}
+
 void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) {
     if (!state_.settings.ShowWarnings) return;
     Sound(SoundKind::Exclamation);

@@ -68,9 +68,14 @@ TEST_F(DriveGuardTest, AnEmptyMountFolderIsNeverMirroredIntoUnattended) {
     EXPECT_NE((refused.out + refused.err).find("Подключите диск"), std::string::npos);
     EXPECT_FALSE(TempDir::Exists(point_ + "/Documents"));
 
-    // By hand on a terminal the run asks, and the default answer writes nothing.
+    // By hand on a terminal the run asks in a person's words first, the reason after, and the
+    // default answer writes nothing.
     const testing::CliResult asked = RunCliOnTerminal({"sync", source, point_}, dir.path(), "\n");
-    EXPECT_NE(asked.out.find("Всё равно синхронизировать"), std::string::npos) << asked.out;
+    const size_t plain = asked.out.find("флешка (или диск) с этой резервной копией не подключена");
+    const size_t reason = asked.out.find("другой файловой системе");
+    EXPECT_NE(plain, std::string::npos) << asked.out;
+    EXPECT_LT(plain, reason) << asked.out;
+    EXPECT_NE(asked.out.find("Всё равно запустить?"), std::string::npos) << asked.out;
     EXPECT_FALSE(TempDir::Exists(point_ + "/Documents"));
 
     // The drive is back: the run goes ahead.
