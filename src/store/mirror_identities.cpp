@@ -11,17 +11,19 @@
 
 namespace twinfold {
 
+// What the file holds: the file system of each pair ({"from", "to", "fs"} lines) and the source
+// of each mirror folder ({"mirror", "from"} lines).
+struct MirrorIdentities::Records {
+    std::map<std::pair<std::string, std::string>, std::string> drives;
+    std::map<std::string, std::string> sources;
+};
+
 namespace {
+
+using Records = MirrorIdentities::Records;
 
 constexpr size_t kMaxBytes = 16u << 20;
 using Pair = std::pair<std::string, std::string>;
-
-// What the file holds: the file system of each pair ({"from", "to", "fs"} lines) and the source
-// of each mirror folder ({"mirror", "from"} lines).
-struct Records {
-    std::map<Pair, std::string> drives;
-    std::map<std::string, std::string> sources;
-};
 
 // Every record of the file; damaged lines are left out. A missing file holds none.
 platform::Status ReadAll(const std::string& path, Records& all) {
@@ -64,20 +66,33 @@ platform::Status WriteAll(const std::string& path, const Records& all) {
 
 }  // namespace
 
-platform::Status MirrorIdentities::Recorded(const std::string& Otkuda, const std::string& Kuda,
-                                            std::optional<std::string>& identity,
-                                            std::string& where) const {
-    identity.reset();
+platform::Status MirrorIdentities::ReadLocked(platform::FileLock& lock, Records& all,
+                                              std::string& where) const {
     where = folder_;
     // The folder must take what this run will remember, or the next run has nothing to go by.
     if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
     where = Path() + ".lock";
-    platform::FileLock lock;
     if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
     where = Path();
-    Records all;
     if (platform::Status read = ReadAll(where, all); !read) return read;
     where.clear();
+    return platform::Status::Ok();
+}
+
+platform::Status MirrorIdentities::WriteLocked(const Records& all, std::string& where) const {
+    where = Path();
+    const platform::Status written = WriteAll(where, all);
+    if (written) where.clear();
+    return written;
+}
+
+platform::Status MirrorIdentities::Recorded(const std::string& Otkuda, const std::string& Kuda,
+                                            std::optional<std::string>& identity,
+                                            std::string& where) const {
+    identity.reset();
+    platform::FileLock lock;
+    Records all;
+    if (platform::Status read = ReadLocked(lock, all, where); !read) return read;
     const auto found = all.drives.find({Otkuda, Kuda});
     if (found != all.drives.end()) identity = found->second;
     return platform::Status::Ok();
@@ -87,31 +102,21 @@ platform::Status MirrorIdentities::Remember(const std::string& Otkuda, const std
                                             const std::string& identity, std::string& where) const {
     where.clear();
     if (identity.empty()) return platform::Status::Ok();
-    where = folder_;
-    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
-    where = Path() + ".lock";
     platform::FileLock lock;
-    if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
-    where = Path();
     Records all;
     // What cannot be read is never written over with the one pair of this run.
-    if (platform::Status read = ReadAll(Path(), all); !read) return read;
+    if (platform::Status read = ReadLocked(lock, all, where); !read) return read;
     std::string& kept = all.drives[{Otkuda, Kuda}];
-    if (kept == identity) {
-        where.clear();
-        return platform::Status::Ok();
-    }
+    if (kept == identity) return platform::Status::Ok();
     kept = identity;
-    const platform::Status written = WriteAll(Path(), all);
-    if (written) where.clear();
-    return written;
+    return WriteLocked(all, where);
 }
 
 std::optional<std::string> MirrorIdentities::SourceOf(const std::string& mirrorFolder) const {
     platform::FileLock lock;
-    platform::FileLock::Acquire(Path() + ".lock", lock);
     Records all;
-    if (!ReadAll(Path(), all)) return std::nullopt;
+    std::string where;
+    if (!ReadLocked(lock, all, where)) return std::nullopt;
     const auto found = all.sources.find(mirrorFolder);
     if (found == all.sources.end()) return std::nullopt;
     return found->second;
@@ -120,16 +125,14 @@ std::optional<std::string> MirrorIdentities::SourceOf(const std::string& mirrorF
 platform::Status MirrorIdentities::RememberSource(const std::string& mirrorFolder,
                                                   const std::string& Otkuda) const {
     if (mirrorFolder.empty() || Otkuda.empty()) return platform::Status::Ok();
-    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
     platform::FileLock lock;
-    if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
-        return locked;
     Records all;
-    if (platform::Status read = ReadAll(Path(), all); !read) return read;
+    std::string where;
+    if (platform::Status read = ReadLocked(lock, all, where); !read) return read;
     std::string& kept = all.sources[mirrorFolder];
     if (kept == Otkuda) return platform::Status::Ok();
     kept = Otkuda;
-    return WriteAll(Path(), all);
+    return WriteLocked(all, where);
 }
 
 }  // namespace twinfold

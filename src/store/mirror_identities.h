@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "platform/status.h"
 
 namespace twinfold {
@@ -39,7 +40,13 @@ class MirrorIdentities {
     std::string Folder() const { return folder_; }
     std::string Path() const { return folder_ + "/" + kFileName; }
 
+    struct Records;
+
   private:
+    // Makes the folder, takes the file's lock and reads it; a failure names its path in `where`.
+    platform::Status ReadLocked(platform::FileLock& lock, Records& all, std::string& where) const;
+    platform::Status WriteLocked(const Records& all, std::string& where) const;
+
     std::string folder_;
 };
 

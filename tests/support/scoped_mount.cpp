@@ -1,5 +1,7 @@
 #include "support/scoped_mount.h"
 
+#include "support/shell_command.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,22 +11,12 @@ namespace twinfold::testing {
 
 namespace {
 
-std::string Quoted(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool Run(const std::string& command) {
-    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
-
 bool MayMount(std::string& why) {
     if (geteuid() != 0) {
         why = "mounting needs root";
         return false;
     }
-    if (!Run("command -v mount && command -v umount")) {
+    if (!RunQuietly("command -v mount && command -v umount")) {
         why = "mount or umount missing";
         return false;
     }
@@ -35,7 +27,7 @@ bool MayMount(std::string& why) {
 
 std::unique_ptr<ScopedMount> ScopedMount::Ext4(const std::string& at, std::string& why) {
     if (!MayMount(why)) return nullptr;
-    if (!Run("command -v mkfs.ext4")) {
+    if (!RunQuietly("command -v mkfs.ext4")) {
         why = "mkfs.ext4 missing (e2fsprogs)";
         return nullptr;
     }
@@ -47,12 +39,13 @@ std::unique_ptr<ScopedMount> ScopedMount::Ext4(const std::string& at, std::strin
     }
     close(fd);
     const std::string image = pattern;
-    if (!Run("truncate -s 8M " + Quoted(image) + " && mkfs.ext4 -q -F " + Quoted(image))) {
+    if (!RunQuietly("truncate -s 8M " + ShellQuoted(image) + " && mkfs.ext4 -q -F " +
+                    ShellQuoted(image))) {
         unlink(image.c_str());
         why = "mkfs.ext4 failed";
         return nullptr;
     }
-    if (!Run("mount -o loop " + Quoted(image) + " " + Quoted(at))) {
+    if (!RunQuietly("mount -o loop " + ShellQuoted(image) + " " + ShellQuoted(at))) {
         unlink(image.c_str());
         why = "no loop device could be mounted";
         return nullptr;
@@ -63,7 +56,7 @@ std::unique_ptr<ScopedMount> ScopedMount::Ext4(const std::string& at, std::strin
 std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& folder, const std::string& at,
                                                std::string& why) {
     if (!MayMount(why)) return nullptr;
-    if (!Run("mount --bind " + Quoted(folder) + " " + Quoted(at))) {
+    if (!RunQuietly("mount --bind " + ShellQuoted(folder) + " " + ShellQuoted(at))) {
         why = "a bind mount was refused";
         return nullptr;
     }
@@ -71,7 +64,7 @@ std::unique_ptr<ScopedMount> ScopedMount::Bind(const std::string& folder, const 
 }
 
 ScopedMount::~ScopedMount() {
-    Run("umount " + Quoted(at_));
+    RunQuietly("umount " + ShellQuoted(at_));
     if (!image_.empty()) unlink(image_.c_str());
 }
 

@@ -1,5 +1,7 @@
 #include "support/scoped_sshfs.h"
 
+#include "support/shell_command.h"
+
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,16 +17,6 @@
 namespace twinfold::testing {
 
 namespace {
-
-std::string Quoted(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool Run(const std::string& command) {
-    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A port of 127.0.0.1 nobody listens on now.
 int FreePort() {
@@ -62,7 +54,7 @@ std::unique_ptr<ScopedSshfs> ScopedSshfs::Serve(const std::string& served, const
         why = "serving a share over SSH needs root";
         return nullptr;
     }
-    if (!Run("command -v sshfs && command -v ssh-keygen && test -x /usr/sbin/sshd")) {
+    if (!RunQuietly("command -v sshfs && command -v ssh-keygen && test -x /usr/sbin/sshd")) {
         why = "sshfs or openssh-server is not installed";
         return nullptr;
     }
@@ -81,19 +73,20 @@ std::unique_ptr<ScopedSshfs> ScopedSshfs::Serve(const std::string& served, const
     share->served_ = served;
     share->user_ = account == Account::Root ? "root" : "nobody";
     if (account == Account::Ordinary) {
-        Run("chown -R nobody: " + Quoted(served));
+        RunQuietly("chown -R nobody: " + ShellQuoted(served));
         // The account must reach the served folder through the test's private folders.
         for (std::string at = served; at.size() > 1; at = at.substr(0, at.rfind('/')))
-            Run("chmod o+x " + Quoted(at));
+            RunQuietly("chmod o+x " + ShellQuoted(at));
     }
     const std::string& work = share->work_;
     const int port = FreePort();
     share->port_ = std::to_string(port);
     if (port < 0 ||
-        !Run("ssh-keygen -q -t ed25519 -N '' -f " + Quoted(work + "/host") +
-             " && ssh-keygen -q -t ed25519 -N '' -f " + Quoted(work + "/user") + " && cp " +
-             Quoted(work + "/user.pub") + " " + Quoted(work + "/keys") + " && chmod 755 " +
-             Quoted(work) + " && chmod 644 " + Quoted(work + "/keys") + " && mkdir -p /run/sshd")) {
+        !RunQuietly("ssh-keygen -q -t ed25519 -N '' -f " + ShellQuoted(work + "/host") +
+                    " && ssh-keygen -q -t ed25519 -N '' -f " + ShellQuoted(work + "/user") +
+                    " && cp " + ShellQuoted(work + "/user.pub") + " " +
+                    ShellQuoted(work + "/keys") + " && chmod 755 " + ShellQuoted(work) +
+                    " && chmod 644 " + ShellQuoted(work + "/keys") + " && mkdir -p /run/sshd")) {
         why = "could not make the test's keys";
         return nullptr;
     }
@@ -118,9 +111,10 @@ std::unique_ptr<ScopedSshfs> ScopedSshfs::Serve(const std::string& served, const
 }
 
 bool ScopedSshfs::Mount(std::string& why) {
-    if (!Run("sshfs -p " + port_ + " -o IdentityFile=" + Quoted(work_ + "/user") +
-             " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes " +
-             Quoted(source_) + " " + Quoted(at_))) {
+    if (!RunQuietly(
+            "sshfs -p " + port_ + " -o IdentityFile=" + ShellQuoted(work_ + "/user") +
+            " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes " +
+            ShellQuoted(source_) + " " + ShellQuoted(at_))) {
         why = "sshfs could not mount the test's share";
         return false;
     }
@@ -129,7 +123,7 @@ bool ScopedSshfs::Mount(std::string& why) {
 }
 
 bool ScopedSshfs::Remount(std::string& why) {
-    Run("fusermount -u " + Quoted(at_));
+    RunQuietly("fusermount -u " + ShellQuoted(at_));
     mounted_ = false;
     // Another FUSE mount meanwhile takes the anonymous device number the share had.
     char other[] = "/tmp/twinfold-other-XXXXXX";
@@ -138,30 +132,32 @@ bool ScopedSshfs::Remount(std::string& why) {
         return false;
     }
     const std::string between = other;
-    const bool otherMounted =
-        Run("sshfs -p " + port_ + " -o IdentityFile=" + Quoted(work_ + "/user") +
-            " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes " +
-            Quoted(user_ + "@127.0.0.1:" + work_) + " " + Quoted(between));
+    const bool otherMounted = RunQuietly(
+        "sshfs -p " + port_ + " -o IdentityFile=" + ShellQuoted(work_ + "/user") +
+        " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes " +
+        ShellQuoted(user_ + "@127.0.0.1:" + work_) + " " + ShellQuoted(between));
     const bool mounted = Mount(why);
-    if (otherMounted) Run("fusermount -u " + Quoted(between));
+    if (otherMounted) RunQuietly("fusermount -u " + ShellQuoted(between));
     rmdir(between.c_str());
     return mounted;
 }
 
 void ScopedSshfs::Detach() {
     // The connection drops (the client dies), then the mount point is let go.
-    Run("pkill -KILL -f -- " + Quoted("sshfs .* " + at_ + "$"));
-    Run("fusermount -u -z " + Quoted(at_));
+    RunQuietly("pkill -KILL -f -- " + ShellQuoted("sshfs .* " + at_ + "$"));
+    RunQuietly("fusermount -u -z " + ShellQuoted(at_));
     mounted_ = false;
 }
 
 ScopedSshfs::~ScopedSshfs() {
-    if (mounted_) Run("fusermount -u " + Quoted(at_) + " || fusermount -u -z " + Quoted(at_));
+    if (mounted_)
+        RunQuietly("fusermount -u " + ShellQuoted(at_) + " || fusermount -u -z " +
+                   ShellQuoted(at_));
     if (sshdPid_ > 0) {
         kill(sshdPid_, SIGTERM);
         waitpid(sshdPid_, nullptr, 0);
     }
-    if (!work_.empty()) Run("rm -rf " + Quoted(work_));
+    if (!work_.empty()) RunQuietly("rm -rf " + ShellQuoted(work_));
 }
 
 }  // namespace twinfold::testing
