@@ -46,7 +46,10 @@ void EnterFolder(const std::string& folder) {
 // In the child: becomes twinfold with the arguments.
 [[noreturn]] void ExecTwinfold(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    std::string program = TWINFOLD_CLI;
+    // A test run as another user names a copy that user can reach (the build may be in a
+    // private folder).
+    const char* copy = getenv("TWINFOLD_TEST_PROGRAM");
+    std::string program = copy != nullptr ? copy : TWINFOLD_CLI;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) argv.push_back(arg.data());

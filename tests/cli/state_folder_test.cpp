@@ -16,6 +16,7 @@
 #include "store/data_file.h"
 #include "support/as_user.h"
 #include "support/recording_ui.h"
+#include "support/shell_command.h"
 
 namespace twinfold::testing {
 namespace {
@@ -121,6 +122,11 @@ TEST_F(StateFolderTest, AFolderOwnedByRootRefusesTheUsersUnattendedRun) {
     const std::string owned = rootState.MakeFolder("velmor-twinfold");
     TempDir::SetMode(owned, 0700);
     ScopedEnv userState{"XDG_STATE_HOME", rootState.path()};
+    // The build may lie in a folder only root can enter (a clone in a mktemp folder).
+    const std::string program = rootState.Path("twinfold");
+    ASSERT_EQ(std::system(("cp " + ShellQuoted(TWINFOLD_CLI) + " " + ShellQuoted(program)).c_str()),
+              0);
+    ScopedEnv copiedProgram{"TWINFOLD_TEST_PROGRAM", program};
     const std::string failures = RunAsUser(dir.path(), [&] {
         const CliResult result = RunCli({"sync", src, dst, "--yes"}, dir.path());
         std::string wrong;
