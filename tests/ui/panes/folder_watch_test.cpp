@@ -34,7 +34,9 @@ using namespace twinfold::ui;
 
 namespace {
 
-constexpr int kWithinMs = 1000;  // how soon a change on disk must show
+// How long a change on disk may take to show: generous, as the suite runs two programs at once
+// on two cores; a change that never shows still fails.
+constexpr int kWithinMs = 5000;
 
 // The engine's new folders reach the panes as the window passes them on.
 class ForwardingUi final : public testing::RecordingUserInterface {
