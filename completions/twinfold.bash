@@ -38,7 +38,7 @@ _twinfold() {
         add) options+=" --time --days --date --note --paused --data" ;;
         remove | pause | resume) options+=" --data" ;;
         edit) options+=" --time --days --date --note --source --dest --data" ;;
-        run) options+=" --all --yes -y --allow-empty-source --data" ;;
+        run) options+=" --all --yes -y --allow-empty-source --no-owner --data" ;;
         daemon) options+=" --data" ;;
         log) options+=" --failures --since" ;;
     esac

@@ -87,7 +87,8 @@ const std::string kRemoveHelp = std::string(
 
 const std::string kRunHelp =
     std::string(
-        "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--data FILE]\n"
+        "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--no-owner]\n"
+        "                    [--data FILE]\n"
         "Runs the tasks of the given numbers, or every task not on pause, now. On a terminal\n"
         "the plan is shown and the run waits for y. A run nobody confirms there (--yes, or no\n"
         "terminal) is unattended, like the schedule: it never creates a missing destination\n"
@@ -98,7 +99,8 @@ const std::string kRunHelp =
         "  -y, --yes             run without asking (unattended)\n"
         "      --allow-empty-source\n"
         "                        an unattended run may mirror an empty source, deleting the\n"
-        "                        mirror\n") +
+        "                        mirror\n"
+        "      --no-owner        do not keep owners and groups in this run (as root)\n") +
     kDataOption +
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
     "declined, 4 finished but some entries could not be processed.\n";

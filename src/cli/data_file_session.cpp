@@ -182,6 +182,7 @@ void DaemonDataFile::Adopt(ProgramState& fresh) {
     state_.TaskList = std::move(fresh.TaskList);
     const bool remember = state_.settings.RememberSyncs;
     state_.settings = fresh.settings;
+    state_.sideSettings = fresh.sideSettings;
     state_.settings.RememberSyncs = remember;
     state_.Language.LoadBuiltIn(state_.settings.LanguageIndex);
     state_.Modified = false;

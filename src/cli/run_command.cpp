@@ -45,11 +45,12 @@ int RunCommand(const std::vector<std::string>& arguments) {
     CLI::App& app = line.app();
     std::string path;
     line.AddDataFileOption(path);
-    bool all = false, yes = false, allowEmptySource = false;
+    bool all = false, yes = false, allowEmptySource = false, noOwner = false;
     std::vector<std::string> given;
     app.add_flag("--all", all);
     app.add_flag("-y,--yes", yes);
     app.add_flag("--allow-empty-source", allowEmptySource);
+    app.add_flag("--no-owner", noOwner);
     app.add_option("numbers", given);
     if (!line.Parse(arguments)) return kExitUsage;
     std::vector<size_t> numbers;
@@ -69,6 +70,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     reporting.allowEmptySourceHint = "give --allow-empty-source";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
+    if (noOwner) state.settings.KeepOwners = false;
     std::vector<TaskPtr> selected;
     for (size_t number : numbers) {
         if (number > state.TaskList.size()) {

@@ -30,6 +30,12 @@ constexpr int kEmptySourceRow = 169;
 constexpr int kFailedCountRow = 170;
 // "Показать ошибки": the history menu's list of the entries a run could not process.
 constexpr int kShowFailuresRow = 171;
+// The side file beside the data file did not read: "Не могу прочитать фаил дополнительных
+// настроек" (then the path and the reason), and what follows from it.
+constexpr int kSideFileUnreadRow = 218;
+constexpr int kSideFileDefaultsRow = 219;
+// The settings page's "Сохранять владельцев и группы (под root)".
+constexpr int kKeepOwnersRow = 220;
 // Why an entry cannot be stored on the mirror's drive (a FAT or exFAT one, say): "не может
 // храниться на этом диске", then ": " and one of the reasons after it.
 constexpr int kCannotStoreRow = 172;

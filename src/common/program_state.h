@@ -14,6 +14,7 @@
 #include "common/language_table.h"
 #include "common/run_outcome.h"
 #include "common/settings.h"
+#include "common/side_settings.h"
 #include "common/task.h"
 #include "common/text_helpers.h"
 #include "common/window_state.h"
@@ -64,6 +65,8 @@ class Progress {
 
 struct ProgramState {
     Settings settings;
+    // What the data file has no room for, kept in the side file beside it.
+    SideSettings sideSettings;
     WindowState window;  // pane layout and page, kept in the data file
     LanguageTable Language;
     TextFormats Formats;  // the user's decimal and time separators and short date form
@@ -93,6 +96,8 @@ struct ProgramState {
     std::string ProgramDir;
     // A data file that was there but could not be read when loaded: never saved over.
     std::string UnreadDataFile;
+    // A side file that did not read: set aside, not overwritten, when its place is next needed.
+    std::string DamagedSideFile;
 
     void MarkModified() {
         Modified = true;

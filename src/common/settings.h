@@ -6,6 +6,8 @@
 
 namespace twinfold {
 
+inline constexpr char kKeepOwnersKey[] = "owners.keep";
+
 struct Settings {
     bool UseRecycleBin = false;
     bool IncludeHidden = true;  // dot-files are ordinary data here (.config, .git)
@@ -32,8 +34,9 @@ struct Settings {
     bool RandomIncludesFolders = false;
     bool CopyOnlyFiles = false;
     bool RememberSyncs = false;  // never stored: every start begins with it off
-    // Never stored: `--no-owner` turns owners off for one run, as rsync's does (a share whose
-    // account may not give files away, or a backup meant to belong to whoever restores it).
+    // Kept in the side file (off only: kKeepOwnersKey = false). Off, as rsync's `--no-owner`,
+    // the copies belong to whoever runs: for a share whose account may not give files away, or
+    // a backup meant to belong to whoever restores it. `--no-owner` turns it off for one run.
     bool KeepOwners = true;
 
     // The size limit in bytes, taken in 64 bits.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 namespace twinfold {
 
@@ -50,6 +51,16 @@ std::string FoldCase(std::string_view text) {
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
     const int order = FoldCase(a).compare(FoldCase(b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::string FoldCaseKeepingApart(std::string_view text,
+                                 const std::function<bool(char32_t, char32_t)>& keptApart) {
+    return MapCharacters(text, [&](UChar32 c) {
+        const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        // Letters that upper-case back from their folded form are in every up-case table.
+        if (folded == c || c < 0x80 || u_toupper(folded) == c) return folded;
+        return keptApart(static_cast<char32_t>(c), static_cast<char32_t>(folded)) ? c : folded;
+    });
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

@@ -85,7 +85,11 @@ bool LinkRefused(int error) {
 }  // namespace
 
 std::string DestinationRules::Key(std::string_view name) const {
-    return traits_.ignoresCase ? FoldCase(name) : std::string(name);
+    if (!traits_.ignoresCase) return std::string(name);
+    if (!traits_.caseMerges) return FoldCase(name);
+    platform::CaseMerges& merges = *traits_.caseMerges;
+    return FoldCaseKeepingApart(
+        name, [&](char32_t letter, char32_t folded) { return !merges.Merges(letter, folded); });
 }
 
 bool DestinationRules::SameStep(int64_t source, int64_t copy) const {

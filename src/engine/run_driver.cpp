@@ -181,6 +181,10 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     state.SyncInterrupted = false;
     RecalcAllRemaining(state, start);
     const size_t queuedAtStart = state.RunQueue.size();
+    // Only these are this run's: one queued while its analysis pumps events waits unanalysed,
+    // and the run pass drops it.
+    std::unordered_set<const AListZadan*> queuedBefore;
+    for (const TaskPtr& entry : state.RunQueue) queuedBefore.insert(entry.get());
     state.RunPairsText.clear();
     TakeRunFailures();
     TakeRunNoticeLines();
@@ -208,6 +212,10 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     // Analysis pass.
     for (size_t i = 0; i < state.RunQueue.size();) {
         const TaskPtr entry = state.RunQueue[i];
+        if (!queuedBefore.count(entry.get())) {
+            ++i;
+            continue;
+        }
         if (const TaskPtr task = entry->OsnZadan.lock()) task->BilZadan = true;
         if (state.AbortRequested) {
             ReleaseRunQueue(state);
@@ -311,7 +319,8 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         KeepAnalysisFailures(*entry, failures);
         ++i;
     }
-    if (state.RunQueue.empty()) {
+    if (analysed.empty()) {
+        ReleaseRunQueue(state);  // what was queued meanwhile is not this run's
         // A run in which nothing could be copied still ends with its box.
         const std::vector<FailedEntry> failed = TakeRunFailures();
         if (byHand && !failed.empty()) {

@@ -183,6 +183,7 @@ VolumeTraits DescribeVolumeOf(const std::string& folder) {
     }
     VolumeTraits traits = TraitsOfType(type);
     traits.keepsOwners = traits.keepsPermissionBits && geteuid() == 0;
+    if (traits.ignoresCase) traits.caseMerges = CaseMergesIn(real);
     // Asking for an attribute nobody sets tells, without writing, whether the drive keeps any.
     char unused;
     if (IsNetworkOrUserSpace(type) &&

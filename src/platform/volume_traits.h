@@ -4,8 +4,11 @@
 // time and (FAT) no file of 4 GiB or more. Found without writing anything.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/case_merges.h"
 
 namespace twinfold::platform {
 
@@ -33,6 +36,9 @@ struct VolumeTraits {
     // told, so there a link's time is never set and links are compared by their target.
     bool keepsLinkTimes = true;
     int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit
+    // On a drive that ignores case: which letters its own up-case table takes for one, asked
+    // of the drive. Null: every letter that folds equal is taken for one.
+    std::shared_ptr<CaseMerges> caseMerges;
 };
 
 // Whether setting permission bits failed because the file system cannot keep them at all

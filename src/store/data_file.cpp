@@ -10,7 +10,9 @@
 #include "common/date_time.h"
 #include "common/text_helpers.h"
 #include "common/utf16_text.h"
+#include "platform/clock.h"
 #include "store/lzss.h"
+#include "store/side_file.h"
 
 namespace twinfold {
 
@@ -319,6 +321,46 @@ DataFileResult ParseDataFile(std::span<const uint8_t> packed, ProgramState& stat
     return ParseDataLayout(layout, state);
 }
 
+namespace {
+
+// The side file goes with the data file; its own damage never stops the data file loading.
+void LoadSideSettings(ProgramState& state, UserInterface& ui, const std::string& dataPath) {
+    const std::string sidePath = SideFilePath(dataPath);
+    std::string reason;
+    if (state.DamagedSideFile == sidePath) state.DamagedSideFile.clear();
+    const SideFileResult result = LoadSideFile(sidePath, state.sideSettings, reason);
+    state.settings.KeepOwners = state.sideSettings.Flag(kKeepOwnersKey, true);
+    if (result != SideFileResult::Damaged) return;
+    // Kept as it is until the first save needs its place; then it is set aside, never lost.
+    state.DamagedSideFile = sidePath;
+    ui.WarningBox(state.Language.LangText(kSideFileUnreadRow) + " " + sidePath + ":\r\r" +
+                      std::string(15, ' ') + reason + "\r\r" +
+                      state.Language.LangText(kSideFileDefaultsRow),
+                  /*suppressible=*/false, BoxPicture::Alarmed);
+}
+
+// Saves the side file when one of its values changed: empty, or why it could not.
+std::string SaveSideSettings(ProgramState& state, const std::string& dataPath) {
+    if (state.settings.KeepOwners) {
+        state.sideSettings.Erase(kKeepOwnersKey);
+    } else {
+        state.sideSettings.Set(kKeepOwnersKey, false);
+    }
+    if (!state.sideSettings.Changed()) return {};
+    const std::string sidePath = SideFilePath(dataPath);
+    if (state.DamagedSideFile == sidePath) {
+        std::string keptAs;
+        const platform::Status aside =
+            SetFileAside(sidePath, "damaged", platform::SystemClock().Now(), keptAs);
+        if (!aside && aside.error != ENOENT) return sidePath + ": " + aside.Message();
+        state.DamagedSideFile.clear();
+    }
+    const platform::Status status = SaveSideFile(sidePath, state.sideSettings);
+    return status ? std::string() : sidePath + ": " + status.Message();
+}
+
+}  // namespace
+
 bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& path,
                   const platform::WriteFault& fault) {
     std::string reason;
@@ -375,6 +417,7 @@ bool SaveDataFileQuietly(ProgramState& state, const std::string& path, std::stri
                !status) {
         reason = status.Message();
     }
+    if (reason.empty()) reason = SaveSideSettings(state, path);
     if (!reason.empty()) return false;
     state.Modified = false;
     return true;
@@ -392,7 +435,10 @@ DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::s
     if (state.UnreadDataFile == path) state.UnreadDataFile.clear();
     const DataFilePlace place = FindDataFile(path);
     if (!place.usable()) return unreadable(place.problem);
-    if (!place.exists) return DataFileResult::Missing;
+    if (!place.exists) {
+        LoadSideSettings(state, ui, path);
+        return DataFileResult::Missing;
+    }
     std::vector<uint8_t> packed;
     const platform::Status status = platform::ReadWholeFile(place.file, packed, kMaxDataFileBytes);
     // Too large to be a data file is damage; any other failure is the system's and is told.
@@ -401,6 +447,7 @@ DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::s
     if (result == DataFileResult::Damaged && tellDamaged) {
         ui.WarningBox(kDataFileDamagedText, /*suppressible=*/true, BoxPicture::Alarmed);
     }
+    LoadSideSettings(state, ui, path);
     return result;
 }
 

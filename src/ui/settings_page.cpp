@@ -149,6 +149,7 @@ void SettingsPage::BuildControls() {
     noDelete_ = check("Check_NeUdal");
     useRecycleBin_ = check("Check_UdalvKorzin");
     includeHidden_ = check("Check_PokCopySkrytiPap");
+    keepOwners_ = check("Check_KeepOwners");
     copyOnlyFiles_ = check("Check_CopyOnlyFiles");
     copyRandomly_ = check("Check_CopyRandonFiles");
     randomIncludesFolders_ = check("Check_CopyRandonFilesPap");
@@ -245,6 +246,7 @@ void SettingsPage::BuildControls() {
     threadRow->addWidget(multiThreaded_);
     threadRow->addStretch(1);
     copyingLayout->addLayout(threadRow);
+    copyingLayout->addWidget(keepOwners_);
 
     auto [lookBox, lookLayout] = group("GroupBox_Oformlenie");
     auto* lookGrid = new QGridLayout;
@@ -329,6 +331,7 @@ void SettingsPage::ShowSettings() {
     mainThread_->setChecked(s.MainThreadCopy);
     multiThreaded_->setChecked(!s.MainThreadCopy);
     includeHidden_->setChecked(s.IncludeHidden);
+    keepOwners_->setChecked(s.KeepOwners);
     copyRandomly_->setChecked(s.CopyRandomly);
     randomIncludesFolders_->setChecked(s.RandomIncludesFolders);
     copyOnlyFiles_->setChecked(s.CopyOnlyFiles);
@@ -365,6 +368,10 @@ void SettingsPage::ShowFileLanguage(const QString& name) {
     languageCombo_->setCurrentIndex(fileItem);
 }
 
+void SettingsPage::ShowLaterCaptions(const LanguageTable& language) {
+    keepOwners_->setText(Q(language.LangText(kKeepOwnersRow)));
+}
+
 void SettingsPage::TakeSettings() const {
     Settings& s = settings_;
     s.UseSound = useSound_->isChecked();
@@ -383,6 +390,7 @@ void SettingsPage::TakeSettings() const {
     s.UseRecycleBin = useRecycleBin_->isChecked();
     s.MainThreadCopy = mainThread_->isChecked();
     s.IncludeHidden = includeHidden_->isChecked();
+    s.KeepOwners = keepOwners_->isChecked();
     s.CopyRandomly = copyRandomly_->isChecked();
     s.RandomIncludesFolders = randomIncludesFolders_->isChecked();
     s.CopyOnlyFiles = copyOnlyFiles_->isChecked();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/settings.h"
 #include "ui/language_targets.h"
 
@@ -36,6 +37,8 @@ class SettingsPage : public QWidget {
     // English window does not say "Русский"; empty: the file item goes. Picking a built-in
     // language in the box then clears the file field, so that applying switches to it.
     void ShowFileLanguage(const QString& name);
+    // Captions of the rows a language file does not carry (the built-in table's are read).
+    void ShowLaterCaptions(const LanguageTable& language);
     // Copies the states of the check boxes, the radio pair and the spins into the settings.
     void TakeSettings() const;
     // Registers the page's captions with the steps of applying a language.
@@ -89,6 +92,7 @@ class SettingsPage : public QWidget {
     QRadioButton* mainThread_ = nullptr;
     QRadioButton* multiThreaded_ = nullptr;
     QCheckBox* includeHidden_ = nullptr;
+    QCheckBox* keepOwners_ = nullptr;
     QCheckBox* copyRandomly_ = nullptr;
     QCheckBox* randomIncludesFolders_ = nullptr;
     QCheckBox* copyOnlyFiles_ = nullptr;

@@ -213,6 +213,44 @@ TEST_F(ExfatDriveTest, NamesOfOtherScriptsDifferingInCaseClashAndRenamesFollow) 
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
 }
 
+// Letters that fold equal but that the drive's own up-case table keeps apart are two names
+// there, and both are mirrored; a pair it takes for one stays a clash. What the drive does is
+// asked of it here with plain files, not through the program.
+TEST_F(ExfatDriveTest, LettersTheDriveKeepsApartAreNoClash) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"ß", "ẞ"}, {"µ", "Μ"}, {"ſ", "S"}, {"ϑ", "Θ"}, {"ǅ", "Ǆ"}, {"a", "A"},
+    };
+    const std::string scratch = dst + "/scratch";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0777), 0);
+    std::set<std::string> expected;
+    int clashes = 0;
+    for (const auto& [one, other] : pairs) {
+        const std::string first = "x" + one + ".txt";
+        const std::string second = "x" + other + ".txt";
+        std::ofstream(scratch + "/" + first) << "probe";
+        const bool merged = TempDir::Exists(scratch + "/" + second);
+        ASSERT_EQ(std::remove((scratch + "/" + first).c_str()), 0);
+        SCOPED_TRACE(first + " " + second + (merged ? " merged" : " kept apart"));
+        Src(first, one);
+        Src(second, other);
+        clashes += merged ? 1 : 0;
+        if (!merged) expected.insert({first, second});
+    }
+    ASSERT_EQ(rmdir(scratch.c_str()), 0);
+    EXPECT_GE(clashes, 1) << "a and A are one name on every such drive";
+    Run();
+    EXPECT_EQ(ui.failures.size(), static_cast<size_t>(clashes));
+    for (const std::string& name : expected) {
+        EXPECT_TRUE(NamesIn(mirror).count(name)) << name;
+        EXPECT_EQ(TempDir::ReadFile(mirror + "/" + name), TempDir::ReadFile(src + "/" + name));
+    }
+    EXPECT_EQ(NamesIn(mirror).size(), expected.size() + static_cast<size_t>(clashes));
+    ui.failures.clear();
+    Run();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{})) << "the second run copies nothing";
+    EXPECT_EQ(ui.failures.size(), static_cast<size_t>(clashes));
+}
+
 // The drive keeps dates from 1980 to 2107: a file of 1975 comes back as the first moment of
 // 1980 once the drive is read anew, and one of 2150 with its year counted modulo 128 (2022).
 // Neither is copied again.
