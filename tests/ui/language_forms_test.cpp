@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,6 +24,7 @@
 #include "support/silent_window.h"
 #include "support/window_environment.h"
 #include "ui/accessible_popups.h"
+#include "ui/alert_window.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -107,7 +109,7 @@ class LanguageFormsTest : public QObject {
         QFETCH(QString, separator);
         QFETCH(QString, question);
         Harness h(locale.toStdString());
-        h.Write("src/Photos/big.bin", QByteArray(1572864 + 524288, 'b'));  // 2.5 MB
+        h.Write("src/Photos/big.bin", QByteArray(1572864, 'b'));  // 1.5 MB
         h.Write("src/Photos/small.txt", "abcd");
         QDir().mkpath(h.dir.filePath("dst"));
         // A one-time task today: its pop-up names its date.

@@ -332,7 +332,7 @@ class MainWindowTest : public QObject {
         w.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(w.Tray().isVisible());
-        w.TrayMenu().actions().first()->trigger();  // "Открыть"
+        w.TrayMenu().findChild<QAction*>("Tray_OtkrProg")->trigger();  // "Открыть"
         QVERIFY(w.isVisible());
         QVERIFY(!w.isMinimized());
         QVERIFY(!w.Tray().isVisible());
@@ -351,8 +351,9 @@ class MainWindowTest : public QObject {
         Harness h;
         MainWindow& w = h.Create();
         QStringList captions;
+        // With no task to run, the line that says when the next one runs is not shown.
         for (QAction* action : w.TrayMenu().actions())
-            if (!action->isSeparator()) captions << action->text();
+            if (!action->isSeparator() && action->isVisible()) captions << action->text();
         QCOMPARE(captions, (QStringList{"Открыть", "Синхронизировать все", "В работе все",
                                         "Прервать все", "Выход"}));
         auto find = [&](const char* name) { return w.TrayMenu().findChild<QAction*>(name); };
