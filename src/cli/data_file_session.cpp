@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/command_language.h"
 #include "common/language_choice.h"
 #include "common/language_file.h"
 #include "platform/file_io.h"
@@ -18,6 +19,7 @@ namespace {
 
 // The file's reason has been shown through the user interface; say what happens to the file.
 bool ReportLoad(DataFileResult result, ProgramState& state, const std::string& path) {
+    const LanguageTable& language = state.Language;
     switch (result) {
         case DataFileResult::Loaded:
             // The texts of the language the file chose (a language file stays the window's).
@@ -26,14 +28,14 @@ bool ReportLoad(DataFileResult result, ProgramState& state, const std::string& p
         case DataFileResult::Missing:
             return true;
         case DataFileResult::OtherVersion:
-            std::fprintf(stderr,
-                         "twinfold: %s was written by another version of the program; "
-                         "it is left unchanged.\n",
-                         path.c_str());
+            std::fprintf(stderr, "twinfold: %s (%s): %s\n",
+                         language.LangText(kDataFileNotLoadedRow).c_str(), path.c_str(),
+                         language.LangText(kDataFileOtherVersionRow).c_str());
             return false;
         case DataFileResult::Damaged:
         case DataFileResult::Unreadable:
-            std::fprintf(stderr, "twinfold: %s is left unchanged.\n", path.c_str());
+            std::fprintf(stderr, "twinfold: %s (%s)\n",
+                         language.LangText(kDataFileNotLoadedRow).c_str(), path.c_str());
             return false;
     }
     return false;
@@ -48,14 +50,6 @@ bool SameStoredTask(const AListZadan& a, const AListZadan& b) {
 bool SameSchedule(const AListZadan& a, const AListZadan& b) {
     return a.Otkuda == b.Otkuda && a.Kuda == b.Kuda && a.Time == b.Time && a.Date == b.Date &&
            WeekdayMask(a) == WeekdayMask(b);
-}
-
-// The texts follow the language the window chose, its language file too; before anything was
-// chosen, the one the window would choose at its first start.
-void TakeLanguage(ProgramState& state, bool chosen) {
-    Settings language = state.settings;
-    if (!chosen) ChooseFirstLanguage(language);
-    LoadLanguage(language, state.Language);
 }
 
 }  // namespace
@@ -74,9 +68,13 @@ void ChooseFirstLanguage(Settings& settings) {
 }
 
 bool LoadForCommand(ProgramState& state, UserInterface& ui, const std::string& path) {
+    // A file that does not load is reported in the language of a first start, as the window
+    // does before it has read the file's choice.
+    SpeakLanguage(state, Settings{}, false);
     const DataFileResult result = LoadDataFile(state, ui, path);
     if (!ReportLoad(result, state, path)) return false;
-    TakeLanguage(state, result != DataFileResult::Missing);
+    // The texts follow the language the window chose, its language file too.
+    if (result != DataFileResult::Missing) SpeakLanguage(state, state.settings, true);
     return true;
 }
 
@@ -84,12 +82,13 @@ int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface
                      const std::function<bool(ProgramState&)>& change) {
     platform::EntryInfo info;
     const bool existed = platform::RealFileSystem().Lstat(path, info).ok();
+    SpeakLanguage(state, Settings{}, false);
     const ChangeOutcome outcome = ChangeDataFile(path, state, ui, [&](ProgramState& fresh) {
         // A data file made here starts with the language the window would choose on its first
         // start, so the window does not take it for a choice already made.
         if (!existed) ChooseFirstLanguage(fresh.settings);
         if (!ReportLoad(DataFileResult::Loaded, fresh, path)) return false;
-        TakeLanguage(fresh, true);
+        SpeakLanguage(fresh, fresh.settings, true);
         return change(fresh);
     });
     switch (outcome.result) {
@@ -98,10 +97,8 @@ int ChangeForCommand(const std::string& path, ProgramState& state, UserInterface
         case ChangeResult::Unchanged:
             return 1;
         case ChangeResult::WindowOpen:
-            std::fprintf(stderr,
-                         "twinfold: a Velmor Twinfold window has %s open and is its only "
-                         "writer; change the task in the window, or close the window first.\n",
-                         path.c_str());
+            std::fprintf(stderr, "twinfold: %s\n",
+                         Said(state, kWindowHasDataFileRow, {path}).c_str());
             return 1;
         case ChangeResult::Failed:
             if (outcome.loaded != DataFileResult::Loaded &&

@@ -1,8 +1,10 @@
 #include "cli/log_command.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
@@ -39,24 +41,53 @@ std::optional<TDateTime> ParseDay(const std::string& text) {
     return EncodeDate(year, month, day);
 }
 
-void PrintRecord(const RunLogRecord& record, bool failures) {
+// The log keeps its words in English; the line says them in the language in force.
+std::string ResultWords(const ProgramState& state, const RunOutcome& outcome) {
+    static constexpr const char* kLabels[] = {
+        "running", "done", "interrupted", "identical", "nothing to do", "refused", "failed"};
+    const std::string label = RunLogLabel(outcome);
+    for (size_t i = 0; i < std::size(kLabels); ++i)
+        if (label == kLabels[i]) return RowPart(state.Language.LangText(kRunResultRow), i);
+    return label;
+}
+
+std::string StarterWords(const ProgramState& state, const std::string& startedBy) {
+    static constexpr const char* kStarters[] = {"window", "daemon", "command line"};
+    for (size_t i = 0; i < std::size(kStarters); ++i)
+        if (startedBy == kStarters[i]) return RowPart(state.Language.LangText(kStartedByRow), i);
+    return startedBy;
+}
+
+void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool failures) {
+    // The window's rows: "удалено", "добавлено", "заменено"; then "не удалось".
+    constexpr int kDeletedRow = 142, kAddedRow = 143, kReplacedRow = 144;
+    const LanguageTable& language = state.Language;
     const RunOutcome& outcome = record.outcome;
-    std::string result = RunLogLabel(outcome);
+    std::string result = ResultWords(state, outcome);
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
-    std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %lld\n",
-                LogTimeText(record.start).c_str(), record.seconds,
+    const std::string counts =
+        language.LangText(kDeletedRow) + " " + std::to_string(done.kud) + ", " +
+        language.LangText(kAddedRow) + " " + std::to_string(done.kei) + ", " +
+        language.LangText(kReplacedRow) + " " + std::to_string(done.kzm) + ", " +
+        language.LangText(kFailedCountRow) + " " + std::to_string(outcome.FailureCount());
+    std::printf("%s %s  %6.0f %s  %s  [%s]  %s; %s\n",
+                DateText(record.start, state.Formats).c_str(),
+                LongTimeText(record.start, state.Formats).c_str(), record.seconds,
+                language.LangText(kSecondsUnitRow).c_str(),
                 EscapeForDisplay(PairText(record.Otkuda, record.Kuda, true)).c_str(),
-                record.startedBy.c_str(), EscapeForDisplay(result).c_str(), done.kud, done.kei,
-                done.kzm, static_cast<long long>(outcome.FailureCount()));
+                StarterWords(state, record.startedBy).c_str(), EscapeForDisplay(result).c_str(),
+                counts.c_str());
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
-        std::printf("    %s %s: %s\n", ActionWords(entry.action),
+        std::printf("    %s %s: %s\n", ActionWords(language, entry.action).c_str(),
                     EscapeForDisplay(entry.path).c_str(), EscapeForDisplay(entry.reason).c_str());
     if (outcome.failuresNotKept > 0)
-        std::printf("    and %lld more\n", static_cast<long long>(outcome.failuresNotKept));
+        std::printf("    %s\n", FillIn(RowPart(language.LangText(kFailedActionRow), 5),
+                                       {std::to_string(outcome.failuresNotKept)})
+                                    .c_str());
 }
 
 }  // namespace
@@ -74,10 +105,12 @@ int LogCommand(const std::vector<std::string>& args) {
         if (!day) return line.UsageError("--since takes a date, YYYY-MM-DD or DD.MM.YYYY");
         since = *day;
     }
+    ProgramState state;
+    SpeakSavedLanguage(state);
     const RunLog log(platform::StateDir());
     for (const RunLogRecord& record : log.Read(since)) {
         if (failures && record.outcome.FailureCount() == 0) continue;
-        PrintRecord(record, failures);
+        PrintRecord(state, record, failures);
     }
     return kExitDone;
 }

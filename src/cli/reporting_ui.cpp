@@ -30,21 +30,19 @@ bool ReportingUserInterface::ConfirmBox(const std::string& text, bool) {
     }
     if (options_.answerYes) return true;
     if (isatty(STDIN_FILENO) == 0) {
-        std::fprintf(stderr,
-                     "twinfold: not run: there is no terminal to ask on; "
-                     "give --yes to run without asking\n");
+        std::fprintf(stderr, "twinfold: %s\n", state_.Language.LangText(kNoTerminalRow).c_str());
         questionRefused_ = true;
         return false;
     }
     // Asked where the user looks: the plan is already in a redirected stdout.
     std::FILE* ask = isatty(STDOUT_FILENO) != 0 ? stdout : stderr;
-    std::fprintf(ask, "%s\nProceed? [y/N] ", plan.c_str());
+    std::fprintf(ask, "%s\n%s ", plan.c_str(), state_.Language.LangText(kProceedRow).c_str());
     std::fflush(ask);
     bool ended = false;
     const bool yes = ReadAnswer(ended);
     if (ended) std::fputc('\n', ask);
     if (!yes) {
-        std::printf("Nothing was done.\n");
+        std::printf("%s\n", state_.Language.LangText(kNothingDoneRow).c_str());
         std::fflush(stdout);
     }
     return yes;
@@ -87,16 +85,17 @@ void ReportingUserInterface::PrintRefusalHint(const AListZadany& record) {
     const int reason = record.outcome.reasonRow;
     platform::EntryInfo info;
     if (reason == kNoDestinationRow && !platform::RealFileSystem().Lstat(record.Kuda, info).ok()) {
-        std::fprintf(stderr,
-                     "twinfold: %s does not exist, and a run nobody confirms on a terminal never "
-                     "creates it (an unplugged drive looks like that): create it once by hand, "
-                     "or run the command on a terminal\n",
-                     EscapeForDisplay(record.Kuda).c_str());
+        std::fprintf(stderr, "twinfold: %s\n",
+                     FillIn(state_.Language.LangText(kNotCreatedUnattendedRow),
+                            {EscapeForDisplay(record.Kuda)})
+                         .c_str());
     } else if (reason == kEmptySourceRow) {
-        std::fprintf(stderr, "twinfold: %s is empty, so its mirror was left as it is%s%s\n",
-                     EscapeForDisplay(record.Otkuda).c_str(),
-                     options_.allowEmptySourceHint.empty() ? "" : "; if it is meant to be empty, ",
-                     options_.allowEmptySourceHint.c_str());
+        std::string hint = FillIn(state_.Language.LangText(kSourceEmptyLeftRow),
+                                  {EscapeForDisplay(record.Otkuda)});
+        if (options_.allowEmptySourceHint >= 0)
+            hint += "; " + RowPart(state_.Language.LangText(kAllowEmptySourceRow),
+                                   static_cast<size_t>(options_.allowEmptySourceHint));
+        std::fprintf(stderr, "twinfold: %s\n", hint.c_str());
     }
 }
 
@@ -114,13 +113,20 @@ void ReportingUserInterface::PopupQueued() {
 }
 
 std::string PlanText(const ProgramState& state, const std::string& question) {
-    std::string plan = BoxTextForTerminal(question);
-    for (const TaskPtr& entry : state.RunQueue) {
-        const std::string into = WriteFolder(*entry, state.settings.CopyOnlyFiles);
-        plan += state.settings.CopyOnlyFiles ? "\ncopy the files of " : "\nmirror ";
-        plan += EscapeForDisplay(entry->Otkuda) + " into " + EscapeForDisplay(into);
-    }
+    std::string counts = question;
+    const std::string asked = "\r\r" + state.Language.LangText(kSyncQuestionRow);
+    if (counts.ends_with(asked)) counts.resize(counts.size() - asked.size());
+    std::string plan = BoxTextForTerminal(counts);
+    for (const TaskPtr& entry : state.RunQueue)
+        plan += "\n" + MirrorIntoText(state, entry->Otkuda, *entry);
     return plan;
+}
+
+std::string MirrorIntoText(const ProgramState& state, const std::string& source,
+                           const AListZadan& entry) {
+    const bool filesOnly = state.settings.CopyOnlyFiles;
+    return FillIn(RowPart(state.Language.LangText(kMirrorIntoRow), filesOnly ? 1 : 0),
+                  {EscapeForDisplay(source), EscapeForDisplay(WriteFolder(entry, filesOnly))});
 }
 
 bool RecordRefused(const AListZadany& record) {

@@ -16,8 +16,9 @@ struct ReportingOptions {
     bool answerYes = false;     // every question is answered Yes (--yes, or the daemon)
     bool showProgress = false;  // the progress bar on stderr
     bool pairOnly = false;      // records print only their text, as the result of `sync`
-    // What a refusal of an empty source suggests to run it anyway; empty: nothing.
-    std::string allowEmptySourceHint;
+    // What a refusal of an empty source suggests to run it anyway, the part of
+    // kAllowEmptySourceRow (0 for sync, 1 for the daemon); -1: nothing.
+    int allowEmptySourceHint = -1;
 };
 
 class ReportingUserInterface : public TerminalUserInterface {
@@ -45,8 +46,13 @@ class ReportingUserInterface : public TerminalUserInterface {
 };
 
 // The plan of the queued run: the question's counts, then where each queued source goes
-// ("mirror SOURCE into DEST/<name>").
+// ("mirror SOURCE into DEST/<name>"). The box's own question in words is left to the terminal's.
 std::string PlanText(const ProgramState& state, const std::string& question);
+
+// "mirror SOURCE into FOLDER" (or "copy the files of SOURCE into FOLDER"), FOLDER being the one
+// the run of `entry` writes into.
+std::string MirrorIntoText(const ProgramState& state, const std::string& source,
+                           const AListZadan& entry);
 
 // True when the record tells of a task the checks refused.
 bool RecordRefused(const AListZadany& record);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
@@ -67,15 +68,17 @@ int RunCommand(const std::vector<std::string>& arguments) {
     ReportingOptions reporting;
     reporting.answerYes = yes;
     reporting.showProgress = isatty(STDERR_FILENO) != 0;
-    reporting.allowEmptySourceHint = "give --allow-empty-source";
+    reporting.allowEmptySourceHint = 0;
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     if (noOwner) state.settings.KeepOwners = false;
     std::vector<TaskPtr> selected;
     for (size_t number : numbers) {
         if (number > state.TaskList.size()) {
-            std::fprintf(stderr, "twinfold: no task number %zu (the list has %zu)\n", number,
-                         state.TaskList.size());
+            std::fprintf(stderr, "twinfold: %s\n",
+                         Said(state, kNoTaskNumberRow,
+                              {std::to_string(number), std::to_string(state.TaskList.size())})
+                             .c_str());
             return kExitUsage;
         }
         selected.push_back(state.TaskList[number - 1]);
@@ -92,7 +95,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     if (interrupts.Interrupted() || state.SyncInterrupted) return kExitInterrupted;
     if (!started) {
         if (all && !ui.QuestionRefused()) {
-            std::printf("twinfold: no task to run (all are on pause)\n");
+            std::printf("twinfold: %s\n", state.Language.LangText(kNoTaskToRunRow).c_str());
             return kExitDone;
         }
         return kExitInterrupted;  // declined
@@ -109,8 +112,7 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
     reporting.answerYes = true;
-    reporting.allowEmptySourceHint =
-        "run the task once with 'twinfold run N --yes --allow-empty-source'";
+    reporting.allowEmptySourceHint = 1;
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     DaemonDataFile dataFile(state, ui, path);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/command_language.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
@@ -44,33 +45,16 @@ std::string LanguageFileName(const std::string& name) {
 
 // Without --lang: the choice saved by the window wins; a start on which none was saved yet
 // (no data file, no yazik.txt) goes by the locale.
-Settings StartLanguageSettings() {
+bool ApplyLanguage(const std::string& choice, ProgramState& state, std::string& error) {
     Settings settings;
-    std::vector<uint8_t> packed;
-    ProgramState saved;
-    if (platform::ReadWholeFile(DataFilePath(platform::ProgramDir()), packed, kMaxDataFileBytes)
-            .ok() &&
-        ParseDataFile(packed, saved) == DataFileResult::Loaded) {
-        settings.LanguageIndex = saved.settings.LanguageIndex;
-        settings.LanguageFile = saved.settings.LanguageFile;
-        return settings;
-    }
-    ChooseFirstLanguage(settings);
-    return settings;
-}
-
-bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::string& error) {
     if (choice == "0" || choice == "1" || choice == "2") {
-        language.LoadBuiltIn(choice[0] - '0');
+        settings.LanguageIndex = static_cast<uint8_t>(choice[0] - '0');
+        SpeakLanguage(state, settings, true);
         return true;
     }
     if (choice.empty()) {
         // A saved or chosen file that fails falls back to a built-in table, as in the window.
-        Settings settings = StartLanguageSettings();
-        const LanguageLoad load = LoadLanguage(settings, language);
-        if (load.errorLine != 0)
-            std::fprintf(stderr, "twinfold sync: %s\n",
-                         BoxTextForTerminal(LanguageLoadErrorText(load)).c_str());
+        SpeakSavedLanguage(state);
         return true;
     }
     const std::string path = LanguageFilePath(LanguageFileName(choice));
@@ -90,7 +74,8 @@ bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::stri
             return false;
     }
     // Rows a short file lacks read as the built-in ones (the table's own fallback).
-    language.SetRows(std::move(contents.rows));
+    settings.LanguageFile = path;
+    SpeakLanguage(state, settings, true);
     return true;
 }
 
@@ -98,14 +83,15 @@ void PrintLine(const std::string& text) {
     std::printf("%s\n", EscapeForDisplay(text).c_str());
 }
 
-const char* PlanWord(PlanAction action) {
+std::string PlanWord(const ProgramState& state, PlanAction action) {
+    const std::string words = state.Language.LangText(kPlanActionRow);
     switch (action) {
         case PlanAction::Delete:
-            return "delete";
+            return RowPart(words, 0);
         case PlanAction::New:
-            return "new";
+            return RowPart(words, 1);
         case PlanAction::Replace:
-            return "replace";
+            return RowPart(words, 2);
     }
     return "?";
 }
@@ -132,12 +118,13 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
                 std::fprintf(stderr, "%s\n", said.c_str());
                 return kExitRefused;
             }
-            std::fprintf(stderr, "twinfold sync: the run would ask first: %s\n", said.c_str());
+            std::fprintf(stderr, "twinfold sync: %s %s\n",
+                         state.Language.LangText(kWouldAskFirstRow).c_str(), said.c_str());
         }
     }
     std::vector<std::string> plan;
-    const PlanObserver observer = [&plan](PlanAction action, const std::string& path) {
-        plan.push_back(std::string(PlanWord(action)) + " " + path);
+    const PlanObserver observer = [&plan, &state](PlanAction action, const std::string& path) {
+        plan.push_back(PlanWord(state, action) + " " + path);
     };
     // Folders that cannot be read are reported, and weigh on the status, as in a real run.
     FailureLog failures;
@@ -155,15 +142,16 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
         const int64_t notKept = failures.TakeNotKept();
         const RunOutcome outcome = SettledOutcome(verdict, message, failures.Take(), notKept);
         const bool refused = outcome.result == RunResult::Refused;
-        std::fprintf(refused ? stderr : stdout, "%s\n",
-                     EscapeForDisplay(ResultText(state.Language, pair, outcome)).c_str());
+        std::fprintf(
+            refused ? stderr : stdout, "%s\n",
+            EscapeForDisplay(ResultText(state.Language, pair, outcome, state.Formats)).c_str());
         return ExitStatusOf(outcome);
     }
     for (const std::string& line : plan) PrintLine(line);
-    std::printf("%s\n", BoxTextForTerminal(ConfirmationText(state.Language, planned)).c_str());
-    std::printf("%s %s into %s\n", state.settings.CopyOnlyFiles ? "copy the files of" : "mirror",
-                EscapeForDisplay(source).c_str(),
-                EscapeForDisplay(WriteFolder(task, state.settings.CopyOnlyFiles)).c_str());
+    std::printf(
+        "%s\n",
+        BoxTextForTerminal(ConfirmationText(state.Language, planned, state.Formats)).c_str());
+    std::printf("%s\n", MirrorIntoText(state, source, task).c_str());
     RunOutcome outcome;
     outcome.result = RunResult::Done;
     failures.MoveInto(outcome);
@@ -182,7 +170,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     state->settings.ShowPopups = false;
     state->settings.UseSound = false;
     std::string error;
-    if (!ApplyLanguage(options.language, state->Language, error)) {
+    if (!ApplyLanguage(options.language, *state, error)) {
         std::fprintf(stderr, "twinfold sync: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -200,7 +188,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     reporting.answerYes = options.yes;
     reporting.showProgress = !options.quiet && isatty(STDERR_FILENO) != 0;
     reporting.pairOnly = true;
-    reporting.allowEmptySourceHint = "give --allow-empty-source";
+    reporting.allowEmptySourceHint = 0;
     ReportingUserInterface ui(*state, reporting);
     EngineContext ctx{*state, platform::RealFileSystem(), platform::SystemClock(), ui};
     {

@@ -54,7 +54,7 @@ int TasksCommand(const std::vector<std::string>& args) {
     TerminalUserInterface ui(state, stderr, false);
     if (!LoadForCommand(state, ui, path)) return 1;
     if (state.TaskList.empty()) {
-        std::printf("No tasks.\n");
+        std::printf("%s\n", state.Language.LangText(kNoTasksRow).c_str());
         return 0;
     }
     if (countSizes) CountFolderSizes(state, ui);
@@ -112,7 +112,7 @@ int AddCommand(const std::vector<std::string>& args) {
         return true;
     });
     if (status != 0) return status;
-    std::printf("added %zu  %s\n", state.TaskList.size(), TaskLine(*task, state.Language).c_str());
+    std::printf("added %zu  %s\n", state.TaskList.size(), TaskLine(*task, state).c_str());
     return 0;
 }
 
@@ -137,7 +137,7 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
         std::vector<std::string> lines;
         for (size_t number : numbers) {
             lines.push_back("removed " + std::to_string(number) + "  " +
-                            TaskLine(*now.TaskList[number - 1], now.Language));
+                            TaskLine(*now.TaskList[number - 1], now));
         }
         // From the last, so the numbers of the others still hold.
         for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)

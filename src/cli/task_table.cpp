@@ -27,33 +27,33 @@ std::string PadLeft(const std::string& text, int width) {
     return length >= width ? text : std::string(static_cast<size_t>(width - length), ' ') + text;
 }
 
-// The time left with its units: "6 d 23 h 05 min", "2 h 00 min", "14 min 24 s"; a passed
-// one-time task reads "3 h 10 min ago".
-std::string RemainingWithUnits(double ostal) {
-    const auto seconds = static_cast<int64_t>(std::fabs(ostal) * 86400.0);
-    const int64_t days = seconds / 86400, hours = seconds % 86400 / 3600,
-                  minutes = seconds % 3600 / 60;
-    const auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-    std::string text;
-    if (days > 0) {
-        text = std::to_string(days) + " d " + two(hours) + " h " + two(minutes) + " min";
-    } else if (hours > 0) {
-        text = std::to_string(hours) + " h " + two(minutes) + " min";
-    } else {
-        text = std::to_string(minutes) + " min " + two(seconds % 60) + " s";
-    }
-    return ostal < 0 ? text + " ago" : text;
+// The window's rows: the column headings, the size unit, "На паузе".
+constexpr int kWhenRow = 44;
+constexpr int kRemainingRow = 45;
+constexpr int kSourceRow = 78;
+constexpr int kDestinationRow = 79;
+constexpr int kNoteRow = 80;
+constexpr int kPausedRow = 84;
+constexpr int kPathsRow = 86;
+constexpr int kMegabytesRow = 115;
+
+std::string SizeCell(const ProgramState& state, int64_t size, bool counted) {
+    const std::string words = state.Language.LangText(kSizeCellRow);
+    if (!counted) return RowPart(words, 0);
+    return size < 0 ? RowPart(words, 1) : FormatMegabytes(size, state.Formats);
 }
 
-std::string SizeCell(int64_t size, bool counted) {
-    if (!counted) return "not counted";
-    return size < 0 ? "no folder" : FormatMegabytes(size);
+// The time left with its units and the date and time of the run, as the window's list shows it.
+std::string RemainingCell(const ProgramState& state, const AListZadan& task, TDateTime now) {
+    std::string text = FormatRemaining(task, state.Language, state.Formats);
+    const std::string next = FormatNextRun(task, now, state.Formats);
+    return next.empty() ? text : text + "  (" + next + ")";
 }
 
 }  // namespace
 
-std::string TaskLine(const AListZadan& task, const LanguageTable& language) {
-    return FormatTaskWhen(task, language) + "  " +
+std::string TaskLine(const AListZadan& task, const ProgramState& state) {
+    return FormatTaskWhen(task, state.Language, state.Formats) + "  " +
            EscapeForDisplay(PairText(task.Otkuda, task.Kuda, true));
 }
 
@@ -63,15 +63,21 @@ void PrintTaskTable(ProgramState& state, const std::vector<size_t>& indices, boo
     using Row = std::array<std::string, kColumns>;
     // Numbers and sizes are right-aligned.
     constexpr std::array<bool, kColumns> kRight = {true, false, true, true, true, false, false};
-    std::vector<Row> rows{{"#", "When", "Remaining", "Source, MB", "Dest, MB", "Folders", "Note"}};
+    const LanguageTable& language = state.Language;
+    const std::string megabytes = ", " + language.LangText(kMegabytesRow);
+    std::vector<Row> rows{{"#", language.LangText(kWhenRow), language.LangText(kRemainingRow),
+                           language.LangText(kSourceRow) + megabytes,
+                           language.LangText(kDestinationRow) + megabytes,
+                           language.LangText(kPathsRow), language.LangText(kNoteRow)}};
     for (size_t i : indices) {
         AListZadan& task = *state.TaskList[i];
         RecalcRemaining(task, now);
-        rows.push_back({std::to_string(i + 1), FormatTaskWhen(task, state.Language),
-                        task.NaPause ? "on pause" : RemainingWithUnits(task.Ostal),
-                        SizeCell(task.SizeO, sizesCounted), SizeCell(task.SizeK, sizesCounted),
-                        EscapeForDisplay(PairText(task.Otkuda, task.Kuda, true)),
-                        EscapeForDisplay(task.Prim)});
+        rows.push_back(
+            {std::to_string(i + 1), FormatTaskWhen(task, language, state.Formats),
+             task.NaPause ? language.LangText(kPausedRow) : RemainingCell(state, task, now),
+             SizeCell(state, task.SizeO, sizesCounted), SizeCell(state, task.SizeK, sizesCounted),
+             EscapeForDisplay(PairText(task.Otkuda, task.Kuda, true)),
+             EscapeForDisplay(task.Prim)});
     }
     std::array<int, kColumns> widths{};
     for (const Row& row : rows) {

@@ -15,6 +15,6 @@ namespace twinfold::cli {
 void PrintTaskTable(ProgramState& state, const std::vector<size_t>& indices, bool sizesCounted);
 
 // One line for a task: when it runs and its folder pair.
-std::string TaskLine(const AListZadan& task, const LanguageTable& language);
+std::string TaskLine(const AListZadan& task, const ProgramState& state);
 
 }  // namespace twinfold::cli

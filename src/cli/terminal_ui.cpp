@@ -35,20 +35,21 @@ std::string Tail(const std::string& text, size_t limit) {
 
 }  // namespace
 
-const char* ActionWords(FailedAction action) {
+std::string ActionWords(const LanguageTable& language, FailedAction action) {
+    const std::string words = language.LangText(kFailedActionRow);
     switch (action) {
         case FailedAction::Delete:
-            return "cannot delete";
+            return RowPart(words, 0);
         case FailedAction::Copy:
-            return "cannot copy";
+            return RowPart(words, 1);
         case FailedAction::Replace:
-            return "cannot replace";
+            return RowPart(words, 2);
         case FailedAction::CreateFolder:
-            return "cannot create folder";
+            return RowPart(words, 3);
         case FailedAction::ReadFolder:
-            return "cannot read folder (its mirror is left alone)";
+            return RowPart(words, 4);
     }
-    return "cannot process";
+    return RowPart(words, 1);
 }
 
 TerminalUserInterface::TerminalUserInterface(ProgramState& state, std::FILE* err, bool showProgress)
@@ -62,7 +63,11 @@ void TerminalUserInterface::WarningBox(const std::string& text, bool suppressibl
 
 bool TerminalUserInterface::ConfirmBox(const std::string& text, bool) {
     ClearBar();
-    std::fprintf(err_, "%s\n[y/N] ", BoxTextForTerminal(text).c_str());
+    // The answers the language's own question offers: "[д/Н]".
+    const std::string proceed = state_.Language.LangText(kProceedRow);
+    const size_t bracket = proceed.rfind('[');
+    std::fprintf(err_, "%s\n%s ", BoxTextForTerminal(text).c_str(),
+                 bracket == std::string::npos ? "[y/N]" : proceed.substr(bracket).c_str());
     std::fflush(err_);
     bool ended = false;
     const bool yes = ReadAnswer(ended);
@@ -92,8 +97,10 @@ bool TerminalUserInterface::ReadAnswer(bool& ended) {
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
         answer.pop_back();
     }
-    return answer == "y" || answer == "Y" || answer == "yes" || answer == "д" || answer == "Д" ||
-           answer == "да" || answer == "Да";
+    // Yes in each language the program speaks: the question shows the first letter.
+    for (const char* yes : {"y", "Y", "yes", "д", "Д", "да", "Да", "т", "Т", "так", "Так"})
+        if (answer == yes) return true;
+    return false;
 }
 
 void TerminalUserInterface::ShowCurrentEntry(const std::string&, const std::string& name) {
@@ -115,8 +122,10 @@ void TerminalUserInterface::Draw() {
     const size_t filled = static_cast<size_t>(percent_) * kBarCells / 100;
     std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '-') + "]";
     const LanguageTable& language = state_.Language;
-    std::string line = bar + " " + std::to_string(percent_) + "%  " + SizeText(done_, language) +
-                       " / " + SizeText(total_, language) + "  ";
+    const TextFormats& formats = state_.Formats;
+    std::string line = bar + " " + std::to_string(percent_) + "%  " +
+                       SizeText(done_, language, formats) + " / " +
+                       SizeText(total_, language, formats) + "  ";
     const int width = TerminalWidth(err_);
     const size_t room = width > static_cast<int>(line.size()) + 4
                             ? static_cast<size_t>(width) - line.size() - 2
@@ -136,19 +145,19 @@ void TerminalUserInterface::ClearBar() {
 void TerminalUserInterface::EntryFailed(FailedAction action, const std::string& path,
                                         const std::string& reason) {
     ClearBar();
-    std::fprintf(err_, "twinfold: %s %s: %s\n", ActionWords(action), EscapeForDisplay(path).c_str(),
-                 reason.c_str());
+    std::fprintf(err_, "twinfold: %s %s: %s\n", ActionWords(state_.Language, action).c_str(),
+                 EscapeForDisplay(path).c_str(), reason.c_str());
 }
 
 void TerminalUserInterface::EntryWarning(const std::string& path, const std::string& text) {
     ClearBar();
-    std::fprintf(err_, "twinfold: warning: %s: %s\n", EscapeForDisplay(path).c_str(), text.c_str());
+    // The text says what is wrong in the language in force; no word of another before it.
+    std::fprintf(err_, "twinfold: %s: %s\n", EscapeForDisplay(path).c_str(), text.c_str());
 }
 
 void TerminalUserInterface::EntryLeftOut(const std::string& path, const std::string& reason) {
     ClearBar();
-    std::fprintf(err_, "twinfold: left out %s: %s\n", EscapeForDisplay(path).c_str(),
-                 reason.c_str());
+    std::fprintf(err_, "twinfold: %s: %s\n", EscapeForDisplay(path).c_str(), reason.c_str());
 }
 
 void TerminalUserInterface::ProcessPendingEvents() {

@@ -17,7 +17,7 @@
 namespace twinfold::cli {
 
 // "cannot copy" and so on: what failed for an entry, as a failure's line starts.
-const char* ActionWords(FailedAction action);
+std::string ActionWords(const LanguageTable& language, FailedAction action);
 
 class TerminalUserInterface : public UserInterface {
   public:
@@ -57,8 +57,8 @@ class TerminalUserInterface : public UserInterface {
   protected:
     // Erases the progress line (when drawn) so that other output starts at a clean line.
     void ClearBar();
-    // Reads one line from standard input: true for a yes ("y", "yes", "д", "да"). `ended` is set
-    // when input ended or the run was aborted before a line came.
+    // Reads one line from standard input: true for a yes ("y", "yes", "д", "да", "т", "так").
+    // `ended` is set when input ended or the run was aborted before a line came.
     bool ReadAnswer(bool& ended);
 
   private:

@@ -126,6 +126,14 @@ LanguageLoad LoadLanguage(Settings& settings, LanguageTable& table,
     return load;
 }
 
+LanguageLoad LoadLanguageAndFormats(Settings& settings, LanguageTable& table, TextFormats& formats,
+                                    const TextFormats& system,
+                                    const std::function<std::string(const std::string&)>& resolve) {
+    const LanguageLoad load = LoadLanguage(settings, table, resolve);
+    formats = FormatsForLanguage(!load.fromFile, system);
+    return load;
+}
+
 int ApplyLanguageSteps(
     LanguageTable& table,
     const std::function<void(size_t step, const std::vector<std::string>& texts)>& put) {

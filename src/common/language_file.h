@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/language_table.h"
+#include "common/text_helpers.h"
 
 namespace twinfold {
 
@@ -54,6 +55,13 @@ struct LanguageLoad {
 };
 LanguageLoad LoadLanguage(
     Settings& settings, LanguageTable& table,
+    const std::function<std::string(const std::string&)>& resolve = LanguageFilePath);
+
+// The one decision of the language in force, for the window and the command line alike: the
+// table as LoadLanguage fills it, and the number and date forms that go with it (the built-in
+// tables' own, or for a language file the system's, FormatsForLanguage).
+LanguageLoad LoadLanguageAndFormats(
+    Settings& settings, LanguageTable& table, TextFormats& formats, const TextFormats& system,
     const std::function<std::string(const std::string&)>& resolve = LanguageFilePath);
 
 // The warning for a load with an errorLine: the access error, and for a file that could not be

@@ -1,7 +1,12 @@
 #include "common/language_table.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace twinfold {
@@ -51,11 +56,59 @@ bool LanguageTable::LoadBuiltIn(int index) {
     if (table == nullptr) return false;
     rows_.assign(table->begin(), table->end());
     fallbackIndex_ = index;
+    static constexpr const char* kCodes[kBuiltInLanguageCount] = {"ru", "be", "uk"};
+    PluralLanguage = kCodes[static_cast<size_t>(index)];
     return true;
 }
 
 void LanguageTable::SetRows(std::vector<std::string> rows) {
     rows_ = std::move(rows);
+    PluralLanguage = "en";
+}
+
+std::string RowPart(const std::string& row, size_t index) {
+    size_t start = 0;
+    for (size_t part = 0; part < index; ++part) {
+        const size_t bar = row.find('|', start);
+        if (bar == std::string::npos) break;  // beyond the parts: the last one
+        start = bar + 1;
+    }
+    const size_t end = row.find('|', start);
+    return row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string FillIn(std::string text, std::initializer_list<std::string> values) {
+    // One pass, so a value holding "%2" is never taken for a place to fill.
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<size_t>(text[i + 1] - '1');
+            if (n < values.size()) {
+                out += *(values.begin() + n);
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+size_t PluralForm(const LanguageTable& language, int64_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language.PluralLanguage.c_str()), status));
+    if (U_FAILURE(status) || !rules) return 3;
+    std::string keyword;
+    rules->select(static_cast<double>(count)).toUTF8String(keyword);
+    if (keyword == "one") return 0;
+    if (keyword == "few") return 1;
+    if (keyword == "many") return 2;
+    return 3;
+}
+
+std::string CountedWord(const LanguageTable& language, int row, int64_t count) {
+    return RowPart(language.LangText(row), PluralForm(language, count));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // so a message raised after a change of language already speaks the new language.
 
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +163,51 @@ constexpr int kEveryDayRow = 254;
 // The status bar's credit line, before the maker's name: "Программа разработана и создана".
 constexpr int kCreditRow = 255;
 
+// Units of a time left: "ч", "мин", "с".
+constexpr int kHoursUnitRow = 330;
+constexpr int kMinutesUnitRow = 331;
+constexpr int kSecondsUnitRow = 332;
+// The folder picker's type of a folder: "Папка".
+constexpr int kFolderTypeRow = 333;
+// The question above the Yes and No of the box before a run: "Синхронизировать?".
+constexpr int kSyncQuestionRow = 334;
+// A count of bytes: its word in each plural form, "one|few|many|other" (see CountedWord).
+constexpr int kBytesCountRow = 335;
+// The data file's failures: cannot open, save or read it (save and read followed by the path
+// and the reason); the reasons for something other than a plain file in its place ("folder|
+// pipe, socket or device|link to nothing"), for a file left unread at start, for data that
+// does not pack.
+constexpr int kDataFileDamagedRow = 336;
+constexpr int kDataFileNotSavedRow = 337;
+constexpr int kDataFileUnreadableRow = 338;
+constexpr int kDataFilePlaceRow = 339;
+constexpr int kDataFileKeptUnreadRow = 340;
+constexpr int kDataDoesNotPackRow = 341;
+// The command line's question and its answer "no": "Продолжить? [д/Н]", "Ничего не сделано.".
+constexpr int kProceedRow = 342;
+constexpr int kNothingDoneRow = 343;
+// What the command line will do with a source: "mirror %1 into %2|copy the files of %1 into %2".
+constexpr int kMirrorIntoRow = 344;
+// The command line's size cells: "not counted|no folder".
+constexpr int kSizeCellRow = 345;
+// What could not be done to an entry, one part per FailedAction, then "and %1 more".
+constexpr int kFailedActionRow = 346;
+// Who started a run the log keeps: "window|daemon|command line".
+constexpr int kStartedByRow = 347;
+// A logged run's result, one part per RunResult then "failed".
+constexpr int kRunResultRow = 348;
+constexpr int kNoTasksRow = 349;
+// The command line's refusals and hints.
+constexpr int kNoTerminalRow = 195;
+constexpr int kNoTaskToRunRow = 196;
+constexpr int kNoTaskNumberRow = 197;          // %1 the number, %2 the count
+constexpr int kNotCreatedUnattendedRow = 198;  // %1 the destination
+constexpr int kSourceEmptyLeftRow = 199;       // %1 the source
+constexpr int kAllowEmptySourceRow = 229;      // "for sync|for the daemon"
+constexpr int kWindowHasDataFileRow = 230;     // %1 the data file
+constexpr int kWouldAskFirstRow = 231;
+constexpr int kPlanActionRow = 232;  // "delete|new|replace"
+
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 
 // The built-in tables, UTF-8, the same rows in the same order.
@@ -191,6 +238,10 @@ class LanguageTable {
     void Clear() { rows_.clear(); }
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
+    // Whether the table itself holds the row (not only the built-in fallback).
+    bool HasRow(int row) const {
+        return row >= 0 && row < RowCount() && !rows_[static_cast<size_t>(row)].empty();
+    }
     const std::vector<std::string>& Rows() const { return rows_; }
 
     // Texts taken from the table when a language is applied and used between applies; they
@@ -198,11 +249,26 @@ class LanguageTable {
     std::array<std::string, 7> DayNames;     // Monday first
     std::array<std::string, 12> MonthNames;  // genitive: "5 марта"
     std::string AttentionCaption;            // caption of the message boxes
+    // The language whose plural rules pick counted words: a built-in table's; English for a
+    // language file, which names no language of its own.
+    std::string PluralLanguage = "ru";
 
   private:
     std::vector<std::string> rows_;
     int fallbackIndex_ = 0;
 };
+
+// Part `index` (from 0) of a row that lists several texts separated by "|"; the last part for
+// an index beyond them, so a row with one text serves every index.
+std::string RowPart(const std::string& row, size_t index);
+// `text` with %1, %2 ... replaced by the values in order.
+std::string FillIn(std::string text, std::initializer_list<std::string> values);
+// Which plural form the language in force gives `count`: 0 one, 1 few, 2 many, 3 other
+// (ICU's plural rules of PluralLanguage).
+size_t PluralForm(const LanguageTable& language, int64_t count);
+// The word of a counted row ("one|few|many|other", as the language's plural rules name the
+// forms; a missing form reads as the last one given) for `count`: 4 gives "байта" in Russian.
+std::string CountedWord(const LanguageTable& language, int row, int64_t count);
 
 // Longest line a language file may hold, in characters.
 constexpr int kMaxLanguageLineLength = 180;

@@ -1,5 +1,7 @@
 #include "common/text_helpers.h"
 
+#include <vector>
+
 #include "common/paths.h"
 
 namespace twinfold {
@@ -84,7 +86,14 @@ std::string CenterPad(const std::string& text, int width) {
 std::string SizeText(int64_t bytes, const LanguageTable& language, const TextFormats& formats) {
     if (bytes == 0) return "0";
     const std::string& separator = formats.DecimalSeparator;
-    if (bytes < kKilobyte) return std::to_string(bytes) + " " + language.LangText(kBytesRow);
+    // Bytes are counted in words: "1 байт", "4 байта", "5 байт". A language file older than
+    // the counted word keeps its own word for bytes rather than borrow a built-in table's.
+    if (bytes < kKilobyte) {
+        const std::string word = language.HasRow(kBytesCountRow)
+                                     ? CountedWord(language, kBytesCountRow, bytes)
+                                     : language.LangText(kBytesRow);
+        return std::to_string(bytes) + " " + word;
+    }
     if (bytes < kMegabyte)
         return Quotient(bytes, kKilobyte, separator) + " " + language.LangText(kKilobytesRow);
     if (bytes < kGigabyte)
@@ -182,10 +191,67 @@ std::optional<std::string> ParentFolder(const std::string& path) {
     return folder.substr(0, end);
 }
 
+namespace {
+
+// The text split into its characters (UTF-8 sequences), so cuts never split one.
+std::vector<std::string_view> Characters(std::string_view text) {
+    std::vector<std::string_view> characters;
+    size_t start = 0;
+    for (size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            characters.push_back(text.substr(start, i - start));
+            start = i;
+        }
+    }
+    return characters;
+}
+
+std::string Joined(const std::vector<std::string_view>& characters, size_t from, size_t to) {
+    std::string text;
+    for (size_t i = from; i < to; ++i) text += characters[i];
+    return text;
+}
+
+// The longest `head … tail` of `middle` (head and tail of nearly equal length, the tail one
+// shorter) for which `fits(before + cut + after)` holds; `middle` kept whole when it fits.
+std::string CutMiddle(const std::string& before, std::string_view middle, const std::string& after,
+                      const std::function<bool(const std::string&)>& fits) {
+    const std::vector<std::string_view> chars = Characters(middle);
+    auto shown = [&](size_t kept) {
+        return before + Joined(chars, 0, (kept + 1) / 2) + "…" +
+               Joined(chars, chars.size() - kept / 2, chars.size()) + after;
+    };
+    // The more characters kept, the wider: a binary search finds the most that fit.
+    size_t low = 0, high = chars.size();
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (fits(shown(mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shown(low);
+}
+
+}  // namespace
+
+std::string ElidePathMiddle(const std::string& path,
+                            const std::function<bool(const std::string&)>& fits) {
+    if (fits(path)) return path;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash != std::string::npos && fits("…/" + name))
+        return CutMiddle({}, std::string_view(path).substr(0, slash), "/" + name, fits);
+    // The name alone is too wide: its end (the type) and its start stay.
+    return CutMiddle(slash == std::string::npos ? std::string() : "…/", name, {}, fits);
+}
+
 TextFormats FormatsForLanguage(bool builtInTable, const TextFormats& system) {
     if (builtInTable) return TextFormats{};
     TextFormats formats = system;
-    if (formats.DecimalSeparator.empty()) formats.DecimalSeparator = ".";
+    // The number is read in the language of the words around it: "14.78 MB", never "14,78 MB"
+    // on a desktop whose locale writes a comma.
+    formats.DecimalSeparator = ".";
     if (formats.TimeSeparator.empty()) formats.TimeSeparator = ":";
     const std::string& date = formats.ShortDateFormat;
     if (date.find("MMM") != std::string::npos || date.find("ddd") != std::string::npos ||

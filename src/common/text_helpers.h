@@ -3,6 +3,7 @@
 // captions and hints, and the folder parts of a path.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,17 @@ std::optional<std::string> FolderName(const std::string& path);
 // that holds a NUL character.
 std::optional<std::string> ParentFolder(const std::string& path);
 
+// A path cut in its middle to fit, the file's name kept: "/home/ann/Doc…/2026/March.odt".
+// The characters dropped are those of the folders, from the middle of them outwards; only a
+// name that does not fit by itself after "…/" is cut too, in its own middle, keeping its end
+// (the type). `fits` says whether a text fits the place. Cuts fall between characters.
+std::string ElidePathMiddle(const std::string& path,
+                            const std::function<bool(const std::string&)>& fits);
+
 // The formats of the language in force: the built-in tables speak with "," and dd.MM.yyyy
-// whatever the system's locale; a language file (English) takes the system's forms, with a
-// numeric date where the system's short date spells out the month or the weekday.
+// whatever the system's locale; a language file (English) writes "." in numbers and takes the
+// system's time separator and short date, a numeric one where the system's spells out the month
+// or the weekday.
 TextFormats FormatsForLanguage(bool builtInTable, const TextFormats& system);
 
 }  // namespace twinfold

@@ -337,8 +337,10 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
     // A single pair's plan names it: for a task run from the list this is its only question.
     const std::string planPair =
         state.RunQueue.size() == 1 ? MirrorPair(ctx_, *state.RunQueue.front()) + "\r\r" : "";
-    if (byHand && (sums.Entries() == 0 ||
-                   !ctx_.ui.ConfirmBox(planPair + ConfirmationText(state.Language, sums), true))) {
+    // The box asks in words above its Yes and No.
+    const std::string question = planPair + ConfirmationText(state.Language, sums, state.Formats) +
+                                 "\r\r" + ctx_.Text(kSyncQuestionRow);
+    if (byHand && (sums.Entries() == 0 || !ctx_.ui.ConfirmBox(question, true))) {
         ReleaseRunQueue(state);
         return;
     }

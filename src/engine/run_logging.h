@@ -16,7 +16,8 @@ struct RunLogTarget {
 };
 
 // A history record of a logged run, its text worked out in the language in force.
-HistoryPtr HistoryFromLog(const RunLogRecord& record, const LanguageTable& language);
+HistoryPtr HistoryFromLog(const RunLogRecord& record, const LanguageTable& language,
+                          const TextFormats& formats);
 
 // Appends to HistoryList the logged runs of the last `days` days (the daemon's too), oldest
 // first.

@@ -26,16 +26,15 @@ std::string PopupHeader(const EngineContext& ctx, const AListZadan* entry) {
         return ctx.Text(kTodayRow) + " " + ctx.Text(kTodayRow + weekday) + " " +
                LongTimeText(entry->Time, formats);
     }
-    const DateParts date = DecodeDate(entry->Date + entry->Time);
-    return TwoDigits(date.day) + "." + TwoDigits(date.month) + "." + std::to_string(date.year) +
-           "   " + LongTimeText(entry->Date + entry->Time, formats);
+    // The history's form of a date and time, so the window shows one.
+    return DateTimeText(entry->Date + entry->Time, formats);
 }
 
 // Fills the fields that follow from the outcome. Main thread: it reads the language in force.
-void SetOutcome(AListZadany& record, const LanguageTable& language, const std::string& pairText,
+void SetOutcome(AListZadany& record, const ProgramState& state, const std::string& pairText,
                 RunOutcome outcome) {
     record.Size = outcome.Finished() ? outcome.done.Bytes() : -1;
-    record.Puti = ResultText(language, pairText, outcome);
+    record.Puti = ResultText(state.Language, pairText, outcome, state.Formats);
     record.outcome = std::move(outcome);
 }
 
@@ -122,7 +121,7 @@ HistoryPtr StartHistoryEntry(const EngineContext& ctx, const std::string& pairTe
     UserInterface& ui = ctx.ui;
     ctx.OnMainThread(
         [&state, &ui, record, fromHistory, pairText, outcome = std::move(outcome)]() mutable {
-            SetOutcome(*record, state.Language, pairText, std::move(outcome));
+            SetOutcome(*record, state, pairText, std::move(outcome));
             state.HistoryList.push_back(record);
             ui.HistoryAppended(!fromHistory);
             ui.ProcessPendingEvents();
@@ -135,7 +134,7 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
     ProgramState& state = ctx.state;
     UserInterface& ui = ctx.ui;
     ctx.OnMainThread([&state, &ui, entry, pairText, outcome = std::move(outcome), Vrem]() mutable {
-        SetOutcome(*entry, state.Language, pairText, std::move(outcome));
+        SetOutcome(*entry, state, pairText, std::move(outcome));
         entry->Vrem = Vrem;
         ui.HistoryChanged();
         ui.ProcessPendingEvents();

@@ -18,19 +18,21 @@ std::string FailedCountText(const LanguageTable& language, const RunOutcome& out
 
 }  // namespace
 
-std::string ConfirmationText(const LanguageTable& language, const RunCounts& counts) {
+std::string ConfirmationText(const LanguageTable& language, const RunCounts& counts,
+                             const TextFormats& formats) {
     auto line = [&](int32_t count, int row, int64_t bytes) {
         return kIndent + std::to_string(count) + "  -  " + language.LangText(row) +
-               SizeInParentheses(bytes, language) + kIndent;
+               SizeInParentheses(bytes, language, formats) + kIndent;
     };
     return language.LangText(133) + ": " + "\r\r" + line(counts.kud, 134, counts.kudRzm) + "\r" +
            line(counts.kei, 135, counts.keiRzm) + "\r" + line(counts.kzm, 136, counts.kzmRzm);
 }
 
-std::string CountsText(const LanguageTable& language, const RunCounts& counts) {
+std::string CountsText(const LanguageTable& language, const RunCounts& counts,
+                       const TextFormats& formats) {
     auto part = [&](int row, int32_t count, int64_t bytes) {
         return language.LangText(row) + " = " + std::to_string(count) +
-               SizeInParentheses(bytes, language);
+               SizeInParentheses(bytes, language, formats);
     };
     return part(142, counts.kud, counts.kudRzm) + ", " + part(143, counts.kei, counts.keiRzm) +
            ", " + part(144, counts.kzm, counts.kzmRzm);
@@ -50,7 +52,7 @@ std::string SettledMessage(const LanguageTable& language, const RunOutcome& outc
 }
 
 std::string ResultText(const LanguageTable& language, const std::string& pairText,
-                       const RunOutcome& outcome) {
+                       const RunOutcome& outcome, const TextFormats& formats) {
     const std::string dash = "  -  ";
     switch (outcome.result) {
         case RunResult::Running:
@@ -74,7 +76,7 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
         result +=
             dash + (outcome.reason.empty() ? language.LangText(kInterruptedRow) : outcome.reason);
     }
-    result += dash + CountsText(language, outcome.done);
+    result += dash + CountsText(language, outcome.done, formats);
     if (outcome.FailureCount() != 0) result += ", " + FailedCountText(language, outcome);
     for (const std::string& notice : outcome.notices) result += dash + notice;
     return result;

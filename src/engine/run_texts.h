@@ -6,15 +6,18 @@
 
 #include "common/language_table.h"
 #include "common/run_outcome.h"
+#include "common/text_helpers.h"
 
 namespace twinfold {
 
 // "Обнаружено: " and one line each for the extra, new and changed entries with their sizes.
 // Lines are separated by a carriage return, as the message box takes them.
-std::string ConfirmationText(const LanguageTable& language, const RunCounts& counts);
+std::string ConfirmationText(const LanguageTable& language, const RunCounts& counts,
+                             const TextFormats& formats);
 
 // "удалено = 1  ( 5 байт ), добавлено = 2, заменено = 0".
-std::string CountsText(const LanguageTable& language, const RunCounts& counts);
+std::string CountsText(const LanguageTable& language, const RunCounts& counts,
+                       const TextFormats& formats);
 
 // What follows the pair for a run that ended before it started: the reason of a refusal,
 // "Папки идентичны", or the count of folders that could not be read. Also the second text of
@@ -25,6 +28,6 @@ std::string SettledMessage(const LanguageTable& language, const RunOutcome& outc
 // refusal, "Папки идентичны", or "Синхронизация прервана" as they apply, and the counts of
 // what was done with the number of entries that failed.
 std::string ResultText(const LanguageTable& language, const std::string& pairText,
-                       const RunOutcome& outcome);
+                       const RunOutcome& outcome, const TextFormats& formats);
 
 }  // namespace twinfold

@@ -155,6 +155,11 @@ std::string DataFilePath(const std::string& programDir) {
     return programDir + "/" + kDataFileName;
 }
 
+std::string DataFilePlace::Problem(const LanguageTable& language) const {
+    if (obstacle == Obstacle::None) return problem;
+    return RowPart(language.LangText(kDataFilePlaceRow), static_cast<size_t>(obstacle));
+}
+
 DataFilePlace FindDataFile(const std::string& path) {
     DataFilePlace place;
     place.file = path;
@@ -165,17 +170,17 @@ DataFilePlace FindDataFile(const std::string& path) {
     }
     switch (target.kind) {
         case platform::FileKind::Missing:
-            if (target.viaLink) place.problem = kDataFileLinkToNothingText;
+            if (target.viaLink) place.obstacle = DataFilePlace::Obstacle::LinkToNothing;
             break;
         case platform::FileKind::Plain:
             place.file = target.path;
             place.exists = true;
             break;
         case platform::FileKind::Folder:
-            place.problem = kDataFileIsFolderText;
+            place.obstacle = DataFilePlace::Obstacle::Folder;
             break;
         case platform::FileKind::Other:
-            place.problem = kDataFileIsSpecialText;
+            place.obstacle = DataFilePlace::Obstacle::Special;
             break;
     }
     return place;
@@ -365,9 +370,9 @@ bool SaveDataFile(ProgramState& state, UserInterface& ui, const std::string& pat
                   const platform::WriteFault& fault) {
     std::string reason;
     if (SaveDataFileQuietly(state, path, reason, fault)) return true;
-    ui.WarningBox(
-        std::string(kDataFileNotSavedText) + " " + path + ":\r\r" + std::string(15, ' ') + reason,
-        /*suppressible=*/false, BoxPicture::Alarmed);
+    ui.WarningBox(state.Language.LangText(kDataFileNotSavedRow) + " " + path + ":\r\r" +
+                      std::string(15, ' ') + reason,
+                  /*suppressible=*/false, BoxPicture::Alarmed);
     return false;
 }
 
@@ -406,13 +411,13 @@ bool SaveDataFileQuietly(ProgramState& state, const std::string& path, std::stri
     const DataFilePlace place = FindDataFile(path);
     if (!state.UnreadDataFile.empty() && state.UnreadDataFile == path) {
         // Its tasks are not in memory: saving would lose them.
-        reason = kDataFileKeptUnreadText;
+        reason = state.Language.LangText(kDataFileKeptUnreadRow);
     } else if (!place.usable()) {
-        reason = place.problem;
+        reason = place.Problem(state.Language);
     } else if (HS_LZSS_Compress::Compress(layout, packed, kCompressionLevel) != 0) {
         // Cannot happen with this layout (its zero fields alone pack by far more than 16 bytes),
         // but if it did, the changes would be lost: say so rather than pretend they were saved.
-        reason = kDataDoesNotPackText;
+        reason = state.Language.LangText(kDataDoesNotPackRow);
     } else if (platform::Status status = platform::WriteFileAtomically(place.file, packed, fault);
                !status) {
         reason = status.Message();
@@ -427,14 +432,14 @@ DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::s
                             bool tellDamaged) {
     auto unreadable = [&](const std::string& reason) {
         state.UnreadDataFile = path;
-        ui.WarningBox(std::string(kDataFileUnreadableText) + " " + path + ":\r\r" +
+        ui.WarningBox(state.Language.LangText(kDataFileUnreadableRow) + " " + path + ":\r\r" +
                           std::string(15, ' ') + reason,
                       /*suppressible=*/false, BoxPicture::Alarmed);
         return DataFileResult::Unreadable;
     };
     if (state.UnreadDataFile == path) state.UnreadDataFile.clear();
     const DataFilePlace place = FindDataFile(path);
-    if (!place.usable()) return unreadable(place.problem);
+    if (!place.usable()) return unreadable(place.Problem(state.Language));
     if (!place.exists) {
         LoadSideSettings(state, ui, path);
         return DataFileResult::Missing;
@@ -445,7 +450,8 @@ DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::s
     if (!status && status.error != EFBIG) return unreadable(status.Message());
     const DataFileResult result = status ? ParseDataFile(packed, state) : DataFileResult::Damaged;
     if (result == DataFileResult::Damaged && tellDamaged) {
-        ui.WarningBox(kDataFileDamagedText, /*suppressible=*/true, BoxPicture::Alarmed);
+        ui.WarningBox(state.Language.LangText(kDataFileDamagedRow), /*suppressible=*/true,
+                      BoxPicture::Alarmed);
     }
     LoadSideSettings(state, ui, path);
     return result;

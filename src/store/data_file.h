@@ -33,24 +33,10 @@ inline constexpr size_t kMaxTextUnits = 299;
 // Far beyond any real task list; a larger file or announced size is damage, not data.
 inline constexpr size_t kMaxDataFileBytes = 64u << 20;
 
-// Shown when the data file exists but cannot be read.
-// TODO(language table): this text has no row of its own there; keep it here until it gets one.
-inline constexpr char kDataFileDamagedText[] = "Не могу открыть фаил данных.";
-// Leads the report of a failed save, followed by the path and the system's reason.
-inline constexpr char kDataFileNotSavedText[] = "Не могу сохранить фаил данных";
-// Leads the report of a data file that exists but cannot be read (or is no plain file), followed
-// by the path and the reason.
-inline constexpr char kDataFileUnreadableText[] = "Не могу прочитать фаил данных";
-// Reasons for a data file that is there but is no plain file.
-inline constexpr char kDataFileIsFolderText[] = "на его месте папка";
-inline constexpr char kDataFileIsSpecialText[] =
-    "на его месте не обычный фаил (канал, сокет или устройство)";
-inline constexpr char kDataFileLinkToNothingText[] = "это ссылка на фаил, которого нет";
-// The reason a window gives for not saving over a data file it could not read at start.
-inline constexpr char kDataFileKeptUnreadText[] =
-    "его не удалось прочитать при запуске, и он оставлен как есть";
-// The reason given when the layout would not pack, so the old file stays.
-inline constexpr char kDataDoesNotPackText[] = "данные не сжимаются";
+// The texts of the data file's failures are rows of the language table: kDataFileDamagedRow
+// ("Не могу открыть фаил данных."), kDataFileNotSavedRow and kDataFileUnreadableRow (followed by
+// the path and the reason), kDataFilePlaceRow (what is in its place), kDataFileKeptUnreadRow,
+// kDataDoesNotPackRow.
 
 // ProgramDir + "/Posl.ofs" (the program folder as the platform layer finds it).
 std::string DataFilePath(const std::string& programDir);
@@ -59,10 +45,15 @@ std::string DataFilePath(const std::string& programDir);
 // read and saved through (the replacement happens beside its target), anything else in its
 // place is refused and never replaced.
 struct DataFilePlace {
+    // What stands in the place instead of a plain file: the parts of kDataFilePlaceRow.
+    enum class Obstacle { None = -1, Folder = 0, Special = 1, LinkToNothing = 2 };
     std::string file;     // the plain file itself (a link followed), or the path when missing
     bool exists = false;  // there is a plain file
-    std::string problem;  // why the path cannot be used; empty when it can
-    bool usable() const { return problem.empty(); }
+    std::string problem;  // the system's reason the path cannot be looked at
+    Obstacle obstacle = Obstacle::None;
+    bool usable() const { return problem.empty() && obstacle == Obstacle::None; }
+    // Why the path cannot be used, in the language in force; empty when it can.
+    std::string Problem(const LanguageTable& language) const;
 };
 DataFilePlace FindDataFile(const std::string& path);
 
@@ -107,8 +98,8 @@ std::string AsideFileName(const std::string& path, const std::string& label, TDa
 platform::Status SetFileAside(const std::string& path, const std::string& label, TDateTime now,
                               std::string& keptAs);
 
-// Reads the file into the state at start. A damaged file is reported with kDataFileDamagedText
-// (a suppressible warning); one that cannot be read with kDataFileUnreadableText, the path and
+// Reads the file into the state at start. A damaged file is reported with kDataFileDamagedRow
+// (a suppressible warning); one that cannot be read with kDataFileUnreadableRow, the path and
 // the reason (always shown); a missing file or another version is not reported. Without
 // `tellDamaged` the caller reports a damaged file itself.
 DataFileResult LoadDataFile(ProgramState& state, UserInterface& ui, const std::string& path,

@@ -30,7 +30,7 @@ ChangeOutcome ChangeDataFile(const std::string& path, ProgramState& state, UserI
     const LockPaths locks = LocksOf(path);
     platform::FileLock lock;
     if (platform::Status status = platform::FileLock::Acquire(locks.change, lock); !status) {
-        ui.WarningBox(std::string(kDataFileNotSavedText) + " " + path + ":\r\r" +
+        ui.WarningBox(state.Language.LangText(kDataFileNotSavedRow) + " " + path + ":\r\r" +
                           std::string(15, ' ') + locks.change + ": " + status.Message(),
                       /*suppressible=*/false, BoxPicture::Alarmed);
         return outcome;

@@ -15,6 +15,10 @@ struct NextRun {
     TaskPtr task;
 };
 
+// When the task runs next, after `now`; empty for a passed one-time task and for a weekday task
+// without a day. Pause is not looked at.
+std::optional<TDateTime> NextRunOf(const AListZadan& task, TDateTime now);
+
 // The soonest run still to come of the tasks not on pause; empty when none will run (no task,
 // all paused or passed, weekday tasks without a day).
 std::optional<NextRun> FindNextRun(const std::vector<TaskPtr>& tasks, TDateTime now);

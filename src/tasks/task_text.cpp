@@ -4,6 +4,7 @@
 
 #include "common/text_case.h"
 #include "engine/file_ops.h"
+#include "tasks/next_run.h"
 
 namespace twinfold {
 
@@ -14,11 +15,6 @@ constexpr int kDayRow = 46;            // "день"
 constexpr int kTwoToFourDaysRow = 47;  // "дня"
 constexpr int kManyDaysRow = 48;       // "дней"
 constexpr double kOneHour = 0.041666667;
-
-std::string MinutesSeconds(TDateTime value, const TextFormats& formats) {
-    const TimeParts time = DecodeTime(value);
-    return TwoDigits(time.minute) + formats.TimeSeparator + TwoDigits(time.second);
-}
 
 }  // namespace
 
@@ -36,23 +32,35 @@ std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language
 }
 
 std::string FormatRemaining(const AListZadan& task, const LanguageTable& language,
-                            const TextFormats& formats) {
+                            const TextFormats&) {
     if (task.IsDateTask() && task.LastRun == AListZadan::RunMark::Missed)
         return language.LangText(kMissedRow);
-    const double x = std::fabs(task.Ostal);
+    // Whole seconds, after rounding off what the day fraction cannot hold exactly.
+    const auto seconds =
+        static_cast<int64_t>(std::llround(std::fabs(task.Ostal) * 86400.0 * 1000.0) / 1000);
+    const int64_t days = seconds / 86400, hours = seconds % 86400 / 3600,
+                  minutes = seconds % 3600 / 60;
+    auto unit = [&](int64_t count, int row) {
+        return std::to_string(count) + " " + language.LangText(row);
+    };
     std::string text;
-    if (x > 1) {
-        const double days = std::trunc(x);
-        const int64_t n = static_cast<int64_t>(days);
-        const int row = n == 1 ? kDayRow : (n <= 4 ? kTwoToFourDaysRow : kManyDaysRow);
-        text = std::to_string(n) + " " + language.LangText(row) + " " +
-               ShortTimeText(x - days, formats);
-    } else if (x > kOneHour) {
-        text = ShortTimeText(x, formats);
+    if (days > 0) {
+        static constexpr int kDayRows[] = {kDayRow, kTwoToFourDaysRow, kManyDaysRow, kManyDaysRow};
+        text = std::to_string(days) + " " +
+               language.LangText(kDayRows[PluralForm(language, days)]) + " " +
+               unit(hours, kHoursUnitRow) + " " + unit(minutes, kMinutesUnitRow);
+    } else if (hours > 0) {
+        text = unit(hours, kHoursUnitRow) + " " + unit(minutes, kMinutesUnitRow);
     } else {
-        text = MinutesSeconds(x, formats);
+        text = unit(minutes, kMinutesUnitRow) + " " + unit(seconds % 60, kSecondsUnitRow);
     }
     return task.Ostal < 0 ? "- " + text : text;
+}
+
+std::string FormatNextRun(const AListZadan& task, TDateTime now, const TextFormats& formats) {
+    const std::optional<TDateTime> when = NextRunOf(task, now);
+    if (!when) return {};
+    return DateText(*when, formats) + " " + ShortTimeText(*when, formats);
 }
 
 std::string FormatMegabytes(int64_t bytes, const TextFormats& formats) {

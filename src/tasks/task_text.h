@@ -15,10 +15,14 @@ namespace twinfold {
 // "10:00, Пн, Ср" for a weekday task, "10:00  05.03.2024" for a one-time task.
 std::string FormatTaskWhen(const AListZadan& task, const LanguageTable& language,
                            const TextFormats& formats = TextFormats{});
-// "6 дней 23:00", "12:00", "14:24" (minutes and seconds under an hour), "- 14:24" once passed;
-// "Пропущено" for a one-time task whose run was missed.
+// The time left with its units: "6 дней 23 ч 5 мин", "5 ч 12 мин", "1 мин 7 с" (minutes and
+// seconds under an hour), "- 14 мин 24 с" once passed; "Пропущено" for a one-time task whose
+// run was missed.
 std::string FormatRemaining(const AListZadan& task, const LanguageTable& language,
                             const TextFormats& formats = TextFormats{});
+// The date and time of the task's next run, "15.12.2026 02:00"; empty when it has none to come
+// (passed, or no weekday ticked).
+std::string FormatNextRun(const AListZadan& task, TDateTime now, const TextFormats& formats);
 // Megabytes to two decimals (halves to even), no trailing zeros: 1572864 gives "1,5".
 std::string FormatMegabytes(int64_t bytes, const TextFormats& formats = TextFormats{});
 

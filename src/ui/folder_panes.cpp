@@ -691,8 +691,10 @@ QString FolderPanes::PickFolder(QWidget* parent, const QString& field) {
     const QString title = chooseHint_.trimmed();
     QStringList places;  // the side bar: the trees' top level, home and every mounted drive
     for (const panes::DriveRoot& root : roots_) places << Q(root.path);
-    const QString chosen =
-        pickFolder ? pickFolder(title, start) : PickFolderDialog(parent, title, start, places);
+    const QString chosen = pickFolder
+                               ? pickFolder(title, start)
+                               : PickFolderDialog(parent, title, start, places,
+                                                  Q(state_.Language.LangText(kFolderTypeRow)));
     if (!chosen.isEmpty()) lastChosen_ = chosen;
     return chosen;
 }

@@ -41,12 +41,18 @@ bool DesktopOffersFolderDialog() {
            qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen");
 }
 
+QString FolderTypeNames::type(const QFileInfo& info) const {
+    return info.isDir() ? folder_ : QFileIconProvider::type(info);
+}
+
 QString PickFolderDialog(QWidget* parent, const QString& title, const QString& start,
-                         const QStringList& places) {
+                         const QStringList& places, const QString& folderType) {
     if (DesktopOffersFolderDialog())
         return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    FolderTypeNames typeNames(folderType);  // outlives the dialog that uses it
     QFileDialog dialog(parent, title);
     dialog.setObjectName("SelectDirectoryDialog");
+    dialog.setIconProvider(&typeNames);
     SetUpFolderDialog(dialog, start, places);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();

@@ -2,6 +2,7 @@
 // The folder dialog of the choose buttons (the panes' and the task editor's): where it opens,
 // what its side bar lists, and whether the desktop's own dialog takes its place.
 
+#include <QFileIconProvider>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,17 @@ namespace twinfold::ui {
 // last, else the home folder.
 QString PickerStartFolder(const QString& field, const QString& lastChosen, const QString& home);
 
+// Names a folder's type in the language in force ("Папка"): the toolkit's own word stays
+// English whatever the language.
+class FolderTypeNames : public QFileIconProvider {
+  public:
+    explicit FolderTypeNames(QString folder) : folder_(std::move(folder)) {}
+    QString type(const QFileInfo& info) const override;
+
+  private:
+    QString folder_;
+};
+
 // The toolkit's own dialog set up for choosing a folder: opened on `start`, its side bar
 // listing `places` (the home folder and every mounted drive) in that order.
 void SetUpFolderDialog(QFileDialog& dialog, const QString& start, const QStringList& places);
@@ -22,8 +34,9 @@ void SetUpFolderDialog(QFileDialog& dialog, const QString& start, const QStringL
 // which then takes the place of the toolkit's.
 bool DesktopOffersFolderDialog();
 
-// Lets the user choose a folder; empty when cancelled.
+// Lets the user choose a folder; empty when cancelled. `folderType` is the type column's word
+// for a folder.
 QString PickFolderDialog(QWidget* parent, const QString& title, const QString& start,
-                         const QStringList& places);
+                         const QStringList& places, const QString& folderType);
 
 }  // namespace twinfold::ui

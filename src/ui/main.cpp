@@ -17,6 +17,7 @@
 #include "platform/termination_signals.h"
 #include "store/data_file.h"
 #include "tasks/scheduler.h"
+#include "ui/accessible_popups.h"
 #include "ui/folder_panes.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ui::ProgramIcon());
     // The program lives on in the tray with no window shown; only "Выход" ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::ExposeOpenMenus();
 
     // One window per data file: a second one brings the first to the front and ends.
     const std::string programDir = platform::ProgramDir();

@@ -132,7 +132,7 @@ MainWindow::MainWindow(ProgramState& state, ProgressWindow& progress,
         // A load that broke off is a file that is there but unread: it is never written over,
         // and the desktop's language is not taken as on a first start.
         state_.UnreadDataFile = dataPath;
-        WarningBox(std::string(kDataFileUnreadableText) + " " + dataPath + ":\r\r" +
+        WarningBox(state_.Language.LangText(kDataFileUnreadableRow) + " " + dataPath + ":\r\r" +
                        std::string(15, ' ') + failure.what(),
                    false, BoxPicture::Alarmed);
         loaded = DataFileResult::Unreadable;
@@ -621,7 +621,7 @@ void MainWindow::HideStatusProgress() {
 }
 
 void MainWindow::UpdateStatusClock() {
-    status_->SetClock(Now(), state_.Language);
+    status_->SetClock(Now(), state_.Language, state_.Formats);
 }
 
 void MainWindow::PauseStateChanged(bool paused) {

@@ -111,14 +111,13 @@ std::string MainWindow::ResolveLanguageFile(const std::string& name) const {
 
 void MainWindow::ApplyLanguage() {
     ++languageApplications_;
-    const LanguageLoad load =
-        LoadLanguage(state_.settings, state_.Language,
-                     [this](const std::string& name) { return ResolveLanguageFile(name); });
+    const LanguageLoad load = LoadLanguageAndFormats(
+        state_.settings, state_.Language, state_.Formats, systemFormats_,
+        [this](const std::string& name) { return ResolveLanguageFile(name); });
     // A language file speaks its own language; the boxes' buttons then keep the toolkit's.
     buttonTexts_ = ButtonTextsFor(!load.fromFile);
     boxes_->SetButtonTexts(buttonTexts_);
     toolkitTexts_.Apply(ToolkitLanguage(state_.settings.LanguageIndex, load.fromFile));
-    state_.Formats = FormatsForLanguage(!load.fromFile, systemFormats_);
     if (load.errorLine != 0) WarningBox(LanguageLoadErrorText(load), true, BoxPicture::Alarmed);
     status_->SetCredit(Text(kCreditRow));
     settingsPage_->ShowFileLanguage(load.fromFile ? Text(kLanguageNameRow) : QString());

@@ -75,11 +75,14 @@ void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEn
 
 void MainWindow::UpdateTrayHint(TDateTime now) {
     QString hint = "Velmor Twinfold";
+    QString nextRun;
     if (const std::optional<NextRun> next = FindNextRun(state_.TaskList, now)) {
-        hint += "\n" + Text(kNextRunRow) + ": " + Q(DateTimeText(next->when, state_.Formats)) +
-                "\n" + Q(PairText(next->task->Otkuda, next->task->Kuda, true));
+        nextRun = Text(kNextRunRow) + ": " + Q(DateText(next->when, state_.Formats)) + " " +
+                  Q(ShortTimeText(next->when, state_.Formats));
+        hint += "\n" + nextRun + "\n" + Q(PairText(next->task->Otkuda, next->task->Kuda, true));
     }
     if (tray_.toolTip() != hint) tray_.setToolTip(hint);
+    trayMenu_->ShowNextRun(nextRun);
 }
 
 void MainWindow::TurnAutoStartOn() {

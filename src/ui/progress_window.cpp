@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/text_helpers.h"
 #include "ui/pictures.h"
 
 namespace twinfold::ui {
@@ -84,6 +86,9 @@ ProgressWindow::ProgressWindow(ProgramState& state, QWidget* parent)
     layout->addWidget(gauge_);
     layout->addWidget(label2_, 1);
 
+    // The labels' widths are known before the window is first shown, for cutting long paths.
+    layout->activate();
+
     closeTimer_.setInterval(kCloseTimerMs);
     connect(&closeTimer_, &QTimer::timeout, this, &ProgressWindow::CloseTimerTick);
 }
@@ -97,19 +102,32 @@ int ProgressWindow::Gauge() const {
 }
 
 void ProgressWindow::SetPairText(const QString& text) {
-    labelOK_->setText(text);
+    pairText_ = text;
+    ShowPath(*labelOK_, text);
 }
 
 void ProgressWindow::SetEntryText(const QString& text) {
-    label1_->setText(text);
+    entryText_ = text;
+    ShowPath(*label1_, text);
 }
 
 QString ProgressWindow::PairText() const {
-    return labelOK_->text();
+    return pairText_;
 }
 
 QString ProgressWindow::EntryText() const {
-    return label1_->text();
+    return entryText_;
+}
+
+void ProgressWindow::ShowPath(QLabel& label, const QString& text) {
+    // The window keeps its size: a long path loses the middle of its folders, never the name.
+    const int room = label.contentsRect().width() - 2 * label.margin() - 6;
+    const QFontMetrics metrics = label.fontMetrics();
+    const std::string shown = ElidePathMiddle(text.toStdString(), [&](const std::string& part) {
+        return metrics.horizontalAdvance(QString::fromStdString(part)) <= room;
+    });
+    label.setText(QString::fromStdString(shown));
+    label.setToolTip(shown == text.toStdString() ? QString() : text);
 }
 
 void ProgressWindow::SetPausedLook(bool paused, const QString& hint) {

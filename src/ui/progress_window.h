@@ -47,11 +47,15 @@ class ProgressWindow : public QDialog {
     void reject() override;
 
   private:
+    // Shows the path in the label, cut in its middle when too long (the whole as its hint).
+    void ShowPath(QLabel& label, const QString& text);
     ProgramState& state_;
     QTimer closeTimer_;
     QLabel* labelOK_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;
+    QString pairText_;  // whole, however the label cuts them
+    QString entryText_;
     QProgressBar* gauge_ = nullptr;
     QToolButton* pause_ = nullptr;
 };

@@ -1,11 +1,9 @@
 #include "ui/status_panels.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTime>
 #include <algorithm>
 
 #include "notify/status_clock.h"
@@ -58,13 +56,9 @@ void StatusPanels::HideGauge() {
     middle_->setCurrentWidget(panel2);
 }
 
-void StatusPanels::SetClock(TDateTime now, const LanguageTable& language) {
-    const TimeParts time = DecodeTime(now);
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-    const QString timeText = QTime(time.hour, time.minute, time.second).toString(format.trimmed());
-    const QString text =
-        QString::fromStdString(StatusClockText(now, language, timeText.toStdString()));
+void StatusPanels::SetClock(TDateTime now, const LanguageTable& language,
+                            const TextFormats& formats) {
+    const QString text = QString::fromStdString(StatusClockText(now, language, formats));
     panel3->setText(text);
     panel3->setMinimumWidth(
         std::max(kClockWidth, panel3->fontMetrics().horizontalAdvance(text) + 12));

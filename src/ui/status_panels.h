@@ -4,6 +4,7 @@
 
 #include "common/date_time.h"
 #include "common/language_table.h"
+#include "common/text_helpers.h"
 
 class QLabel;
 class QProgressBar;
@@ -25,7 +26,7 @@ class StatusPanels {
     void HideGauge();
     // The clock, in the desktop's long time format; it keeps its width unless a longer weekday
     // or month name needs more.
-    void SetClock(TDateTime now, const LanguageTable& language);
+    void SetClock(TDateTime now, const LanguageTable& language, const TextFormats& formats);
     // The maker's line: "made by" in the language in force, then the maker and the site.
     void SetCredit(const QString& made);
 

@@ -19,7 +19,7 @@ struct ColumnLook {
     Qt::Alignment alignment;
 };
 constexpr ColumnLook kColumns[TaskListModel::kColumnCount] = {
-    {190, 10, Qt::AlignLeft | Qt::AlignVCenter}, {100, 10, Qt::AlignCenter},
+    {190, 10, Qt::AlignLeft | Qt::AlignVCenter}, {210, 10, Qt::AlignCenter},
     {75, 10, Qt::AlignRight | Qt::AlignVCenter}, {75, 10, Qt::AlignRight | Qt::AlignVCenter},
     {400, 50, Qt::AlignLeft | Qt::AlignVCenter}, {180, 50, Qt::AlignLeft | Qt::AlignVCenter},
 };
@@ -82,7 +82,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
                          language.LangText(kEveryDayRow));
             return Q(FormatTaskWhen(task, language, formats));
         case 1:
-            return task.NaPause ? QString() : Q(FormatRemaining(task, language, formats));
+            return task.NaPause ? QString() : RemainingText(task);
         case 2:
             return task.SizeO < 0 ? QString() : Q(FormatMegabytes(task.SizeO, formats));
         case 3:
@@ -112,10 +112,20 @@ void TaskListModel::SetCaption(int column, const QString& caption, const QString
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+QString TaskListModel::RemainingText(const AListZadan& task) const {
+    QString text = Q(FormatRemaining(task, state_.Language, state_.Formats));
+    // The time left alone leaves the user to work out the day; the run's date and time follow.
+    if (now_) {
+        const std::string next = FormatNextRun(task, now_(), state_.Formats);
+        if (!next.empty()) text += "  (" + Q(next) + ")";
+    }
+    return text;
+}
+
 TaskListModel::Shown TaskListModel::ShownNow(size_t row) const {
     const AListZadan& task = *state_.TaskList[row];
     Shown shown;
-    if (!task.NaPause) shown.remaining = Q(FormatRemaining(task, state_.Language, state_.Formats));
+    if (!task.NaPause) shown.remaining = RemainingText(task);
     shown.colour = ColourKey(TaskRowColour(task));
     return shown;
 }

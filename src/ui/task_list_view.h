@@ -35,6 +35,9 @@ class TaskListModel : public QAbstractTableModel {
     // `spoken`, when given, is what a screen reader says for the column instead of the caption.
     void SetCaption(int column, const QString& caption, const QString& spoken = {});
 
+    // The clock the time left is counted from, for the date of each task's next run.
+    void SetClock(std::function<TDateTime()> now) { now_ = std::move(now); }
+
     int TaskSortColumn() const { return sortColumn_; }
     bool TaskSortDescending() const { return sortDescending_; }
 
@@ -46,6 +49,8 @@ class TaskListModel : public QAbstractTableModel {
         bool operator==(const Shown&) const = default;
     };
     Shown ShownNow(size_t row) const;
+    // "5 ч 12 мин  (15.12.2026 02:00)".
+    QString RemainingText(const AListZadan& task) const;
     void Remember();
 
     ProgramState& state_;
@@ -55,6 +60,7 @@ class TaskListModel : public QAbstractTableModel {
     QStringList captions_;
     QStringList spokenCaptions_;
     std::vector<Shown> shown_;
+    std::function<TDateTime()> now_;
 };
 
 class TaskListView : public QTableView {

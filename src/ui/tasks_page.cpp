@@ -59,6 +59,7 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     setObjectName("TabSheet_Zadaniy");
     editor_ = new TaskEditor(state_, now_, std::move(chooseFolder), this);
     taskModel_ = new TaskListModel(state_, this);
+    taskModel_->SetClock(now_);
     taskView_ = new TaskListView(*taskModel_, this);
     history_ = new HistoryView(state_, this);
 

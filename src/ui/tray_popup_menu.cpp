@@ -16,6 +16,13 @@ TrayPopupMenu::TrayPopupMenu(Hooks hooks, QWidget* parent) : QMenu(parent) {
         return action;
     };
     canRunAll_ = static_cast<bool>(hooks.runAll);
+    // Not a command: it says when the schedule runs next, where a tray shows no hint.
+    nextRun_ = addAction(QString());
+    nextRun_->setObjectName("Tray_NextRun");
+    nextRun_->setEnabled(false);
+    nextRun_->setVisible(false);
+    nextRunSeparator_ = addSeparator();
+    nextRunSeparator_->setVisible(false);
     open_ = add(MenuPicture::Open, "Tray_OtkrProg", hooks.open);
     addSeparator();
     runAll_ = add(MenuPicture::RunAll, "Tray_ZapuskZadanVse", hooks.runAll);
@@ -28,6 +35,13 @@ TrayPopupMenu::TrayPopupMenu(Hooks hooks, QWidget* parent) : QMenu(parent) {
 void TrayPopupMenu::ShowPauseState(bool paused, const QString& text) {
     pause_->setText(text);
     pause_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
+}
+
+void TrayPopupMenu::ShowNextRun(const QString& text) {
+    if (nextRun_->text() == text) return;
+    nextRun_->setText(text);
+    nextRun_->setVisible(!text.isEmpty());
+    nextRunSeparator_->setVisible(!text.isEmpty());
 }
 
 void TrayPopupMenu::SetRunCommandsEnabled(bool enabled) {

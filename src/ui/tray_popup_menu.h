@@ -1,6 +1,6 @@
 #pragma once
-// The tray icon's menu PopupMenu_Tray: open the window, run all, pause or resume all, abort all,
-// exit.
+// The tray icon's menu PopupMenu_Tray: when the next run is, open the window, run all, pause or
+// resume all, abort all, exit.
 
 #include <QMenu>
 #include <functional>
@@ -36,10 +36,14 @@ class TrayPopupMenu : public QMenu {
 
     void ShowPauseState(bool paused, const QString& text);
     void SetRunCommandsEnabled(bool enabled);
+    // "Следующая синхронизация: 15.12.2026 02:00" at the top; empty hides it.
+    void ShowNextRun(const QString& text);
     void AddLanguageTargets(std::vector<LanguageTarget>& targets, const Steps& steps);
 
   private:
     bool canRunAll_ = false;
+    QAction* nextRun_ = nullptr;
+    QAction* nextRunSeparator_ = nullptr;
     QAction* open_ = nullptr;
     QAction* runAll_ = nullptr;
     QAction* pause_ = nullptr;

@@ -34,8 +34,8 @@ TEST(AttributeWarning, AnAttributeTheDriveRefusesIsAWarningNotTheFilesFailure) {
     testing::SetAttribute(file, "user.small", "kept");
 
     const std::string mirrored = stick->at() + "/Scans/page.pdf";
-    const std::string warning = "twinfold: warning: " + mirrored +
-                                ": Диск назначения не сохранил расширенный атрибут: user.big (";
+    const std::string warning =
+        "twinfold: " + mirrored + ": Диск назначения не сохранил расширенный атрибут: user.big (";
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         const testing::CliResult result =

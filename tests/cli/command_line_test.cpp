@@ -152,9 +152,9 @@ TEST_F(UnattendedTest, NobodyConfirmsSoAMissingDestinationIsNeverCreated) {
         const CliResult result = RunCli(args, dir.path());
         EXPECT_EQ(result.status, 1);
         EXPECT_THAT(result.err, HasSubstr("Резервный диск не существует"));
-        EXPECT_THAT(result.err, HasSubstr(usb + " does not exist"));
-        EXPECT_THAT(result.err, HasSubstr("create it once by hand, or run the command on a "
-                                          "terminal"));
+        EXPECT_THAT(result.err, HasSubstr(usb + " не существует"));
+        EXPECT_THAT(result.err, HasSubstr("создайте папку вручную или запустите команду в "
+                                          "терминале"));
         EXPECT_THAT(result.out, Not(HasSubstr("Резервный")));
         EXPECT_FALSE(TempDir::Exists(dir.Path("media")));
     }
@@ -218,7 +218,7 @@ TEST_F(UnattendedTest, AnEmptySourceEmptiesItsMirrorOnlyWhenAllowed) {
         EXPECT_EQ(TempDir::Exists(dir.Path("backup/usb/precious.doc")), c.kept);
         if (c.kept) {
             EXPECT_THAT(result.err, HasSubstr("Папка-источник пуста"));
-            EXPECT_THAT(result.err, HasSubstr("give --allow-empty-source"));
+            EXPECT_THAT(result.err, HasSubstr("добавьте --allow-empty-source"));
         }
     }
 }
@@ -246,11 +246,11 @@ TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
             EXPECT_THAT(result.out, HasSubstr(dir.Path("src") + "  ->  " + usb + "/src"));
             const bool planned = answers.starts_with("y");
             EXPECT_EQ(Count(result.out, "Обнаружено"), planned ? 1u : 0u) << result.out;
-            EXPECT_EQ(Count(result.out, "[y/N]"), planned ? 2u : 1u);
+            EXPECT_EQ(Count(result.out, "[д/Н]"), planned ? 2u : 1u);
             if (planned) {
-                EXPECT_THAT(result.out, HasSubstr("mirror " + dir.Path("src") + " into " + usb +
-                                                  "/src\r\nProceed? [y/N] "));
-                EXPECT_THAT(result.out, HasSubstr("Nothing was done."));
+                EXPECT_THAT(result.out, HasSubstr("зеркалировать " + dir.Path("src") + " в " + usb +
+                                                  "/src\r\nПродолжить? [д/Н] "));
+                EXPECT_THAT(result.out, HasSubstr("Ничего не сделано."));
             }
             EXPECT_FALSE(TempDir::Exists(usb));
         }
@@ -265,7 +265,7 @@ TEST_F(UnattendedTest, OnATerminalTheQuestionIsAskedOnceAndNoDoesNothing) {
     ASSERT_NE(at, std::string::npos) << result.out;
     const std::string before = result.out.substr(0, at);
     EXPECT_TRUE(before.ends_with("\033[K") || before.ends_with("\n")) << before;
-    EXPECT_THAT(result.out, Not(HasSubstr("Nothing was done.")));
+    EXPECT_THAT(result.out, Not(HasSubstr("Ничего не сделано.")));
 }
 
 TEST(CommandLineStreams, ResultsAndThePlanGoToStdoutRefusalsToStderr) {
@@ -277,7 +277,7 @@ TEST(CommandLineStreams, ResultsAndThePlanGoToStdoutRefusalsToStderr) {
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(result.out, HasSubstr("Обнаружено"));
     EXPECT_THAT(result.out,
-                HasSubstr("mirror " + dir.Path("src") + " into " + dir.Path("dst/src")));
+                HasSubstr("зеркалировать " + dir.Path("src") + " в " + dir.Path("dst/src")));
     EXPECT_THAT(result.out, HasSubstr("добавлено = 1"));
 
     result = RunCli({"sync", dir.Path("missing"), dir.Path("dst"), "--yes"}, dir.path());

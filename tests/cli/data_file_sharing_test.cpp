@@ -176,11 +176,11 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
          {"add", "src", "dst", "--time", "10:00", "--date", kFarDate},
          1,
          "",
-         "change the task in the window, or close the window"},
-        {"remove", {"remove", "1"}, 1, "", "change the task in the window, or close the window"},
-        {"edit", {"edit", "2", "--note", "x"}, 1, "", "change the task in the window"},
-        {"pause", {"pause", "2"}, 1, "", "change the task in the window"},
-        {"resume", {"resume", "2"}, 1, "", "change the task in the window"},
+         "измените задание в окне или сначала закройте окно"},
+        {"remove", {"remove", "1"}, 1, "", "измените задание в окне или сначала закройте окно"},
+        {"edit", {"edit", "2", "--note", "x"}, 1, "", "измените задание в окне"},
+        {"pause", {"pause", "2"}, 1, "", "измените задание в окне"},
+        {"resume", {"resume", "2"}, 1, "", "измените задание в окне"},
         {"tasks", {"tasks"}, 0, "kept", ""},
     };
     for (const Case& c : cases) {
@@ -272,9 +272,9 @@ TEST_F(DataFileSharingTest, DataFilesThatCannotBeReadAreRefusedAndKept) {
         bool lockable;  // no lock file can be made in /proc: changes fail on that first
     };
     const std::vector<Case> places = {
-        {"a folder", folder, kDataFileIsFolderText, true},
-        {"a FIFO", fifo, kDataFileIsSpecialText, true},
-        {"a link to nothing", dangling, kDataFileLinkToNothingText, true},
+        {"a folder", folder, "на его месте папка", true},
+        {"a FIFO", fifo, "на его месте не обычный фаил", true},
+        {"a link to nothing", dangling, "это ссылка на фаил, которого нет", true},
         {"a read error", ioError, std::strerror(EIO), false},
     };
     const std::vector<std::vector<std::string>> commands = {

@@ -78,7 +78,7 @@ TEST_F(EditCommandsTest, EachFieldChangesAloneAndTheTaskIsPrinted) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliResult result = Cli(args);
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_THAT(result.out, ::testing::StartsWith("#  When  "));
+        EXPECT_THAT(result.out, ::testing::StartsWith("#  Дата, Время  "));
         EXPECT_THAT(result.out, ::testing::ContainsRegex("\n1  "));
         EXPECT_THAT(result.out, HasSubstr(c.printed));
         EXPECT_THAT(result.out, ::testing::Not(HasSubstr("\n2  ")));
@@ -134,14 +134,14 @@ TEST_F(EditCommandsTest, PauseAndResumeSeveralTasks) {
     TwoTasks();
     const CliResult paused = Cli({"pause", "2", "1"});
     ASSERT_EQ(paused.status, 0) << paused.err;
-    EXPECT_THAT(paused.out, ::testing::ContainsRegex("\n1  10:00, Пн, Ср +on pause  "));
-    EXPECT_THAT(paused.out, ::testing::ContainsRegex("\n2  18:00, Пт +on pause  "));
+    EXPECT_THAT(paused.out, ::testing::ContainsRegex("\n1  10:00, Пн, Ср +На паузе  "));
+    EXPECT_THAT(paused.out, ::testing::ContainsRegex("\n2  18:00, Пт +На паузе  "));
     EXPECT_TRUE(Stored(1)->NaPause);
     EXPECT_TRUE(Stored(2)->NaPause);
 
     const CliResult resumed = Cli({"resume", "2"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_THAT(resumed.out, ::testing::Not(HasSubstr("on pause")));
+    EXPECT_THAT(resumed.out, ::testing::Not(HasSubstr("На паузе")));
     EXPECT_THAT(resumed.out, ::testing::Not(HasSubstr("\n1  ")));
     EXPECT_TRUE(Stored(1)->NaPause);
     EXPECT_FALSE(Stored(2)->NaPause);

@@ -53,9 +53,9 @@ TEST(ExitStatus, FollowsTheOutcomeAndSoDoesTheText) {
         {Outcome(RunResult::Done, {}, 2), kExitIncomplete,
          pair + "  -  " + none + ", не удалось = 2"},
         {Outcome(RunResult::Done, {0, 0, 1, 4, 0, 0}, 1), kExitIncomplete,
-         pair + "  -  удалено = 0, добавлено = 1  ( 4 байт ), заменено = 0, не удалось = 1"},
+         pair + "  -  удалено = 0, добавлено = 1  ( 4 байта ), заменено = 0, не удалось = 1"},
         {Outcome(RunResult::Interrupted, {0, 0, 1, 4, 0, 0}, 1), kExitInterrupted,
-         pair + "  -  Синхронизация прервана  -  удалено = 0, добавлено = 1  ( 4 байт ), "
+         pair + "  -  Синхронизация прервана  -  удалено = 0, добавлено = 1  ( 4 байта ), "
                 "заменено = 0, не удалось = 1"},
         {Outcome(RunResult::Identical), kExitDone, pair + "  -  Папки идентичны"},
         {Outcome(RunResult::NothingToDo), kExitDone, pair + "  -  "},
@@ -68,7 +68,7 @@ TEST(ExitStatus, FollowsTheOutcomeAndSoDoesTheText) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExitStatusOf(c.outcome), c.status) << c.text;
-        EXPECT_EQ(ResultText(russian, pair, c.outcome), c.text);
+        EXPECT_EQ(ResultText(russian, pair, c.outcome, TextFormats{}), c.text);
     }
 }
 

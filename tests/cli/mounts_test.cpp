@@ -155,7 +155,8 @@ TEST_F(MountsSyncTest, OnlyTheDrivesOwnFoldersAtTheSourcesRootAreLeftOut) {
     EXPECT_FALSE(TempDir::Exists(mirror + "/lost+found"));
     EXPECT_FALSE(TempDir::Exists(mirror + "/.Trash-1000"));
     for (const std::string name : {"lost+found", ".Trash-1000"}) {
-        EXPECT_EQ(Occurrences(result.err, "left out " + src + "/" + name + ":"), 1u) << result.err;
+        EXPECT_EQ(Occurrences(result.err, "twinfold: " + src + "/" + name + ": "), 1u)
+            << result.err;
     }
     EXPECT_THAT(result.err, HasSubstr("служебная папка диска"));
     EXPECT_THAT(result.err, Not(HasSubstr(src + "/.Trash:")));
@@ -167,14 +168,14 @@ TEST_F(MountsSyncTest, OnlyTheDrivesOwnFoldersAtTheSourcesRootAreLeftOut) {
     // The shared Trash the desktop makes (sticky) is the drive's too.
     chmod(dir.Path("src/.Trash").c_str(), 01777);
     const CliResult again = Sync({"--yes"});
-    EXPECT_EQ(Occurrences(again.err, "left out " + src + "/.Trash:"), 1u) << again.err;
+    EXPECT_EQ(Occurrences(again.err, "twinfold: " + src + "/.Trash: "), 1u) << again.err;
     EXPECT_FALSE(TempDir::Exists(mirror + "/.Trash")) << "no longer mirrored: an extra";
 
     // The files-only mode leaves out the same, and says so.
     const std::string flat = dir.MakeFolder("flat");
     const CliResult files = RunCli({"sync", src, flat, "--yes", "--files-only"}, dir.path());
     EXPECT_EQ(files.status, 0) << files.err;
-    EXPECT_EQ(Occurrences(files.err, "left out " + src + "/lost+found:"), 1u) << files.err;
+    EXPECT_EQ(Occurrences(files.err, "twinfold: " + src + "/lost+found: "), 1u) << files.err;
     EXPECT_EQ(TempDir::ReadFile(flat + "/photo.jpg"), "photo");
     EXPECT_FALSE(TempDir::Exists(flat + "/thrown.txt"));
 }

@@ -208,7 +208,7 @@ TEST_F(NetworkShareTest, ADryRunReportsTheGuardsOfTheRunItStandsFor) {
     const CliResult dry = Sync({"--dry-run"});
     EXPECT_EQ(dry.status, 1) << dry.out;
     EXPECT_THAT(dry.err, HasSubstr("Подключите диск"));
-    EXPECT_THAT(dry.out, Not(HasSubstr("new ")));
+    EXPECT_THAT(dry.out, Not(HasSubstr("новый ")));
 }
 
 }  // namespace

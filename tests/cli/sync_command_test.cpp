@@ -83,9 +83,9 @@ TEST_F(SyncCommandTest, DryRunPrintsThePlanAndChangesNothing) {
     dir.WriteFile("dst/src/old.txt", "o", kTime);
     const CliResult result = Sync({"--dry-run"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("delete " + mirror + "/old.txt\n"));
-    EXPECT_THAT(result.out, HasSubstr("new " + mirror + "/n\\xFF.txt\n"));
-    EXPECT_THAT(result.out, HasSubstr("replace " + mirror + "/c.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("удалить " + mirror + "/old.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("новый " + mirror + "/n\\xFF.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("заменить " + mirror + "/c.txt\n"));
     EXPECT_TRUE(TempDir::Exists(mirror + "/old.txt"));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/c.txt"), "older");
 }
@@ -96,7 +96,7 @@ TEST_F(SyncCommandTest, AnUnattendedDryRunRefusesAMissingDestination) {
     const CliResult dry = RunCli({"sync", src, dir.Path("unplugged"), "--dry-run"}, dir.path());
     EXPECT_EQ(dry.status, 1);
     EXPECT_THAT(dry.err, HasSubstr("Резервный диск не существует"));
-    EXPECT_THAT(dry.out, Not(HasSubstr("new ")));
+    EXPECT_THAT(dry.out, Not(HasSubstr("новый ")));
     EXPECT_FALSE(TempDir::Exists(dir.Path("unplugged")));
 }
 
@@ -187,7 +187,7 @@ TEST_F(SyncCommandTest, EntriesThatFailAreListedAndTheExitIsFour) {
     dir.WriteFile("src/fine.txt", "f", kTime);
     const CliResult result = Sync({"--yes", "--quiet"});
     EXPECT_EQ(result.status, 4);
-    EXPECT_THAT(result.err, HasSubstr("cannot replace " + mirror + "/c.txt: "));
+    EXPECT_THAT(result.err, HasSubstr("не удалось заменить " + mirror + "/c.txt: "));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/fine.txt"), "f");
 }
 
@@ -223,7 +223,7 @@ TEST_F(SyncCommandTest, ASourceEndingInASlashStillMirrorsIntoTheNestedFolder) {
         TempDir::RemoveTree(mirror);
         const CliResult result = RunCli({"sync", source, dst, "--yes"}, dir.path());
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_THAT(result.out, HasSubstr("mirror " + src + " into " + mirror + "\n"));
+        EXPECT_THAT(result.out, HasSubstr("зеркалировать " + src + " в " + mirror + "\n"));
         EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "a");
         EXPECT_FALSE(TempDir::Exists(dst + "/a.txt"));
     }

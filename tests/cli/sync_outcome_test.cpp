@@ -35,14 +35,15 @@ TEST_F(SyncOutcomeTest, ARunWhoseEveryEntryFailedExitsWithFour) {
     const CliResult result =
         RunCliBoundByPermissions({"sync", src, dst, "--yes", "--quiet"}, dir.path());
     EXPECT_EQ(result.status, 4) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr("cannot copy " + src + "/a.txt: Permission denied"));
+    EXPECT_THAT(result.err,
+                HasSubstr("не удалось скопировать " + src + "/a.txt: Permission denied"));
     EXPECT_THAT(result.err, Not(HasSubstr(mirror + "/a.txt")));
     EXPECT_THAT(result.out, HasSubstr("не удалось = 2"));
     EXPECT_THAT(result.out, Not(HasSubstr("Папки идентичны")));
 
     const CliResult log = RunCli({"log", "--failures"}, dir.path());
-    EXPECT_THAT(log.out, HasSubstr("failed; deleted 0, added 0, replaced 0, failed 2"));
-    EXPECT_THAT(log.out, HasSubstr("cannot copy " + src + "/b.txt: Permission denied"));
+    EXPECT_THAT(log.out, HasSubstr("не удалась; удалено 0, добавлено 0, заменено 0, не удалось 2"));
+    EXPECT_THAT(log.out, HasSubstr("не удалось скопировать " + src + "/b.txt: Permission denied"));
 }
 
 // A language file saved before a row existed, or cut short: the refusal keeps its built-in

@@ -175,16 +175,17 @@ TEST_F(TaskCommandsTest, TheListHasHeadingsAndRemainingTimesWithUnits) {
     EXPECT_EQ(Cli({"add", "src", "c", "--time", "10:00", "--days", "1", "--paused"}).status, 0);
     const CliResult list = Cli({"tasks"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_THAT(list.out, ::testing::StartsWith("#  When  "));
-    for (const char* heading : {"Remaining", "Source, MB", "Dest, MB", "Folders"})
+    EXPECT_THAT(list.out, ::testing::StartsWith("#  Дата, Время  "));
+    for (const char* heading : {"Осталось", "Откуда, Мб", "Куда, Мб", "Пути"})
         EXPECT_THAT(list.out, HasSubstr(heading));
     EXPECT_THAT(list.out, ::testing::ContainsRegex("\n1  10:00, Пн, Вт, Ср, Чт, Пт, Сб, Вс +"
-                                                   "([0-9]+ h [0-9][0-9] min|[0-9]+ min "
-                                                   "[0-9][0-9] s)  "));
-    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n2  10:00  05.03.2030 +[0-9]+ d [0-9][0-9] h "
-                                                   "[0-9][0-9] min  "));
-    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n3  10:00, Пн +on pause  "));
-    EXPECT_EQ(RunCli({"tasks", "--data", dir.Path("none.ofs")}, dir.path()).out, "No tasks.\n");
+                                                   "([0-9]+ ч [0-9]+ мин|[0-9]+ мин "
+                                                   "[0-9]+ с)  \\([0-9.]+ 10:00\\)  "));
+    EXPECT_THAT(list.out,
+                ::testing::ContainsRegex("\n2  10:00  05.03.2030 +[0-9]+ (день|дня|дней) "
+                                         "[0-9]+ ч [0-9]+ мин  \\(05.03.2030 10:00\\)  "));
+    EXPECT_THAT(list.out, ::testing::ContainsRegex("\n3  10:00, Пн +На паузе  "));
+    EXPECT_EQ(RunCli({"tasks", "--data", dir.Path("none.ofs")}, dir.path()).out, "Заданий нет.\n");
 }
 
 // Sizes are counted on request only, as the window counts them: hidden folders as the setting
@@ -194,7 +195,7 @@ TEST_F(TaskCommandsTest, SizesAreCountedOnRequestFollowingIncludeHidden) {
     dir.WriteFile("src/.cache/hidden", std::string(1048576, 'b'));
     dir.WriteFile("dst/src/half", std::string(524288, 'c'));
     ASSERT_EQ(Cli({"add", "src", "dst", "--time", "10:00", "--days", "1"}).status, 0);
-    EXPECT_THAT(Cli({"tasks"}).out, ::testing::ContainsRegex("  not counted  not counted  "));
+    EXPECT_THAT(Cli({"tasks"}).out, ::testing::ContainsRegex("  не посчитано  не посчитано  "));
     for (bool includeHidden : {true, false}) {
         SCOPED_TRACE(includeHidden);
         ProgramState state;

@@ -12,7 +12,11 @@ TEST(TextHelpers, SizeTextPicksTheUnitAtEachBoundary) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0"},
         {1, "1 байт"},
-        {1023, "1023 байт"},
+        {4, "4 байта"},  // counted words follow the language's plural rules
+        {5, "5 байт"},
+        {11, "11 байт"},
+        {21, "21 байт"},
+        {1023, "1023 байта"},
         {-1, "-1 байт"},
         {-5000000, "-5000000 байт"},
         {1024, "1 Кб"},
@@ -35,7 +39,8 @@ TEST(TextHelpers, SizeTextUsesTheSeparatorAndUnitsPassedIn) {
     TextFormats formats;
     formats.DecimalSeparator = ".";
     EXPECT_EQ(SizeText(1536, ukrainian, formats), "1.5 Кб");
-    EXPECT_EQ(SizeText(100, ukrainian, formats), "100 байт");
+    EXPECT_EQ(SizeText(100, ukrainian, formats), "100 байтів");
+    EXPECT_EQ(SizeText(3, ukrainian, formats), "3 байти");
 
     // A language file may name the units otherwise.
     std::vector<std::string> rows(kLanguageRowCount, "x");
@@ -44,6 +49,7 @@ TEST(TextHelpers, SizeTextUsesTheSeparatorAndUnitsPassedIn) {
     LanguageTable english;
     english.SetRows(rows);
     EXPECT_EQ(SizeText(3 * 1048576 / 4 * 5, english, formats), "3.75 MB");
+    // A file older than the counted word keeps its own word for bytes.
     EXPECT_EQ(SizeText(12, english), "12 bytes");
 }
 
@@ -156,6 +162,30 @@ TEST(TextHelpers, FolderNameAndParentFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(FolderName(c.path), c.name) << c.path;
         EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
+    }
+}
+
+TEST(TextHelpers, ALongPathIsCutInItsMiddleKeepingTheFileName) {
+    const struct {
+        std::string path;
+        int room;  // characters that fit
+        std::string shown;
+    } cases[] = {
+        {"/home/ann/March.odt", 30, "/home/ann/March.odt"},  // fits whole
+        // The folders lose their middle, half the room kept on either side.
+        {"/home/ann/Documents/Letters/2026/March.odt", 30, "/home/ann/…ters/2026/March.odt"},
+        {"/home/ann/Documents/Letters/2026/March.odt", 12, "/…/March.odt"},
+        // Cuts fall between characters, not inside one.
+        {"/дом/анна/Документы/Письма/март.odt", 20, "/дом/…исьма/март.odt"},
+        // A name too long for the room alone keeps its start and its end (the type).
+        {"/x/a-very-long-name-of-a-report.pdf", 16, "…/a-very-…rt.pdf"},
+        {"a-very-long-name-of-a-report.pdf", 10, "a-ver….pdf"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = ElidePathMiddle(
+            c.path, [&](const std::string& text) { return Utf8Length(text) <= c.room; });
+        EXPECT_EQ(shown, c.shown) << c.path << " in " << c.room;
+        EXPECT_LE(Utf8Length(shown), c.room);
     }
 }
 

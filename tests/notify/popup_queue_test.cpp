@@ -99,12 +99,15 @@ TEST(AlertStyle, SizeIsAShareOfTheScreenWithAFloor) {
     EXPECT_EQ(AlertSizeForScreen(800, 600).height, 160);
 }
 
-TEST(StatusClock, ReadsTodayWeekdayLongDateAndTime) {
+TEST(StatusClock, ReadsTodayWeekdayDateAndTimeInTheLanguagesForms) {
     LanguageTable russian;
     // 2024-03-05 was a Tuesday.
     const TDateTime now = EncodeDate(2024, 3, 5) + EncodeTime(7, 4, 9);
-    EXPECT_EQ(StatusClockText(now, russian, "07:04:09"),
-              " Сегодня  вторник  05 марта 2024   07:04:09");
+    EXPECT_EQ(StatusClockText(now, russian, TextFormats{}),
+              " Сегодня  вторник  05.03.2024  07:04:09");
+    TextFormats english;
+    english.ShortDateFormat = "yyyy-MM-dd";
+    EXPECT_EQ(StatusClockText(now, russian, english), " Сегодня  вторник  2024-03-05  07:04:09");
 }
 
 }  // namespace

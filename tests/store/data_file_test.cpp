@@ -20,6 +20,13 @@
 namespace twinfold {
 namespace {
 
+// What the Russian table says stands in the data file's place.
+std::string PlaceText(DataFilePlace::Obstacle obstacle) {
+    DataFilePlace place;
+    place.obstacle = obstacle;
+    return place.Problem(LanguageTable());
+}
+
 using Bytes = std::vector<uint8_t>;
 using testing::TempDir;
 
@@ -429,13 +436,14 @@ TEST(DataFile, WhatCannotBeReadIsRefusedAndNeverReplaced) {
         bool triesSave;  // saving must refuse too (a file that reads badly is the callers')
     };
     std::vector<Case> cases = {
-        {"a folder in its place", dir.MakeFolder("folder"), kDataFileIsFolderText, true},
-        {"a FIFO in its place (must not block)", dir.MakeFifo("fifo"), kDataFileIsSpecialText,
-         true},
-        {"a link to a folder", dir.MakeLink("toFolder", dir.Path("folder")), kDataFileIsFolderText,
-         true},
+        {"a folder in its place", dir.MakeFolder("folder"),
+         PlaceText(DataFilePlace::Obstacle::Folder), true},
+        {"a FIFO in its place (must not block)", dir.MakeFifo("fifo"),
+         PlaceText(DataFilePlace::Obstacle::Special), true},
+        {"a link to a folder", dir.MakeLink("toFolder", dir.Path("folder")),
+         PlaceText(DataFilePlace::Obstacle::Folder), true},
         {"a link to nothing", dir.MakeLink("dangling", dir.Path("nothing")),
-         kDataFileLinkToNothingText, true},
+         PlaceText(DataFilePlace::Obstacle::LinkToNothing), true},
         {"a loop of links", dir.MakeLink("loop", dir.Path("loop")), std::strerror(ELOOP), true},
         {"a file below a file", plain + "/Posl.ofs", std::strerror(ENOTDIR), true},
         // Reading the start of a process's own memory fails with EIO: a read error of a plain
@@ -454,8 +462,8 @@ TEST(DataFile, WhatCannotBeReadIsRefusedAndNeverReplaced) {
         EXPECT_EQ(LoadDataFile(state, ui, c.path), DataFileResult::Unreadable);
         ExpectDefaults(state);
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, std::string(kDataFileUnreadableText) + " " + c.path + ":\r\r" +
-                                        std::string(15, ' ') + c.reason);
+        EXPECT_EQ(ui.boxes[0].text, LanguageTable().LangText(kDataFileUnreadableRow) + " " +
+                                        c.path + ":\r\r" + std::string(15, ' ') + c.reason);
         EXPECT_FALSE(ui.boxes[0].suppressible);
         if (!c.triesSave) continue;
         std::error_code error;
@@ -624,7 +632,8 @@ TEST(DataFile, NoSaveWritesOverAFileItsLoadCouldNotRead) {
     EXPECT_FALSE(SaveDataFile(state, ui, path));
     EXPECT_TRUE(state.Modified);
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_NE(ui.boxes[1].text.find(kDataFileKeptUnreadText), std::string::npos);
+    EXPECT_NE(ui.boxes[1].text.find(LanguageTable().LangText(kDataFileKeptUnreadRow)),
+              std::string::npos);
     EXPECT_EQ(TempDir::ReadFile(kept), "someone else's tasks");
 
     // Another file is saved as usual, and this one once a load could read it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/language_file.h"
+
 namespace twinfold {
 namespace {
 
@@ -24,28 +26,65 @@ TEST_F(TaskTextTest, WhenReadsTimeThenWeekdaysOrDate) {
     EXPECT_EQ(FormatTaskWhen(task, russian, formats), "10.00  2024-03-05");
 }
 
-struct RemainingCase {
-    double ostal;
-    const char* text;
-};
+// A table of each language in force: the built-in ones and the shipped English file.
+LanguageTable Language(const std::string& name) {
+    LanguageTable language;
+    if (name == "be") language.LoadBuiltIn(1);
+    if (name == "uk") language.LoadBuiltIn(2);
+    if (name == "en")
+        language.SetRows(
+            ReadLanguageFile(std::string(TWINFOLD_SOURCE_DIR) + "/lang/English.lng").rows);
+    return language;
+}
 
-TEST_F(TaskTextTest, RemainingTimeReadsInDaysHoursOrMinutes) {
-    const RemainingCase cases[] = {
-        {6 + 23.0 / 24, "6 дней 23:00"},
-        {1 + 2.0 / 24, "1 день 02:00"},
-        {3.5, "3 дня 12:00"},
-        {21.25, "21 дней 06:00"},
-        {1.0, "00:00"},
-        {0.5, "12:00"},
-        {61.0 / 1440, "01:01"},
-        {59.0 / 1440, "59:00"},
-        {0.01, "14:24"},
-        {-0.01, "- 14:24"},
+TEST_F(TaskTextTest, TimeLeftSaysItsUnitsInEachLanguage) {
+    constexpr double kHour = 1.0 / 24, kMinute = 1.0 / 1440, kSecond = 1.0 / 86400;
+    const struct {
+        const char* language;
+        double ostal;
+        const char* text;
+    } cases[] = {
+        {"ru", 5 * kHour + 12 * kMinute, "5 ч 12 мин"},
+        {"ru", kMinute + 7 * kSecond, "1 мин 7 с"},
+        {"ru", 59 * kMinute + 59 * kSecond, "59 мин 59 с"},
+        {"ru", kHour, "1 ч 0 мин"},
+        {"ru", 6 + 23 * kHour + 5 * kMinute, "6 дней 23 ч 5 мин"},
+        {"ru", 1 + 2 * kHour, "1 день 2 ч 0 мин"},
+        {"ru", 3.5, "3 дня 12 ч 0 мин"},
+        {"ru", 21.25, "21 день 6 ч 0 мин"},  // the plural rules, not "n <= 4"
+        {"ru", -0.01, "- 14 мин 24 с"},      // passed
+        {"ru", 0, "0 мин 0 с"},
+        {"en", 5 * kHour + 12 * kMinute, "5 h 12 min"},
+        {"en", kMinute + 7 * kSecond, "1 min 7 s"},
+        {"en", 1 + 3 * kHour, "1 day 3 h 0 min"},
+        {"en", 2 + 3 * kHour, "2 days 3 h 0 min"},
+        {"uk", 5 * kHour + 12 * kMinute, "5 год 12 хв"},
+        {"uk", 2 + kMinute, "2 дні 0 год 1 хв"},
+        {"be", kMinute + 7 * kSecond, "1 хв 7 с"},
     };
     for (const auto& c : cases) {
         task.Ostal = c.ostal;
-        EXPECT_EQ(FormatRemaining(task, russian), c.text) << c.ostal;
+        EXPECT_EQ(FormatRemaining(task, Language(c.language)), c.text)
+            << c.language << " " << c.ostal;
     }
+    task.Date = EncodeDate(2024, 3, 5);
+    task.LastRun = AListZadan::RunMark::Missed;
+    EXPECT_EQ(FormatRemaining(task, russian), "Пропущено");
+}
+
+TEST_F(TaskTextTest, NextRunIsTheDateAndTimeOfTheComingRun) {
+    // Sunday 10 March 2024, 22:00.
+    const TDateTime now = EncodeDate(2024, 3, 10) + EncodeTime(22, 0, 0);
+    task.Time = EncodeTime(2, 0, 0);
+    task.DnNedel[0] = true;  // Mondays
+    EXPECT_EQ(FormatNextRun(task, now, TextFormats{}), "11.03.2024 02:00");
+    TextFormats english;
+    english.ShortDateFormat = "yyyy-MM-dd";
+    EXPECT_EQ(FormatNextRun(task, now, english), "2024-03-11 02:00");
+    task.DnNedel[0] = false;  // no day: no run to come
+    EXPECT_EQ(FormatNextRun(task, now, TextFormats{}), "");
+    task.Date = EncodeDate(2024, 3, 10);  // one-time, passed at 02:00
+    EXPECT_EQ(FormatNextRun(task, now, TextFormats{}), "");
 }
 
 TEST(FormatMegabytes, RoundsToTwoDecimalsWithoutTrailingZeros) {

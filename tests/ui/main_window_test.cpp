@@ -332,7 +332,7 @@ class MainWindowTest : public QObject {
         w.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(w.Tray().isVisible());
-        w.TrayMenu().actions().first()->trigger();  // "Открыть"
+        w.TrayMenu().findChild<QAction*>("Tray_OtkrProg")->trigger();  // "Открыть"
         QVERIFY(w.isVisible());
         QVERIFY(!w.isMinimized());
         QVERIFY(!w.Tray().isVisible());
@@ -351,8 +351,9 @@ class MainWindowTest : public QObject {
         Harness h;
         MainWindow& w = h.Create();
         QStringList captions;
+        // With no task to run, the line that says when the next one runs is not shown.
         for (QAction* action : w.TrayMenu().actions())
-            if (!action->isSeparator()) captions << action->text();
+            if (!action->isSeparator() && action->isVisible()) captions << action->text();
         QCOMPARE(captions, (QStringList{"Открыть", "Синхронизировать все", "В работе все",
                                         "Прервать все", "Выход"}));
         auto find = [&](const char* name) { return w.TrayMenu().findChild<QAction*>(name); };
@@ -419,21 +420,24 @@ class MainWindowTest : public QObject {
         QVERIFY(QFile::link("/proc/self/mem", path));
         MainWindow& w = h.Create();
         QCOMPARE(int(h.boxes->shown.size()), 1);
-        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(kDataFileUnreadableText)));
+        QVERIFY(h.boxes->shown[0].text.contains(
+            QString::fromStdString(LanguageTable().LangText(kDataFileUnreadableRow))));
         QVERIFY(h.boxes->shown[0].text.contains(path));
         QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(std::strerror(EIO))));
         // "Применить / Сохранить" saves through the same guard.
         w.FirstPaint();
         Page(w).findChild<QPushButton*>("Button_PrimNastr")->click();
         QCOMPARE(int(h.boxes->shown.size()), 2);
-        QVERIFY(h.boxes->shown[1].text.contains(QString::fromUtf8(kDataFileKeptUnreadText)));
+        QVERIFY(h.boxes->shown[1].text.contains(
+            QString::fromStdString(LanguageTable().LangText(kDataFileKeptUnreadRow))));
         h.boxes->shown.erase(h.boxes->shown.begin() + 1);
         h.state.Modified = true;
         h.boxes->answers = {BoxAnswer::Yes};
         QVERIFY(!w.close());
         QVERIFY(h.state.Modified);
         QCOMPARE(int(h.boxes->shown.size()), 3);  // the prompt and the refusal
-        QVERIFY(h.boxes->shown[2].text.contains(QString::fromUtf8(kDataFileKeptUnreadText)));
+        QVERIFY(h.boxes->shown[2].text.contains(
+            QString::fromStdString(LanguageTable().LangText(kDataFileKeptUnreadRow))));
         QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/proc/self/mem"));
     }
 
@@ -630,7 +634,7 @@ class MainWindowTest : public QObject {
     void statusClock() {
         Harness h;
         MainWindow& w = h.Create();
-        QCOMPARE(w.StatusPanel3().text(), QString(" Сегодня  вторник  05 марта 2024   12:00:00"));
+        QCOMPARE(w.StatusPanel3().text(), QString(" Сегодня  вторник  05.03.2024  12:00:00"));
         QVERIFY(w.StatusTimer().isActive());
         QCOMPARE(w.StatusTimer().interval(), 1000);
     }

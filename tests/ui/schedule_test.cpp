@@ -147,7 +147,8 @@ class ScheduleTest : public QObject {
         };
         h.window->show();
         QTRY_COMPARE(int(h.boxes->shown.size()), 1);
-        QVERIFY(h.boxes->shown[0].text.contains(QString::fromUtf8(kDataFileNotSavedText)));
+        QVERIFY(h.boxes->shown[0].text.contains(
+            QString::fromStdString(LanguageTable().LangText(kDataFileNotSavedRow))));
         QCOMPARE(doneWhenShown, 1);  // the box came after the first run
         QVERIFY2(h.boxes->awaited[0], "the next task did not run while the box was open");
         QVERIFY(QFileInfo::exists(h.dir.filePath("stick/Music/b.txt")));

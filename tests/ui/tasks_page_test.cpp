@@ -582,10 +582,11 @@ class TasksPageTest : public QObject {
     // The once-a-second repaint announces only the cells whose text or colour changed.
     void tickTouchesOnlyChangedCells() {
         Harness h;
-        h.now += 30.0 / 86400;  // mid-minute, so a second later no hh:nn text changes
-        h.Type("/a", "/dst", "15:00", "1111111", "");  // three hours away: hh:nn
+        h.now +=
+            30.0 / 86400;  // mid-minute, so a second later no text in hours and minutes changes
+        h.Type("/a", "/dst", "15:00", "1111111", "");  // three hours away: hours and minutes
         h.Editor().AddButton().click();
-        h.Type("/b", "/dst", "12:10", "1111111", "");  // ten minutes: nn:ss, green
+        h.Type("/b", "/dst", "12:10", "1111111", "");  // ten minutes: minutes and seconds, green
         h.Editor().AddButton().click();
         h.Type("/c", "/dst", "12:20", "1111111", "");
         h.Editor().AddButton().click();
@@ -601,7 +602,7 @@ class TasksPageTest : public QObject {
         QCOMPARE(to.row(), 1);
         QCOMPARE(from.column(), TaskListModel::kRemainingColumn);
         QCOMPARE(to.column(), TaskListModel::kRemainingColumn);
-        QCOMPARE(h.TaskText(1, 1), QString("09:29"));
+        QCOMPARE(h.TaskText(1, 1), QString("9 мин 29 с  (05.03.2024 12:10)"));
     }
 
     void homeAndEndLeaveTextFieldsAlone() {

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,12 +272,15 @@ class FolderPanesTest : public QObject {
         ToolkitTranslations russian;
         russian.Apply("ru");
         QList<QUrl> sideBar;
-        QString directory, cancel;
+        QString directory, cancel, folderType;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) return;
             sideBar = dialog->sidebarUrls();
             directory = dialog->directory().absolutePath();
+            // The type column names a folder in the language in force.
+            if (dialog->iconProvider() != nullptr)
+                folderType = dialog->iconProvider()->type(QFileInfo(directory));
             if (auto* box = dialog->findChild<QDialogButtonBox*>())
                 cancel = box->button(QDialogButtonBox::Cancel)->text();
             dialog->reject();
@@ -288,6 +292,7 @@ class FolderPanesTest : public QObject {
                               QUrl::fromLocalFile(QString::fromStdString(roots[1].path))}));
         QCOMPARE(directory, field.text());
         QCOMPARE(cancel, QString("Отмена"));
+        QCOMPARE(folderType, QString("Папка"));
         QCOMPARE(f.ui.beeps, 1);
     }
 
