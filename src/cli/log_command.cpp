@@ -51,6 +51,11 @@ void PrintRecord(const RunLogRecord& record, bool failures) {
                 done.kzm, static_cast<long long>(outcome.FailureCount()));
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
+    if (outcome.versionsKept > 0 || outcome.versionRunsPruned > 0) {
+        std::printf("    previous versions: %lld kept, %d runs pruned (%lld bytes)\n",
+                    static_cast<long long>(outcome.versionsKept), outcome.versionRunsPruned,
+                    static_cast<long long>(outcome.versionBytesPruned));
+    }
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
         std::printf("    %s %s: %s\n", ActionWords(entry.action),

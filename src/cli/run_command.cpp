@@ -50,6 +50,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     app.add_flag("--all", all);
     app.add_flag("-y,--yes", yes);
     app.add_flag("--allow-empty-source", allowEmptySource);
+    bool keepVersions = false;
+    app.add_flag("--versions", keepVersions);
     app.add_option("numbers", given);
     if (!line.Parse(arguments)) return kExitUsage;
     std::vector<size_t> numbers;
@@ -69,6 +71,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     reporting.allowEmptySourceHint = "give --allow-empty-source";
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
+    // For this run only: what it deletes or replaces goes to the previous versions.
+    if (keepVersions) state.settings.Versions.enabled = true;
     std::vector<TaskPtr> selected;
     for (size_t number : numbers) {
         if (number > state.TaskList.size()) {

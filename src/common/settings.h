@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/version_settings.h"
+
 namespace twinfold {
 
 struct Settings {
@@ -35,6 +37,8 @@ struct Settings {
     // Never stored: `--no-owner` turns owners off for one run, as rsync's does (a share whose
     // account may not give files away, or a backup meant to belong to whoever restores it).
     bool KeepOwners = true;
+    // Previous versions: kept in the side file beside the data file.
+    VersionSettings Versions;
 
     // The size limit in bytes, taken in 64 bits.
     int64_t FileSizeLimitBytes() const { return static_cast<int64_t>(FileSizeLimitMb) * 1048576; }
