@@ -75,7 +75,8 @@ def versioning(twinfold, work, files, reps):
             extra = ["--versions"] if mode == "versions" else []
             times[mode].append(timed([twinfold, "sync", source, dest, "--yes", "--quiet"] + extra))
             if inodes:
-                runs = os.listdir(os.path.join(dest, ".versions", "src"))
+                runs = [name for name in os.listdir(os.path.join(dest, ".versions", "src"))
+                        if not name.startswith(".")]  # the pair's lock file
                 if len(runs) != 1:
                     sys.exit(f"expected one run folder, found {runs}")
                 run = os.path.join(dest, ".versions", "src", runs[0])
