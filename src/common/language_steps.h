@@ -91,10 +91,6 @@ enum class LanguageStep : size_t {
     IncludeHiddenBox,  // hidden, system and archive entries
     LimitFileSize,
     FileSizeUnit,
-    KeepVersions,  // the fourth way to treat what a run removes
-    VersionDays,
-    VersionRuns,
-    VersionsSize,  // the label, "counting…" and "none"
     // The programs tab.
     ProgramsPage,
     FirstProgram,

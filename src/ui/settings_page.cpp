@@ -28,6 +28,11 @@ namespace {
 
 constexpr int kFlagSize = 24;
 constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
+// Previous versions: rows a language file may lack, read with the built-in table's fallback.
+constexpr int kKeepVersionsRow = 261;
+constexpr int kVersionDaysRow = 262;
+constexpr int kVersionRunsRow = 263;
+constexpr int kVersionsSizeRow = 264;  // then "counting…" and "none"
 
 // The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
 QIcon FlagIcon(int languageIndex) {
@@ -353,6 +358,19 @@ QWidget* SettingsPage::BuildVersionControls() {
     return holder;
 }
 
+void SettingsPage::ShowVersionTexts(const LanguageTable& language) {
+    auto text = [&language](int row) { return QString::fromStdString(language.LangText(row)); };
+    SetCaption(keepVersions_, text(kKeepVersionsRow));
+    SetCaption(versionDaysLabel_, text(kVersionDaysRow));
+    versionDays_->setAccessibleName(versionDaysLabel_->text());
+    SetCaption(versionRunsLabel_, text(kVersionRunsRow));
+    versionRuns_->setAccessibleName(versionRunsLabel_->text());
+    versionsSizeCaption_ = text(kVersionsSizeRow);
+    versionsCountingText_ = text(kVersionsSizeRow + 1);
+    versionsNoneText_ = text(kVersionsSizeRow + 2);
+    ShowVersionsSize();
+}
+
 void SettingsPage::SetVersionsSizeSources(std::function<std::vector<std::string>()> destinations,
                                           std::function<QString(int64_t)> sizeText) {
     versionDestinations_ = std::move(destinations);
@@ -565,21 +583,6 @@ void SettingsPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         fileSizeLimit_->setAccessibleName(text);
     });
     put(LanguageStep::FileSizeUnit, on(fileSizeLimitUnit_));
-    put(LanguageStep::KeepVersions, on(keepVersions_));
-    put(LanguageStep::VersionDays, [this](const QString& text) {
-        SetCaption(versionDaysLabel_, text);
-        versionDays_->setAccessibleName(text);
-    });
-    put(LanguageStep::VersionRuns, [this](const QString& text) {
-        SetCaption(versionRunsLabel_, text);
-        versionRuns_->setAccessibleName(text);
-    });
-    AddTarget(targets, LanguageStep::VersionsSize, [this](const std::vector<std::string>& texts) {
-        versionsSizeCaption_ = QString::fromStdString(texts[0]);
-        versionsCountingText_ = QString::fromStdString(texts[1]);
-        versionsNoneText_ = QString::fromStdString(texts[2]);
-        ShowVersionsSize();
-    });
     // The field's clear button is a picture only; a screen reader says what it does, in the
     // word of the history's "Очистить".
     put(LanguageStep::ClearHistory, [this](const QString& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/language_table.h"
 #include "common/settings.h"
 #include "ui/language_targets.h"
 #include "ui/versions_size_counter.h"
@@ -42,6 +43,9 @@ class SettingsPage : public QWidget {
     // Registers the page's captions with the steps of applying a language.
     void AddLanguageTargets(std::vector<LanguageTarget>& targets);
 
+    // The captions of the previous versions' controls. Their rows came after the steps of
+    // applying a language, so a language file may lack them: the window gives them here.
+    void ShowVersionTexts(const LanguageTable& language);
     // Where the page finds the destinations whose previous versions it counts when shown, and
     // how it writes a size; the window gives both.
     void SetVersionsSizeSources(std::function<std::vector<std::string>()> destinations,

@@ -6,7 +6,6 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "common/language_file.h"
 #include "common/language_table.h"
 #include "support/temp_dir.h"
 #include "ui/settings_page.h"
@@ -51,13 +50,9 @@ class SettingsVersionsTest : public QObject {
         dir.WriteFile("dst/.versions/Docs/2026-01-03 030405/b.txt", std::string(500, 'x'));
         Settings settings;
         SettingsPage page(settings);
-        std::vector<LanguageTarget> targets(kLanguageStepCount);
-        page.AddLanguageTargets(targets);
         LanguageTable language;
         QVERIFY(language.LoadBuiltIn(0));
-        ApplyLanguageSteps(language, [&](size_t step, const std::vector<std::string>& texts) {
-            if (targets[step]) targets[step](texts);
-        });
+        page.ShowVersionTexts(language);
         const std::string destination = dir.Path("dst");
         page.SetVersionsSizeSources(
             [destination] {
