@@ -8,7 +8,7 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log versions prune help --help -h --version" -- "$cur"))
         return
     fi
 
@@ -21,9 +21,10 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb | --since)
+        --time | --date | --note | --limit-mb | --since | --runs | --keep-days | --keep-runs)
             return ;;
         --days)
+            [[ $command == prune ]] && return
             COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon-Fri daily weekdays weekends" -- "$cur"))
             return ;;
     esac
@@ -33,19 +34,21 @@ _twinfold() {
         sync)
             options+=" --yes -y --dry-run -n --no-delete --no-owner --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
-                      --allow-empty-source" ;;
+                      --allow-empty-source --versions --keep-days --keep-runs" ;;
         tasks) options+=" --sizes --data" ;;
         add) options+=" --time --days --date --note --paused --data" ;;
         remove | pause | resume) options+=" --data" ;;
         edit) options+=" --time --days --date --note --source --dest --data" ;;
-        run) options+=" --all --yes -y --allow-empty-source --no-owner --data" ;;
+        run) options+=" --all --yes -y --allow-empty-source --no-owner --versions --data" ;;
         daemon) options+=" --data" ;;
         log) options+=" --failures --since" ;;
+        versions) options="--help -h" ;;
+        prune) options+=" --days --runs --dry-run -n" ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == sync || $command == add ]]; then
+    elif [[ $command == sync || $command == add || $command == versions || $command == prune ]]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur"))
     fi

@@ -6,6 +6,7 @@
 #include "cli/log_command.h"
 #include "cli/sync_options.h"
 #include "cli/task_options.h"
+#include "cli/versions_commands.h"
 
 #ifndef TWINFOLD_VERSION
 #define TWINFOLD_VERSION "unknown"
@@ -88,7 +89,7 @@ const std::string kRemoveHelp = std::string(
 const std::string kRunHelp =
     std::string(
         "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--no-owner]\n"
-        "                    [--data FILE]\n"
+        "                    [--versions] [--data FILE]\n"
         "Runs the tasks of the given numbers, or every task not on pause, now. On a terminal\n"
         "the plan is shown and the run waits for y. A run nobody confirms there (--yes, or no\n"
         "terminal) is unattended, like the schedule: it never creates a missing destination\n"
@@ -100,7 +101,9 @@ const std::string kRunHelp =
         "      --allow-empty-source\n"
         "                        an unattended run may mirror an empty source, deleting the\n"
         "                        mirror\n"
-        "      --no-owner        do not keep owners and groups in this run (as root)\n") +
+        "      --no-owner        do not keep owners and groups in this run (as root)\n"
+        "      --versions        keep previous versions of what the runs delete or replace\n"
+        "                        (see 'twinfold sync --help')\n") +
     kDataOption +
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
     "declined, 4 finished but some entries could not be processed.\n";
@@ -116,9 +119,9 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 10> kValueOptions = {
-    "--data",     "--time", "--days",   "--date", "--note",
-    "--limit-mb", "--lang", "--source", "--dest", "--since"};
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--data",   "--time", "--days",  "--date", "--note",      "--limit-mb", "--lang",
+    "--source", "--dest", "--since", "--runs", "--keep-days", "--keep-runs"};
 
 }  // namespace
 
@@ -137,6 +140,9 @@ const char kProgramHelp[] =
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
     "  log [--failures] [--since DATE]  list the runs kept in the run log\n"
+    "  versions SOURCE DEST [PATH]  list the previous versions kept of a pair (or of a path)\n"
+    "  prune SOURCE DEST [--days N] [--runs K] [--dry-run]\n"
+    "                               remove previous versions past the retention rules\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
@@ -151,6 +157,8 @@ const char* CommandHelp(const std::string& command) {
     if (command == "run") return kRunHelp.c_str();
     if (command == "daemon") return kDaemonHelp.c_str();
     if (command == "log") return kLogHelp;
+    if (command == "versions") return kVersionsHelp;
+    if (command == "prune") return kPruneHelp;
     return nullptr;
 }
 

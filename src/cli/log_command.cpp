@@ -80,6 +80,11 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
                 counts.c_str());
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
+    if (outcome.versionsKept > 0 || outcome.versionRunsPruned > 0) {
+        std::printf("    previous versions: %lld kept, %d runs pruned (%lld bytes)\n",
+                    static_cast<long long>(outcome.versionsKept), outcome.versionRunsPruned,
+                    static_cast<long long>(outcome.versionBytesPruned));
+    }
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
         std::printf("    %s %s: %s\n", ActionWords(language, entry.action).c_str(),

@@ -12,6 +12,7 @@
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
+#include "cli/versions_commands.h"
 
 int main(int argc, char** argv) {
     using namespace twinfold::cli;
@@ -55,5 +56,7 @@ int main(int argc, char** argv) {
     if (command == "edit") return EditCommand(args);
     if (command == "run") return RunCommand(args);
     if (command == "log") return LogCommand(args);
+    if (command == "versions") return VersionsCommand(args);
+    if (command == "prune") return PruneCommand(args);
     return DaemonCommand(args);
 }

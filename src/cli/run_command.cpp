@@ -52,6 +52,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     app.add_flag("-y,--yes", yes);
     app.add_flag("--allow-empty-source", allowEmptySource);
     app.add_flag("--no-owner", noOwner);
+    bool keepVersions = false;
+    app.add_flag("--versions", keepVersions);
     app.add_option("numbers", given);
     if (!line.Parse(arguments)) return kExitUsage;
     std::vector<size_t> numbers;
@@ -72,6 +74,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     if (noOwner) state.settings.KeepOwners = false;
+    // For this run only: what it deletes or replaces goes to the previous versions.
+    if (keepVersions) state.settings.Versions.enabled = true;
     std::vector<TaskPtr> selected;
     for (size_t number : numbers) {
         if (number > state.TaskList.size()) {

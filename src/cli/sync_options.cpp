@@ -41,6 +41,13 @@ const char kSyncUsage[] =
     "      --no-owner        do not keep owners and groups (as root); the copies belong to\n"
     "                        whoever runs the command\n"
     "      --trash           deleted entries go to the Trash\n"
+    "      --versions        keep previous versions: what the run deletes or replaces moves\n"
+    "                        to DEST/.versions/<name of SOURCE>/<YYYY-MM-DD HHMMSS>/ (see\n"
+    "                        'twinfold versions'); afterwards runs older than the days below\n"
+    "                        go, except the last runs, and the oldest go first while the\n"
+    "                        drive has less free space than a tenth of it or 1 GiB\n"
+    "      --keep-days N     with --versions: keep versions younger than N days (default 30)\n"
+    "      --keep-runs K     with --versions: always keep the last K runs (default 10)\n"
     "      --files-only      copy only the files, side by side, into DEST itself\n"
     "      --no-hidden       leave out names beginning with a dot (--hidden: include them,\n"
     "                        the default)\n"
@@ -72,6 +79,11 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     bool noOwner = false;
     app.add_flag("--no-owner", noOwner);
     app.add_flag("--trash", trash);
+    bool keepVersions = false;
+    std::string keepDays, keepRuns;
+    app.add_flag("--versions", keepVersions);
+    app.add_option("--keep-days", keepDays);
+    app.add_option("--keep-runs", keepRuns);
     app.add_flag("--files-only", filesOnly);
     app.add_flag("--hidden,!--no-hidden", includeHidden);
     app.add_flag("--allow-empty-source", options.allowEmptySource);
@@ -95,6 +107,33 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
         s.LimitFileSize = true;
         s.FileSizeLimitMb = mb;
     }
+    if (keepVersions && trash) {
+        line.UsageError("--versions and --trash are two ways to keep what is deleted: give one");
+        return false;
+    }
+    if ((app.count("--keep-days") > 0 || app.count("--keep-runs") > 0) && !keepVersions) {
+        line.UsageError("--keep-days and --keep-runs go with --versions");
+        return false;
+    }
+    auto count = [](const std::string& text, int32_t most, int32_t& out) {
+        int32_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > most)
+            return false;
+        out = value;
+        return true;
+    };
+    if (app.count("--keep-days") > 0 &&
+        !count(keepDays, VersionSettings::kMostDays, s.Versions.keepDays)) {
+        line.UsageError("--keep-days takes a whole number of days from 0 to 36500");
+        return false;
+    }
+    if (app.count("--keep-runs") > 0 &&
+        !count(keepRuns, VersionSettings::kMostRuns, s.Versions.keepRuns)) {
+        line.UsageError("--keep-runs takes a whole number of runs from 0 to 100000");
+        return false;
+    }
+    if (keepVersions) s.Versions.enabled = true;
     if (options.threads) s.MainThreadCopy = false;
     if (noDelete) s.NoDelete = true;
     if (noOwner) s.KeepOwners = false;

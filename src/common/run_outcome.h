@@ -64,6 +64,11 @@ struct RunOutcome {
     // Entries of the source left out because they are its drive's own (lost+found, a shared
     // Trash), by path: named, but no failure.
     std::vector<std::string> leftOut;
+    // Entries the run moved into the previous versions, and the runs of versions (with their
+    // bytes) pruned at its end.
+    int64_t versionsKept = 0;
+    int32_t versionRunsPruned = 0;
+    int64_t versionBytesPruned = 0;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/version_settings.h"
+
 namespace twinfold {
 
 inline constexpr char kKeepOwnersKey[] = "owners.keep";
@@ -38,6 +40,8 @@ struct Settings {
     // the copies belong to whoever runs: for a share whose account may not give files away, or
     // a backup meant to belong to whoever restores it. `--no-owner` turns it off for one run.
     bool KeepOwners = true;
+    // Previous versions: kept in the side file beside the data file.
+    VersionSettings Versions;
 
     // The size limit in bytes, taken in 64 bits.
     int64_t FileSizeLimitBytes() const { return static_cast<int64_t>(FileSizeLimitMb) * 1048576; }

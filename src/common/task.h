@@ -48,6 +48,11 @@ struct AListZadan {
     int32_t kzm = 0;
     int64_t kzmRzm = 0;
     bool pshl = false;
+    // Previous versions: entries this run moved there, and the runs of them pruned at its end
+    // (with their bytes). Only in run-queue entries.
+    int64_t versionsKept = 0;
+    int32_t versionRunsPruned = 0;
+    int64_t versionBytesPruned = 0;
     // What the mirror's file system can keep, found by the analysis for its run: the lists were
     // compared by its rules.
     platform::VolumeTraits Destination;

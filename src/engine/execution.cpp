@@ -1,11 +1,17 @@
 #include "engine/execution.h"
 
+#include <cerrno>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "common/paths.h"
 #include "engine/attribute_fixes.h"
 #include "engine/file_ops.h"
 #include "engine/validation.h"
+#include "platform/clock.h"
+#include "versions/retention.h"
+#include "versions/version_keeper.h"
 
 namespace twinfold {
 
@@ -24,6 +30,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     const int32_t toReplace = task.kzm;
     task.kud = task.kei = task.kzm = task.keiFolders = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
+    task.versionsKept = task.versionBytesPruned = 0;
+    task.versionRunsPruned = 0;
     if (toDelete + toCopy + toReplace == 0) {
         FixAttributes(ctx, task, false);
         return;
@@ -33,7 +41,15 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     const Settings& settings = state.settings;
     state.SyncRunning = true;
     const bool filesOnly = settings.CopyOnlyFiles;
-    const WalkPlaces places = PlacesOf(task, filesOnly);
+    WalkPlaces places = PlacesOf(task, filesOnly);
+    // The files-only mode deletes and replaces nothing, so it keeps no versions either.
+    std::unique_ptr<versions::VersionKeeper> keeper;
+    if (settings.Versions.enabled && !filesOnly) {
+        const auto stamp =
+            static_cast<std::time_t>(platform::UnixTimeOfLocal(DecodeDateTime(ctx.clock.Now())));
+        keeper = std::make_unique<versions::VersionKeeper>(ctx.fs, task.Kuda, places.within, stamp);
+        places.versions = keeper.get();
+    }
 
     // The top folder is the one place named by the user rather than found in the mirror; when
     // it cannot be made a folder, no step runs (nothing could be written inside it anyway).
@@ -63,6 +79,25 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     // interrupt, which stops the fixes, the opened folders at least get back what they had.
     if (!filesOnly) FixAttributes(ctx, task, true);
     if (state.AbortRequested) CloseMirrorFolders(ctx, task, opened);
+    if (keeper) {
+        task.versionsKept = keeper->Kept();
+        if (!state.AbortRequested) PruneVersions(ctx, task, *keeper);
+    }
+}
+
+void PruneVersions(const EngineContext& ctx, AListZadan& task,
+                   const versions::VersionKeeper& keeper) {
+    const auto now =
+        static_cast<std::time_t>(platform::UnixTimeOfLocal(DecodeDateTime(ctx.clock.Now())));
+    const versions::PruneResult pruned =
+        versions::Prune(ctx.fs, keeper.VersionsFolderPath(), keeper.Destination(),
+                        ctx.state.settings.Versions, now, false, keeper.HoldsLock());
+    task.versionRunsPruned = static_cast<int32_t>(pruned.removed.size());
+    task.versionBytesPruned = pruned.bytes;
+    // Another program pruning this pair just now is no failure of the run.
+    if (!pruned.failure.ok() && pruned.failure.error != EWOULDBLOCK) {
+        ReportFailure(ctx, FailedAction::Delete, pruned.failedPath, pruned.failure);
+    }
 }
 
 }  // namespace twinfold

@@ -15,6 +15,14 @@ WalkPlaces PlacesOf(const AListZadan& task, bool filesOnly);
 // Runs the three steps on a task that AnalyseTask has filled. The analysis counts decide which
 // steps run; the six counters are reset and then count what succeeded. Mirror files equal to
 // their source but for the permission bits get the source's bits, uncounted.
+// With previous versions kept, what the steps delete or replace goes there, and the versions
+// of the pair are pruned afterwards.
 void ExecuteTask(const EngineContext& ctx, AListZadan& task);
+
+// Prunes the pair's previous versions by the settings, under the lock the keeper holds (or
+// takes it, leaving the versions alone while another program has them); the runs pruned and
+// their bytes go into the task, a failure is reported.
+void PruneVersions(const EngineContext& ctx, AListZadan& task,
+                   const versions::VersionKeeper& keeper);
 
 }  // namespace twinfold

@@ -566,8 +566,16 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     NoteRunFailures(outcome.failures);
     outcome.result = RunResult::Done;
     outcome.done = RunCounts::Of(*entry);
+    outcome.versionsKept = entry->versionsKept;
+    outcome.versionRunsPruned = entry->versionRunsPruned;
+    outcome.versionBytesPruned = entry->versionBytesPruned;
     outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
     NoteRunNotices(outcome.notices);
+    // The closing box says what went into the previous versions, pair by pair.
+    if (outcome.versionsKept > 0) {
+        NoteRunNotices({MirrorPair(ctx, *entry) + ": " +
+                        VersionsKeptText(state.Language, outcome.versionsKept)});
+    }
     TDateTime duration = 0;
     int64_t deleted = 0, copied = 0;
     if (hadWork) {

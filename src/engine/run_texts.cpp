@@ -9,6 +9,7 @@ namespace {
 const std::string kIndent(15, ' ');
 constexpr int kInterruptedRow = 130;  // "Синхронизация прервана"
 constexpr int kIdenticalRow = 131;    // "Папки идентичны"
+constexpr int kVersionsKeptRow = 260;
 
 // "не удалось = 3", or empty when nothing failed.
 std::string FailedCountText(const LanguageTable& language, const RunOutcome& outcome) {
@@ -36,6 +37,14 @@ std::string CountsText(const LanguageTable& language, const RunCounts& counts,
     };
     return part(142, counts.kud, counts.kudRzm) + ", " + part(143, counts.kei, counts.keiRzm) +
            ", " + part(144, counts.kzm, counts.kzmRzm);
+}
+
+std::string VersionsKeptText(const LanguageTable& language, int64_t count) {
+    std::string text = language.LangText(kVersionsKeptRow);
+    const std::string number = std::to_string(count);
+    const size_t mark = text.find("%1");
+    if (mark == std::string::npos) return number + " " + text;
+    return text.replace(mark, 2, number);
 }
 
 std::string SettledMessage(const LanguageTable& language, const RunOutcome& outcome) {
@@ -78,6 +87,7 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
     }
     result += dash + CountsText(language, outcome.done, formats);
     if (outcome.FailureCount() != 0) result += ", " + FailedCountText(language, outcome);
+    if (outcome.versionsKept > 0) result += dash + VersionsKeptText(language, outcome.versionsKept);
     for (const std::string& notice : outcome.notices) result += dash + notice;
     return result;
 }

@@ -24,6 +24,10 @@ std::string CountsText(const LanguageTable& language, const RunCounts& counts,
 // its pop-up and box.
 std::string SettledMessage(const LanguageTable& language, const RunOutcome& outcome);
 
+// "12 previous versions kept": the row's "%1" is the count (a language file's row without it
+// gets the count in front).
+std::string VersionsKeptText(const LanguageTable& language, int64_t count);
+
 // The history's text of a run, worked out from its outcome: the pair, then the reason of a
 // refusal, "Папки идентичны", or "Синхронизация прервана" as they apply, and the counts of
 // what was done with the number of entries that failed.

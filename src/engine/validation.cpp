@@ -4,8 +4,10 @@
 
 #include "common/language_table.h"
 #include "common/paths.h"
+#include "common/text_case.h"
 #include "engine/scan.h"
 #include "engine/window_relief.h"
+#include "versions/version_layout.h"
 
 namespace twinfold {
 
@@ -137,6 +139,16 @@ bool MirrorOverlapsSource(platform::FileSystem& fs, const AListZadan& task, bool
            (!filesOnly && FolderIsSameOrInside(fs, task.Otkuda, writeFolder));
 }
 
+bool VersionsOverlapSource(platform::FileSystem& fs, const AListZadan& task) {
+    const std::string versionsRoot = versions::VersionsRoot(task.Kuda);
+    // A source of that name would be mirrored into the versions folder itself.
+    return EqualIgnoringCase(OwnName(task.Otkuda), std::string(versions::kVersionsFolderName)) ||
+           PathIsSameOrInside(versionsRoot, task.Otkuda) ||
+           PathIsSameOrInside(task.Otkuda, versionsRoot) ||
+           FolderIsSameOrInside(fs, versionsRoot, task.Otkuda) ||
+           FolderIsSameOrInside(fs, task.Otkuda, versionsRoot);
+}
+
 bool CheckFreeSpace(const EngineContext& ctx, AListZadan& task, int64_t bytesToWrite,
                     std::string& message, int* reasonRow) {
     int64_t free = 0;
@@ -179,7 +191,8 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
         Fail(ctx, task, &AListZadan::SizeO, 121, "", message, reasonRow);
         return false;
     }
-    if (MirrorOverlapsSource(fs, task, filesOnly)) {
+    if (MirrorOverlapsSource(fs, task, filesOnly) ||
+        (ctx.state.settings.Versions.enabled && !filesOnly && VersionsOverlapSource(fs, task))) {
         Fail(ctx, task, &AListZadan::SizeK, kCopyIntoItselfRow, "", message, reasonRow);
         return false;
     }
@@ -217,7 +230,11 @@ bool ValidateTask(const EngineContext& ctx, AListZadan& task, std::string& messa
 int64_t BytesFreedFirst(const EngineContext& ctx, const AListZadan& task) {
     const Settings& settings = ctx.state.settings;
     // A Trash lies on the entry's own file system: what goes there frees nothing.
-    if (settings.UseRecycleBin || settings.NoDelete || settings.CopyOnlyFiles) return 0;
+    // Previous versions stay on the drive too.
+    if (settings.UseRecycleBin || settings.NoDelete || settings.CopyOnlyFiles ||
+        settings.Versions.enabled) {
+        return 0;
+    }
     // Only the space of the file system that is asked for room counts.
     if (ctx.fs.MountPointOf(NestedDestination(task)) != ctx.fs.MountPointOf(task.Kuda)) return 0;
     return task.kudRzm;

@@ -31,6 +31,11 @@ bool PathIsSameOrInside(const std::string& inner, const std::string& outer);
 // deleted by it. In the files-only mode only a destination inside the source counts.
 bool MirrorOverlapsSource(platform::FileSystem& fs, const AListZadan& task, bool filesOnly);
 
+// True when the source and the destination's previous versions overlap (one is the other or
+// lies inside it), or the source's own name is that of the versions folder, so that its mirror
+// would be the versions folder: a run keeping versions would move them into its own source.
+bool VersionsOverlapSource(platform::FileSystem& fs, const AListZadan& task);
+
 // True when the task may be analysed; otherwise the message holds the reason (and `reasonRow`,
 // when given, its language row) and SizeO or SizeK is -1 for the side at fault. Nothing is
 // written to disk. The room on the destination is left to the analysis, which knows the bytes

@@ -10,6 +10,7 @@
 #include "engine/file_ops.h"
 #include "engine/level_index.h"
 #include "engine/scan.h"
+#include "versions/version_keeper.h"
 
 namespace twinfold {
 
@@ -56,6 +57,7 @@ class Walker {
           counting_(mode == WalkMode::Count),
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
           toTrash_(ctx.state.settings.UseRecycleBin),
+          versions_(places.versions),
           onlyLeftovers_(ctx.state.settings.NoDelete),
           scanOptions_(ScanOptions::From(ctx.state.settings)),
           mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
@@ -99,7 +101,10 @@ class Walker {
                     task_.kud += 1;
                     Plan(PlanAction::Delete, destinationFolder, *entry);
                     Delete(nullptr, children, std::string(), childDestination);
-                } else if (toTrash_) {
+                } else if (versions_ != nullptr &&
+                           ctx_.fs.MountPointsWithin(destinationFolder + entry->Name).empty()) {
+                    KeepExtraFolder(destinationFolder, *entry, children, childDestination);
+                } else if (toTrash_ && versions_ == nullptr) {
                     TrashExtraFolder(destinationFolder, *entry, children, childDestination);
                 } else {
                     // Its files go one by one first; the folder follows even after an abort.
@@ -108,7 +113,13 @@ class Walker {
                     Delete(nullptr, children, std::string(), childDestination);
                     AfterFolder();
                     extraDepth_ -= 1;
-                    RemoveExtraFolder(destinationFolder + entry->Name);
+                    if (versions_ != nullptr) {
+                        // Its entries have gone to the versions around the drive mounted in it;
+                        // what holds the drive stays.
+                        ReportMounts(destinationFolder + entry->Name);
+                    } else {
+                        RemoveExtraFolder(destinationFolder + entry->Name);
+                    }
                     if (extraDepth_ == 0) SettleDeferred();
                 }
             } else if (const AListFiles* match = sourceIndex.Find(entry->Name);
@@ -440,8 +451,10 @@ class Walker {
         if (ctx_.StopRequested()) return;
         ShowEntry(destinationFolder, entry.Name);
         const std::string path = destinationFolder + entry.Name;
-        // A half-written copy of ours is nobody's data: it never goes to the Trash.
-        const Status status = toTrash_ && !IsLeftover(entry)
+        // A half-written copy of ours is nobody's data: it never goes to the Trash, nor to
+        // the previous versions.
+        const Status status = versions_ != nullptr && !IsLeftover(entry) ? versions_->Keep(path)
+                              : toTrash_ && !IsLeftover(entry)
                                   ? TrashWithin(ctx_, path, places_.within)
                                   : ctx_.fs.DeleteFile(path, places_.within);
         if (Deleted(status)) {
@@ -530,6 +543,29 @@ class Walker {
                 task_.kudRzm += size;
             }
             ReportMounts(path);
+        } else {
+            ReportFailure(ctx_, FailedAction::Delete, path, status);
+        }
+        ReportProgress(ctx_, bytes);
+    }
+
+    // An extra folder goes to the previous versions whole, by one rename; it counts as its
+    // entries would one by one. One holding a mounted drive is not taken this way: its entries
+    // go one by one around the drive.
+    void KeepExtraFolder(const std::string& destinationFolder, const AListFiles& folder,
+                         FileList* children, const std::string& childDestination) {
+        std::vector<std::pair<std::string, int64_t>> listed;
+        ListBelow(children, childDestination, listed);
+        int64_t bytes = 0;
+        for (const auto& entry : listed) bytes += entry.second;
+        WaitWhilePaused(ctx_);
+        ShowEntry(destinationFolder, folder.Name);
+        const std::string path = destinationFolder + folder.Name;
+        const auto entries = static_cast<int32_t>(1 + listed.size());
+        const Status status = versions_->Keep(path, entries);
+        if (Deleted(status)) {
+            task_.kud += entries;
+            task_.kudRzm += bytes;
         } else {
             ReportFailure(ctx_, FailedAction::Delete, path, status);
         }
@@ -653,13 +689,24 @@ class Walker {
         WaitWhilePaused(ctx_);
         if (ctx_.StopRequested()) return;
         ShowEntry(std::string(), entry.Name);
+        const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
+        const std::string target = destinationFolder + entry.Name;
+        // The file replaced becomes a previous version first. When it cannot, it is not
+        // replaced: nothing a run removes may be lost.
+        if (versions_ != nullptr) {
+            const Status kept = versions_->Keep(target);
+            if (!kept.ok() && kept.error != ENOENT) {
+                ReportFailure(ctx_, FailedAction::Replace, target, kept, entry.IsLink);
+                ReportProgress(ctx_, entry.Size);
+                return;
+            }
+        }
         if (entry.Size >= kLargeFileBytes) {
             TThread_CopyFile::CopyAndWait(ctx_, sourceFolder, destinationFolder, entry, task_,
                                           kCopyReplace, places_.within);
+            PutBackIfNotReplaced(target);
             return;
         }
-        const std::string source = filesOnly_ ? entry.Path : sourceFolder + entry.Name;
-        const std::string target = destinationFolder + entry.Name;
         const platform::FolderHandle* opened = Opened(level);
         platform::RefusedAttributes refused;
         const Status status =
@@ -672,8 +719,21 @@ class Walker {
             task_.kzmRzm += entry.Size;
         } else {
             ReportCopyFailure(ctx_, FailedAction::Replace, source, target, status, entry.IsLink);
+            PutBackIfNotReplaced(target);
         }
         ReportProgress(ctx_, entry.Size);
+    }
+
+    // A replacement that was not written (failed, or cancelled) leaves the mirror's file where
+    // it was: the version taken from it goes back.
+    void PutBackIfNotReplaced(const std::string& target) {
+        if (versions_ == nullptr) return;
+        platform::EntryInfo info;
+        if (ctx_.fs.Lstat(target, info).error != ENOENT) return;
+        const Status back = versions_->PutBack(target);
+        if (!back.ok() && back.error != ENOENT) {
+            ReportFailure(ctx_, FailedAction::Replace, target, back);
+        }
     }
 
     const EngineContext ctx_;
@@ -682,6 +742,7 @@ class Walker {
     const bool counting_;
     const bool filesOnly_;
     const bool toTrash_;
+    versions::VersionKeeper* const versions_;
     // "Do not delete" keeps the user's entries, never the program's own leftovers: the
     // temporary copies of a killed run go whatever the setting.
     const bool onlyLeftovers_;

@@ -11,6 +11,10 @@
 #include "engine/destination_rules.h"
 #include "engine/engine_context.h"
 
+namespace twinfold::versions {
+class VersionKeeper;
+}
+
 namespace twinfold {
 
 enum class WalkMode { Count, Execute };
@@ -28,6 +32,8 @@ struct WalkPlaces {
     const PlanObserver* observer = nullptr;  // count mode only; may be null
     // How the destination's file system matches names and what it can store.
     DestinationRules rules;
+    // Execute mode, when previous versions are kept: what a run deletes or replaces goes there.
+    versions::VersionKeeper* versions = nullptr;
 };
 
 void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

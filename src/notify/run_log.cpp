@@ -123,6 +123,11 @@ std::string RunLogLine(const RunLogRecord& record) {
             leftOut.items.push_back(JsonValue::Of(path));
         f["left out"] = std::move(leftOut);
     }
+    if (outcome.versionsKept != 0) f["versions kept"] = JsonValue::Of(outcome.versionsKept);
+    if (outcome.versionRunsPruned != 0) {
+        f["version runs pruned"] = JsonValue::Of(int64_t{outcome.versionRunsPruned});
+        f["version bytes pruned"] = JsonValue::Of(outcome.versionBytesPruned);
+    }
     return WriteJson(line);
 }
 
@@ -174,6 +179,9 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
         std::max<int64_t>(0, static_cast<int64_t>(v["failed"].Number(0)) - listed);
     for (const JsonValue& notice : v["notices"].items) outcome.notices.push_back(notice.Text());
     for (const JsonValue& item : v["left out"].items) outcome.leftOut.push_back(item.Text());
+    outcome.versionsKept = static_cast<int64_t>(v["versions kept"].Number(0));
+    outcome.versionRunsPruned = static_cast<int32_t>(v["version runs pruned"].Number(0));
+    outcome.versionBytesPruned = static_cast<int64_t>(v["version bytes pruned"].Number(0));
     return record;
 }
 

@@ -57,4 +57,20 @@ TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds) {
     return EncodeDateTime(parts);
 }
 
+DateTimeParts LocalCalendar(int64_t unixSeconds) {
+    return LocalParts(unixSeconds);
+}
+
+int64_t UnixTimeOfLocal(const DateTimeParts& parts) {
+    struct tm local = {};
+    local.tm_year = parts.date.year - 1900;
+    local.tm_mon = parts.date.month - 1;
+    local.tm_mday = parts.date.day;
+    local.tm_hour = parts.time.hour;
+    local.tm_min = parts.time.minute;
+    local.tm_sec = parts.time.second;
+    local.tm_isdst = -1;  // let the zone's rules say whether summer time was in force
+    return static_cast<int64_t>(mktime(&local));
+}
+
 }  // namespace twinfold::platform

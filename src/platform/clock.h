@@ -29,4 +29,10 @@ int64_t LocalOffsetSeconds(int64_t unixSeconds);
 // Local time of a Unix time, as a TDateTime with milliseconds.
 TDateTime LocalDateTime(int64_t unixSeconds, int32_t nanoseconds = 0);
 
+// Calendar parts of a Unix time in local time (milliseconds zero).
+DateTimeParts LocalCalendar(int64_t unixSeconds);
+// The Unix time of a local calendar time; a time that local time skips or repeats (the change
+// to or from summer time) takes the system's reading of it.
+int64_t UnixTimeOfLocal(const DateTimeParts& parts);
+
 }  // namespace twinfold::platform

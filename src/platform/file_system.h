@@ -229,6 +229,9 @@ class FileSystem {
     // Bytes free to an unprivileged user on the file system holding the path's nearest
     // existing ancestor.
     virtual Status FreeSpace(const std::string& path, int64_t& bytes) = 0;
+    // Bytes the file system holding the path's nearest existing ancestor has in all. ENOTSUP
+    // where it cannot be told.
+    virtual Status DriveCapacity(const std::string& path, int64_t& bytes);
     // Mount point of the file system holding the path's nearest existing ancestor.
     virtual std::string MountPointOf(const std::string& path) = 0;
     // What the file system holding the folder (or its nearest existing ancestor) can keep,

@@ -40,6 +40,10 @@ Status FileSystem::MakeHardLink(const std::string&, const std::string&, const st
     return Status::Fail(ENOTSUP);
 }
 
+Status FileSystem::DriveCapacity(const std::string&, int64_t&) {
+    return Status::Fail(ENOTSUP);
+}
+
 bool FileSystem::MayMakeDevices() {
     return false;
 }

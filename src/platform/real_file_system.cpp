@@ -549,6 +549,13 @@ class RealFileSystemImpl final : public FileSystem {
         return Status::Ok();
     }
 
+    Status DriveCapacity(const std::string& path, int64_t& bytes) override {
+        struct statvfs info;
+        if (statvfs(NearestExistingAncestor(path).c_str(), &info) != 0) return Errno();
+        bytes = static_cast<int64_t>(info.f_blocks) * static_cast<int64_t>(info.f_frsize);
+        return Status::Ok();
+    }
+
     std::string MountPointOf(const std::string& path) override {
         return MountPointOfPath(path);
     }

@@ -275,6 +275,13 @@ void MainWindow::BuildPages() {
 
 SettingsPage* MainWindow::BuildSettingsPage() {
     auto* page = new SettingsPage(state_.settings);
+    page->SetVersionsSizeSources(
+        [this] {
+            std::vector<std::string> destinations;
+            for (const TaskPtr& task : state_.TaskList) destinations.push_back(task->Kuda);
+            return destinations;
+        },
+        [this](int64_t bytes) { return Q(SizeText(bytes, state_.Language, state_.Formats)); });
     skinButton_ = page->SkinButton();
     helpButton_ = page->HelpButton();
     thanksButton_ = page->ThanksButton();

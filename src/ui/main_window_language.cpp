@@ -127,6 +127,7 @@ void MainWindow::ApplyLanguage() {
             if (languageTargets_[step]) languageTargets_[step](texts);
         });
     if (failedLine != 0) WarningBox(LanguageAccessErrorText(failedLine), true, BoxPicture::Alarmed);
+    settingsPage_->ShowVersionTexts(state_.Language);
     // The tab bar's scroll buttons, shown only when the tabs do not fit, speak the language in
     // force too (the toolkit names them in its own).
     for (QToolButton* scroll : pages_->tabBar()->findChildren<QToolButton*>()) {

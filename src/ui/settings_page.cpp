@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +28,11 @@ namespace {
 
 constexpr int kFlagSize = 24;
 constexpr int kIndent = 22;  // dependent boxes sit under the box that enables them
+// Previous versions: rows a language file may lack, read with the built-in table's fallback.
+constexpr int kKeepVersionsRow = 261;
+constexpr int kVersionDaysRow = 262;
+constexpr int kVersionRunsRow = 263;
+constexpr int kVersionsSizeRow = 264;  // then "counting…" and "none"
 
 // The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
 QIcon FlagIcon(int languageIndex) {
@@ -247,6 +253,7 @@ void SettingsPage::BuildControls() {
     threadRow->addStretch(1);
     copyingLayout->addLayout(threadRow);
     copyingLayout->addWidget(keepOwners_);
+    copyingLayout->addWidget(BuildVersionControls());
 
     auto [lookBox, lookLayout] = group("GroupBox_Oformlenie");
     auto* lookGrid = new QGridLayout;
@@ -306,6 +313,103 @@ void SettingsPage::UpdateDependentControls() {
     fileSizeLimit_->setEnabled(limitFileSize_->isChecked());
     fileSizeLimitUnit_->setEnabled(limitFileSize_->isChecked());
     randomIncludesFolders_->setEnabled(copyRandomly_->isChecked());
+    // Versions take what the Trash would: the two do not go together.
+    const bool versions = keepVersions_->isChecked();
+    useRecycleBin_->setEnabled(!versions);
+    for (QWidget* w : std::initializer_list<QWidget*>{versionDaysLabel_, versionDays_,
+                                                      versionRunsLabel_, versionRuns_})
+        w->setEnabled(versions);
+}
+
+QWidget* SettingsPage::BuildVersionControls() {
+    keepVersions_ = new QCheckBox(this);
+    keepVersions_->setObjectName("Check_Versions");
+    versionDaysLabel_ = new QLabel(this);
+    versionDaysLabel_->setObjectName("Label_VersionDays");
+    versionDays_ = new QSpinBox(this);
+    versionDays_->setObjectName("Spin_VersionDays");
+    versionDays_->setRange(0, VersionSettings::kMostDays);
+    versionDaysLabel_->setBuddy(versionDays_);
+    versionRunsLabel_ = new QLabel(this);
+    versionRunsLabel_->setObjectName("Label_VersionRuns");
+    versionRuns_ = new QSpinBox(this);
+    versionRuns_->setObjectName("Spin_VersionRuns");
+    versionRuns_->setRange(0, VersionSettings::kMostRuns);
+    versionRunsLabel_->setBuddy(versionRuns_);
+    versionsSize_ = new QLabel(this);
+    versionsSize_->setObjectName("Label_VersionsSize");
+    versionsSize_->setWordWrap(true);
+    versionsSize_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(keepVersions_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
+
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(keepVersions_);
+    auto* rules = new QHBoxLayout;
+    rules->setContentsMargins(kIndent, 0, 0, 0);
+    rules->addWidget(versionDaysLabel_);
+    rules->addWidget(versionDays_);
+    rules->addSpacing(12);
+    rules->addWidget(versionRunsLabel_);
+    rules->addWidget(versionRuns_);
+    rules->addStretch(1);
+    layout->addLayout(rules);
+    layout->addWidget(Indented(versionsSize_));
+    return holder;
+}
+
+void SettingsPage::ShowVersionTexts(const LanguageTable& language) {
+    auto text = [&language](int row) { return QString::fromStdString(language.LangText(row)); };
+    SetCaption(keepVersions_, text(kKeepVersionsRow));
+    SetCaption(versionDaysLabel_, text(kVersionDaysRow));
+    versionDays_->setAccessibleName(versionDaysLabel_->text());
+    SetCaption(versionRunsLabel_, text(kVersionRunsRow));
+    versionRuns_->setAccessibleName(versionRunsLabel_->text());
+    versionsSizeCaption_ = text(kVersionsSizeRow);
+    versionsCountingText_ = text(kVersionsSizeRow + 1);
+    versionsNoneText_ = text(kVersionsSizeRow + 2);
+    ShowVersionsSize();
+}
+
+void SettingsPage::SetVersionsSizeSources(std::function<std::vector<std::string>()> destinations,
+                                          std::function<QString(int64_t)> sizeText) {
+    versionDestinations_ = std::move(destinations);
+    sizeText_ = std::move(sizeText);
+}
+
+void SettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CountVersions();
+}
+
+void SettingsPage::CountVersions() {
+    if (!versionDestinations_ || versionsCounter_.Counting()) return;
+    versionsCounted_ = false;
+    ShowVersionsSize();
+    versionsCounter_.Start(versionDestinations_(), this,
+                           [this](const std::vector<versions::DriveVersions>& drives) {
+                               versionsOnDrives_ = drives;
+                               versionsCounted_ = true;
+                               ShowVersionsSize();
+                           });
+}
+
+void SettingsPage::ShowVersionsSize() {
+    QString text;
+    if (!versionsCounted_) {
+        text = versionsCountingText_;
+    } else if (versionsOnDrives_.empty()) {
+        text = versionsNoneText_;
+    } else {
+        for (const versions::DriveVersions& drive : versionsOnDrives_) {
+            if (!text.isEmpty()) text += ";  ";
+            text += Q(drive.drive) + "  " +
+                    (sizeText_ ? sizeText_(drive.bytes) : QString::number(drive.bytes));
+        }
+    }
+    SetCaption(versionsSize_, versionsSizeCaption_ + "  " + text);
 }
 
 void SettingsPage::ShowSettings() {
@@ -328,6 +432,9 @@ void SettingsPage::ShowSettings() {
     deletePassedTasks_->setChecked(s.DeletePassedTasks);
     noDelete_->setChecked(s.NoDelete);
     useRecycleBin_->setChecked(s.UseRecycleBin);
+    keepVersions_->setChecked(s.Versions.enabled);
+    versionDays_->setValue(s.Versions.keepDays);
+    versionRuns_->setValue(s.Versions.keepRuns);
     mainThread_->setChecked(s.MainThreadCopy);
     multiThreaded_->setChecked(!s.MainThreadCopy);
     includeHidden_->setChecked(s.IncludeHidden);
@@ -388,6 +495,9 @@ void SettingsPage::TakeSettings() const {
     s.DeletePassedTasks = deletePassedTasks_->isChecked();
     s.NoDelete = noDelete_->isChecked();
     s.UseRecycleBin = useRecycleBin_->isChecked();
+    s.Versions.enabled = keepVersions_->isChecked();
+    s.Versions.keepDays = versionDays_->value();
+    s.Versions.keepRuns = versionRuns_->value();
     s.MainThreadCopy = mainThread_->isChecked();
     s.IncludeHidden = includeHidden_->isChecked();
     s.KeepOwners = keepOwners_->isChecked();

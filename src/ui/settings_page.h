@@ -11,6 +11,7 @@
 #include "common/language_table.h"
 #include "common/settings.h"
 #include "ui/language_targets.h"
+#include "ui/versions_size_counter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +45,16 @@ class SettingsPage : public QWidget {
     // Registers the page's captions with the steps of applying a language.
     void AddLanguageTargets(std::vector<LanguageTarget>& targets);
 
+    // The captions of the previous versions' controls. Their rows came after the steps of
+    // applying a language, so a language file may lack them: the window gives them here.
+    void ShowVersionTexts(const LanguageTable& language);
+    // Where the page finds the destinations whose previous versions it counts when shown, and
+    // how it writes a size; the window gives both.
+    void SetVersionsSizeSources(std::function<std::vector<std::string>()> destinations,
+                                std::function<QString(int64_t)> sizeText);
+    // Counts the versions on the mirrors' drives in the background; the label follows.
+    void CountVersions();
+
     // The buttons the window wires itself.
     QPushButton* SkinButton() const { return skinButton_; }
     QPushButton* HelpButton() const { return helpButton_; }
@@ -63,9 +74,14 @@ class SettingsPage : public QWidget {
     // A setting changed at once by the page (NoDelete or CopyRandomly): the menus follow.
     void ImmediateSettingChanged();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void BuildControls();
+    QWidget* BuildVersionControls();
     void UpdateDependentControls();
+    void ShowVersionsSize();
 
     Settings& settings_;
     QLabel* languageLabel_ = nullptr;
@@ -105,6 +121,19 @@ class SettingsPage : public QWidget {
     QPushButton* siteButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
     QString fileLanguage_;  // the name of the language file in force, empty for none
+    // Previous versions: the fourth way to treat what a run removes, and how long they stay.
+    QCheckBox* keepVersions_ = nullptr;
+    QLabel* versionDaysLabel_ = nullptr;
+    QSpinBox* versionDays_ = nullptr;
+    QLabel* versionRunsLabel_ = nullptr;
+    QSpinBox* versionRuns_ = nullptr;
+    QLabel* versionsSize_ = nullptr;
+    QString versionsSizeCaption_, versionsCountingText_, versionsNoneText_;
+    std::function<std::vector<std::string>()> versionDestinations_;
+    std::function<QString(int64_t)> sizeText_;
+    bool versionsCounted_ = false;
+    std::vector<versions::DriveVersions> versionsOnDrives_;
+    VersionsSizeCounter versionsCounter_;
 };
 
 }  // namespace twinfold::ui

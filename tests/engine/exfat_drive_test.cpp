@@ -347,5 +347,33 @@ TEST_F(ExfatDriveTest, ExtendedAttributesAndSpecialFilesAreSkippedQuietly) {
     EXPECT_TRUE(ui.failures.empty());
 }
 
+// Previous versions on the stick: run folders named without colons, two in one second apart,
+// the kept files whole, and the mirror settled after a remount.
+TEST_F(ExfatDriveTest, PreviousVersionsGetNamesTheDriveTakesAndSettle) {
+    state.settings.Versions.enabled = true;
+    clock.SetNow(EncodeDateTime({{2026, 5, 4}, {13, 2, 1, 0}}));
+    Src("docs/a.txt", "first", kTime);
+    Src("gone.txt", "soon deleted", kTime);
+    Run();
+    ASSERT_TRUE(ui.failures.empty());
+    Src("docs/a.txt", "second", kTime + 10);
+    TempDir::RemoveTree(src + "/gone.txt");
+    Run();
+    Src("docs/a.txt", "third", kTime + 20);
+    Run();
+    EXPECT_TRUE(ui.failures.empty());
+    ASSERT_TRUE(Remount());
+    const std::string versions = dst + "/.versions/src";
+    std::set<std::string> names = NamesIn(versions);
+    names.erase(".twinfold.lock");  // the lock runs and prunes of the pair take turns by
+    EXPECT_EQ(names, (std::set<std::string>{"2026-05-04 130201", "2026-05-04 130201_2"}));
+    EXPECT_EQ(TempDir::ReadFile(versions + "/2026-05-04 130201/docs/a.txt"), "first");
+    EXPECT_EQ(TempDir::ReadFile(versions + "/2026-05-04 130201/gone.txt"), "soon deleted");
+    EXPECT_EQ(TempDir::ReadFile(versions + "/2026-05-04 130201_2/docs/a.txt"), "second");
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/docs/a.txt"), "third");
+    Analyse();
+    EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
+}
+
 }  // namespace
 }  // namespace twinfold::testing

@@ -141,6 +141,9 @@ class FaultInjectingFileSystem : public platform::FileSystem {
     platform::Status SetAttributesIn(const platform::FolderHandle& folder, const std::string& name,
                                      uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) override;
     platform::Status FreeSpace(const std::string& path, int64_t& bytes) override;
+    platform::Status DriveCapacity(const std::string& path, int64_t& bytes) override {
+        return inner_.DriveCapacity(path, bytes);
+    }
     std::string MountPointOf(const std::string& path) override;
     platform::VolumeTraits DescribeVolume(const std::string& folder) override;
 
