@@ -8,12 +8,12 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log restore help --help -h --version" -- "$cur"))
         return
     fi
 
     case $prev in
-        --source | --dest)
+        --source | --dest | --to)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
@@ -21,7 +21,7 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb | --since)
+        --time | --date | --note | --limit-mb | --since | --as-of)
             return ;;
         --days)
             COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon-Fri daily weekdays weekends" -- "$cur"))
@@ -41,13 +41,18 @@ _twinfold() {
         run) options+=" --all --yes -y --allow-empty-source --data" ;;
         daemon) options+=" --data" ;;
         log) options+=" --failures --since" ;;
+        restore) options+=" --as-of --to --replace" ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == sync || $command == add ]]; then
+    elif [[ $command == sync || $command == add ]] ||
+         [[ $command == restore && $COMP_CWORD -le 3 ]]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur"))
+    elif [[ $command == restore ]]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
 complete -F _twinfold twinfold

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/log_command.h"
+#include "cli/restore_command.h"
 #include "cli/sync_options.h"
 #include "cli/task_options.h"
 
@@ -114,9 +115,9 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 10> kValueOptions = {
-    "--data",     "--time", "--days",   "--date", "--note",
-    "--limit-mb", "--lang", "--source", "--dest", "--since"};
+constexpr std::array<std::string_view, 12> kValueOptions = {
+    "--data", "--time",   "--days", "--date",  "--note",  "--limit-mb",
+    "--lang", "--source", "--dest", "--since", "--as-of", "--to"};
 
 }  // namespace
 
@@ -135,6 +136,8 @@ const char kProgramHelp[] =
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
     "  log [--failures] [--since DATE]  list the runs kept in the run log\n"
+    "  restore SOURCE DEST PATH [--as-of DATE|RUN] [--to DIR] [--replace]\n"
+    "                               bring back a previous version of PATH\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
@@ -149,6 +152,7 @@ const char* CommandHelp(const std::string& command) {
     if (command == "run") return kRunHelp.c_str();
     if (command == "daemon") return kDaemonHelp.c_str();
     if (command == "log") return kLogHelp;
+    if (command == "restore") return kRestoreHelp;
     return nullptr;
 }
 

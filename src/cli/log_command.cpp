@@ -44,11 +44,20 @@ void PrintRecord(const RunLogRecord& record, bool failures) {
     std::string result = RunLogLabel(outcome);
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
-    std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %lld\n",
-                LogTimeText(record.start).c_str(), record.seconds,
-                EscapeForDisplay(PairText(record.Otkuda, record.Kuda, true)).c_str(),
-                record.startedBy.c_str(), EscapeForDisplay(result).c_str(), done.kud, done.kei,
-                done.kzm, static_cast<long long>(outcome.FailureCount()));
+    const std::string pair = EscapeForDisplay(PairText(record.Otkuda, record.Kuda, true));
+    if (!record.kind.empty()) {
+        // A restore only writes what it brings back.
+        std::printf("%s  %6.0fs  %s  [%s]  %s %s; restored %d, failed %lld\n",
+                    LogTimeText(record.start).c_str(), record.seconds, pair.c_str(),
+                    record.startedBy.c_str(), EscapeForDisplay(record.kind).c_str(),
+                    EscapeForDisplay(result).c_str(), done.kei,
+                    static_cast<long long>(outcome.FailureCount()));
+    } else {
+        std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %lld\n",
+                    LogTimeText(record.start).c_str(), record.seconds, pair.c_str(),
+                    record.startedBy.c_str(), EscapeForDisplay(result).c_str(), done.kud, done.kei,
+                    done.kzm, static_cast<long long>(outcome.FailureCount()));
+    }
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (!failures) return;

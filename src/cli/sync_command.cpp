@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/reporting_ui.h"
+#include "cli/start_language.h"
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
@@ -42,35 +43,16 @@ std::string LanguageFileName(const std::string& name) {
     return name;
 }
 
-// Without --lang: the choice saved by the window wins; a start on which none was saved yet
-// (no data file, no yazik.txt) goes by the locale.
-Settings StartLanguageSettings() {
-    Settings settings;
-    std::vector<uint8_t> packed;
-    ProgramState saved;
-    if (platform::ReadWholeFile(DataFilePath(platform::ProgramDir()), packed, kMaxDataFileBytes)
-            .ok() &&
-        ParseDataFile(packed, saved) == DataFileResult::Loaded) {
-        settings.LanguageIndex = saved.settings.LanguageIndex;
-        settings.LanguageFile = saved.settings.LanguageFile;
-        return settings;
-    }
-    ChooseFirstLanguage(settings);
-    return settings;
-}
-
 bool ApplyLanguage(const std::string& choice, LanguageTable& language, std::string& error) {
     if (choice == "0" || choice == "1" || choice == "2") {
         language.LoadBuiltIn(choice[0] - '0');
         return true;
     }
     if (choice.empty()) {
-        // A saved or chosen file that fails falls back to a built-in table, as in the window.
-        Settings settings = StartLanguageSettings();
-        const LanguageLoad load = LoadLanguage(settings, language);
-        if (load.errorLine != 0)
-            std::fprintf(stderr, "twinfold sync: %s\n",
-                         BoxTextForTerminal(LanguageLoadErrorText(load)).c_str());
+        // Without --lang: the choice saved by the window wins; a start on which none was saved
+        // yet (no data file, no yazik.txt) goes by the locale. A saved or chosen file that
+        // fails falls back to a built-in table, as in the window.
+        LoadStartLanguage("sync", language);
         return true;
     }
     const std::string path = LanguageFilePath(LanguageFileName(choice));
