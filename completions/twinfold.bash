@@ -8,12 +8,12 @@ _twinfold() {
     command=${COMP_WORDS[1]}
 
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log versions prune help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "sync tasks add remove pause resume edit run daemon log versions prune restore help --help -h --version" -- "$cur"))
         return
     fi
 
     case $prev in
-        --source | --dest)
+        --source | --dest | --to)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
@@ -21,7 +21,7 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb | --since | --runs | --keep-days | --keep-runs)
+        --time | --date | --note | --limit-mb | --since | --runs | --keep-days | --keep-runs | --as-of)
             return ;;
         --days)
             [[ $command == prune ]] && return
@@ -44,13 +44,18 @@ _twinfold() {
         log) options+=" --failures --since" ;;
         versions) options="--help -h" ;;
         prune) options+=" --days --runs --dry-run -n" ;;
+        restore) options+=" --as-of --to --replace" ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == sync || $command == add || $command == versions || $command == prune ]]; then
+    elif [[ $command == sync || $command == add || $command == versions || $command == prune ]] ||
+         [[ $command == restore && $COMP_CWORD -le 3 ]]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur"))
+    elif [[ $command == restore ]]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
 complete -F _twinfold twinfold

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/log_command.h"
+#include "cli/restore_command.h"
 #include "cli/sync_options.h"
 #include "cli/task_options.h"
 #include "cli/versions_commands.h"
@@ -119,9 +120,9 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 13> kValueOptions = {
-    "--data",   "--time", "--days",  "--date", "--note",      "--limit-mb", "--lang",
-    "--source", "--dest", "--since", "--runs", "--keep-days", "--keep-runs"};
+constexpr std::array<std::string_view, 15> kValueOptions = {
+    "--data",  "--time",  "--days", "--date",      "--note",      "--limit-mb", "--lang", "--source",
+    "--dest",  "--since", "--runs", "--keep-days", "--keep-runs", "--as-of",    "--to"};
 
 }  // namespace
 
@@ -143,6 +144,8 @@ const char kProgramHelp[] =
     "  versions SOURCE DEST [PATH]  list the previous versions kept of a pair (or of a path)\n"
     "  prune SOURCE DEST [--days N] [--runs K] [--dry-run]\n"
     "                               remove previous versions past the retention rules\n"
+    "  restore SOURCE DEST PATH [--as-of DATE|RUN] [--to DIR] [--replace]\n"
+    "                               bring back a previous version of PATH\n"
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
@@ -159,6 +162,7 @@ const char* CommandHelp(const std::string& command) {
     if (command == "log") return kLogHelp;
     if (command == "versions") return kVersionsHelp;
     if (command == "prune") return kPruneHelp;
+    if (command == "restore") return kRestoreHelp;
     return nullptr;
 }
 

@@ -66,11 +66,17 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
     std::string result = ResultWords(state, outcome);
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
-    const std::string counts =
+    std::string counts =
         language.LangText(kDeletedRow) + " " + std::to_string(done.kud) + ", " +
         language.LangText(kAddedRow) + " " + std::to_string(done.kei) + ", " +
         language.LangText(kReplacedRow) + " " + std::to_string(done.kzm) + ", " +
         language.LangText(kFailedCountRow) + " " + std::to_string(outcome.FailureCount());
+    // A restore only writes what it brings back.
+    if (!record.kind.empty()) {
+        result = record.kind + " " + result;
+        counts = "restored " + std::to_string(done.kei) + ", " +
+                 language.LangText(kFailedCountRow) + " " + std::to_string(outcome.FailureCount());
+    }
     std::printf("%s %s  %6.0f %s  %s  [%s]  %s; %s\n",
                 DateText(record.start, state.Formats).c_str(),
                 LongTimeText(record.start, state.Formats).c_str(), record.seconds,

@@ -9,6 +9,7 @@
 #include "cli/edit_command.h"
 #include "cli/log_command.h"
 #include "cli/pause_command.h"
+#include "cli/restore_command.h"
 #include "cli/run_command.h"
 #include "cli/sync_command.h"
 #include "cli/task_commands.h"
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
     if (command == "log") return LogCommand(args);
     if (command == "versions") return VersionsCommand(args);
     if (command == "prune") return PruneCommand(args);
+    if (command == "restore") return RestoreCommand(args);
     return DaemonCommand(args);
 }

@@ -25,7 +25,8 @@ HistoryPtr HistoryFromLog(const RunLogRecord& record, const LanguageTable& langu
 
 void LoadRecentHistory(ProgramState& state, const RunLog& log, TDateTime now, int days) {
     for (const RunLogRecord& record : log.Read(now - days))
-        state.HistoryList.push_back(HistoryFromLog(record, state.Language, state.Formats));
+        if (record.kind.empty())
+            state.HistoryList.push_back(HistoryFromLog(record, state.Language, state.Formats));
 }
 
 }  // namespace twinfold

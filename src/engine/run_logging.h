@@ -20,7 +20,7 @@ HistoryPtr HistoryFromLog(const RunLogRecord& record, const LanguageTable& langu
                           const TextFormats& formats);
 
 // Appends to HistoryList the logged runs of the last `days` days (the daemon's too), oldest
-// first.
+// first; restores are not runs and stay out.
 void LoadRecentHistory(ProgramState& state, const RunLog& log, TDateTime now, int days = 7);
 
 }  // namespace twinfold

@@ -83,6 +83,7 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["to"] = JsonValue::Of(record.Kuda);
     f["started by"] = JsonValue::Of(record.startedBy);
     f["by hand"] = JsonValue::Of(record.byHand);
+    if (!record.kind.empty()) f["kind"] = JsonValue::Of(record.kind);
     f["outcome"] = JsonValue::Of(RunLogLabel(outcome));
     if (outcome.result == RunResult::Refused || !outcome.reason.empty()) {
         f["reason"] = JsonValue::Of(outcome.reason);
@@ -144,6 +145,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
     record.Kuda = v["to"].Text();
     record.startedBy = v["started by"].Text();
     record.byHand = v["by hand"].Bool();
+    record.kind = v["kind"].Text();
     RunOutcome& outcome = record.outcome;
     // A run whose every entry failed went through, doing nothing.
     bool known = v["outcome"].Text() == "failed";

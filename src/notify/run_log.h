@@ -23,8 +23,13 @@ struct RunLogRecord {
     std::string Kuda;
     std::string startedBy;  // "window", "daemon", "command line"
     bool byHand = false;
+    // Empty for a synchronisation; kRestoreKind for previous versions brought back, which the
+    // history leaves out (there is no run to repeat).
+    std::string kind;
     RunOutcome outcome;
 };
+
+inline constexpr char kRestoreKind[] = "restore";
 
 // One line (without its line feed) and back; empty for a damaged line. The line holds the
 // count of all failures but lists only the first hundred (and at most 256 KiB of them); read

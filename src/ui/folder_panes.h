@@ -182,6 +182,9 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     // receives the folder, Modified is set; a cancel leaves it. The beep follows either way.
     void ChooseFolder(QLineEdit& field);
     void Drop(FolderPane& onto, panes::FolderNode* target);
+    // The folder the user picked in the shared dialog, opened on the field's folder; empty when
+    // cancelled.
+    QString PickFolder(QWidget* parent, const QString& field);
 
     // Runs long disk work on a thread of its own while the window keeps turning; past
     // busyDelayMs a small box with a running bar and the caption shows until the work is done.
@@ -193,9 +196,6 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     FolderPane& Other(FolderPane& pane) { return &pane == left_ ? *right_ : *left_; }
     void Wire(FolderPane& pane);
     void BuildMenu();
-    // The folder the user picked in the shared dialog, opened on the field's folder; empty when
-    // cancelled.
-    QString PickFolder(QWidget* parent, const QString& field);
     // Hands a chosen folder to `f`, which puts it in its place, and marks the data; beeps
     // either way.
     void ChooseInto(const QString& chosen, const std::function<void(const QString&)>& f);

@@ -47,6 +47,7 @@
 #include "ui/skins.h"
 #include "ui/status_panels.h"
 #include "ui/tray_popup_menu.h"
+#include "ui/versions_dialog.h"
 
 namespace twinfold::ui {
 
@@ -257,6 +258,7 @@ void MainWindow::BuildPages() {
         state_, *this, std::move(tasks), [this] { return Now(); },
         [this](QLineEdit& field) { panes_->ChooseFolder(field); });
     connect(tasksPage_, &TasksPage::MenuSettingToggled, this, &MainWindow::SettingMenuToggled);
+    connect(tasksPage_, &TasksPage::VersionsRequested, this, &MainWindow::OpenVersions);
     connect(&tasksPage_->ApplyButton(), &QPushButton::clicked, this, &MainWindow::ApplySettings);
     settingsPage_ = BuildSettingsPage();
     programsPage_ = new ProgramsPage([this](int number) { OpenWebPage(OtherProgramPage(number)); },
@@ -271,6 +273,23 @@ void MainWindow::BuildPages() {
     });
     setCentralWidget(pages_);
     pages_->installEventFilter(this);
+}
+
+void MainWindow::OpenVersions(const std::string& source, const std::string& destination) {
+    if (versionsDialog_) versionsDialog_->close();
+    VersionsDialogEnvironment environment;
+    environment.ui = this;
+    environment.stateDir = env_.stateDir;
+    environment.now = [this] { return Now(); };
+    environment.pickFolder = [this](const QString&, const QString& start) {
+        return panes_->PickFolder(versionsDialog_ ? static_cast<QWidget*>(versionsDialog_) : this,
+                                  start);
+    };
+    auto* dialog = new VersionsDialog(state_, std::move(environment), source, destination, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    versionsDialog_ = dialog;
+    AckBeep();
+    dialog->show();
 }
 
 SettingsPage* MainWindow::BuildSettingsPage() {

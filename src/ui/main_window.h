@@ -31,6 +31,7 @@
 #include "ui/tasks_page.h"
 #include "ui/toolkit_translations.h"
 #include "ui/tray_popup_menu.h"
+#include "ui/versions_dialog.h"
 
 class QAction;
 class QDialog;
@@ -213,6 +214,10 @@ class MainWindow : public QMainWindow, public UserInterface {
     const QTimer& PopupTimer() const { return popupTimer_; }
     const QTimer& CloseTimer() const { return closeTimer_; }
     TaskbarProgress& Taskbar() { return taskbar_; }
+    // "Версии" of a pair (none: the first the tasks or the history know); the dialog stays
+    // open beside the window until closed.
+    void OpenVersions(const std::string& source, const std::string& destination);
+    VersionsDialog* Versions() { return versionsDialog_; }
     // What SplitterEx_CopyMoved does after a drag of the pane splitter.
     void SplitterMoved();
 
@@ -304,6 +309,7 @@ class MainWindow : public QMainWindow, public UserInterface {
     std::unique_ptr<SessionKeeper> session_;
     ScheduleNoticeBar* scheduleNotice_ = nullptr;  // on the tasks page
     QPointer<QDialog> failuresList_;
+    QPointer<VersionsDialog> versionsDialog_;
     bool pausedLook_ = false;
     int runFailures_ = 0;  // entries failed in the run going on, shown in the status bar
     ButtonTexts buttonTexts_;

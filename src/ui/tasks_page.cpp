@@ -23,6 +23,7 @@
 #include "ui/qt_text.h"
 #include "ui/task_editor.h"
 #include "ui/task_list_view.h"
+#include "versions/restore_texts.h"
 
 namespace twinfold::ui {
 
@@ -33,6 +34,8 @@ constexpr int kRowDeleteOne = 49;
 constexpr int kRowSizes = 87;
 constexpr int kRowMegabytes = 115;
 constexpr int kRowDeleteMany = 132;
+// "Предыдущие версии…" (newer than complete language files: the built-in row stands in).
+constexpr int kPreviousVersionsRow = versions::kPreviousVersionsRow;
 
 // A slot for an engine hook that may be empty.
 auto CallIfSet(std::function<void()> hook) {
@@ -70,9 +73,12 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     abortButton_ = PictureButton("Button_PrervZadanVse", MenuIcon(MenuPicture::Abort), this);
     countAllButton_ =
         PictureButton("Button_RazmerPapokVse", style()->standardIcon(QStyle::SP_DriveHDIcon), this);
+    versionsButton_ =
+        PictureButton("Button_Versii", style()->standardIcon(QStyle::SP_BrowserReload), this);
     auto* commands = new QVBoxLayout;
     commands->setSpacing(4);
-    for (QPushButton* b : {runButton_, runAllButton_, pauseButton_, abortButton_, countAllButton_})
+    for (QPushButton* b :
+         {runButton_, runAllButton_, pauseButton_, abortButton_, countAllButton_, versionsButton_})
         commands->addWidget(b);
     commands->addStretch(1);
 
@@ -108,6 +114,7 @@ TasksPage::TasksPage(ProgramState& state, UserInterface& ui, TasksPageHooks hook
     connect(pauseButton_, &QPushButton::clicked, this, CallIfSet(hooks_.TogglePauseAll));
     connect(abortButton_, &QPushButton::clicked, this, CallIfSet(hooks_.AbortAll));
     connect(countAllButton_, &QPushButton::clicked, this, &TasksPage::CountAllSizes);
+    connect(versionsButton_, &QPushButton::clicked, this, &TasksPage::ShowTaskVersions);
     connect(&editor_->AddButton(), &QPushButton::clicked, this, &TasksPage::AddTask);
     connect(&editor_->ChangeButton(), &QPushButton::clicked, this, &TasksPage::ChangeTask);
     connect(&editor_->DeleteButton(), &QPushButton::clicked, this, &TasksPage::DeleteTasks);
@@ -155,6 +162,8 @@ void TasksPage::BuildMenus() {
     pauseToggleAction_ = add(taskMenu_, "PML_PostSnytPause", MenuIcon(MenuPicture::Pause));
     editAsAction_ = add(taskMenu_, "PML_RedaktTimeZadan",
                         style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    taskVersionsAction_ =
+        add(taskMenu_, "PML_Versii", style()->standardIcon(QStyle::SP_BrowserReload));
     taskMenu_->addSeparator();
     auto setting = [&](const char* name, SettingsPage::MenuSetting which) {
         QAction* action = add(taskMenu_, name, QIcon());
@@ -185,6 +194,7 @@ void TasksPage::BuildMenus() {
     connect(sizesAction_, &QAction::triggered, this, &TasksPage::CountSelectedSizes);
     connect(pauseToggleAction_, &QAction::triggered, this, &TasksPage::TogglePauseSelected);
     connect(editAsAction_, &QAction::triggered, this, &TasksPage::EditScheduleAs);
+    connect(taskVersionsAction_, &QAction::triggered, this, &TasksPage::ShowTaskVersions);
     connect(taskView_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { taskMenu_->popup(taskView_->viewport()->mapToGlobal(at)); });
 
@@ -193,6 +203,8 @@ void TasksPage::BuildMenus() {
     repeatAction_ = add(historyMenu_, "PMLy_PovtorZadany", MenuIcon(MenuPicture::RunAll));
     showFailures_ =
         add(historyMenu_, "PMLy_PokazOshibki", style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    historyVersionsAction_ =
+        add(historyMenu_, "PMLy_Versii", style()->standardIcon(QStyle::SP_BrowserReload));
     historyMenu_->addSeparator();
     historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause),
                               QKeySequence(Qt::Key_Home));
@@ -207,6 +219,7 @@ void TasksPage::BuildMenus() {
     }
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
+    connect(historyVersionsAction_, &QAction::triggered, this, &TasksPage::ShowHistoryVersions);
     connect(historyPauseAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
     connect(historyAbortAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
@@ -214,6 +227,7 @@ void TasksPage::BuildMenus() {
         const std::vector<HistoryPtr> records = history_->SelectedRecords();
         showFailures_->setEnabled(!records.empty() &&
                                   !HistoryListedEntries(*records.front(), std::string()).empty());
+        historyVersionsAction_->setEnabled(!records.empty());
     });
     connect(&history_->List(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
@@ -473,6 +487,23 @@ void TasksPage::ShowFailures() {
     dialog.exec();
 }
 
+void TasksPage::ShowTaskVersions() {
+    const std::vector<TaskPtr> tasks = SelectedTasks();
+    if (!tasks.empty()) {
+        emit VersionsRequested(tasks.front()->Otkuda, tasks.front()->Kuda);
+    } else if (!state_.TaskList.empty()) {
+        emit VersionsRequested(state_.TaskList.front()->Otkuda, state_.TaskList.front()->Kuda);
+    } else {
+        emit VersionsRequested({}, {});  // the pairs of the history, if any
+    }
+}
+
+void TasksPage::ShowHistoryVersions() {
+    const std::vector<HistoryPtr> records = history_->SelectedRecords();
+    if (records.empty()) return;
+    emit VersionsRequested(records.front()->Otkuda, records.front()->Kuda);
+}
+
 void TasksPage::HistoryColumnClick(int column) {
     if (history_->Model().ColumnClick(column)) ui_.AckBeep();
 }
@@ -612,6 +643,10 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     one(LanguageStep::History, [this](const QString& text) {
         history_->SetTitle(text);
         showFailures_->setText(Text(kShowFailuresRow));
+        const QString caption = Text(kPreviousVersionsRow);
+        taskVersionsAction_->setText(caption);
+        historyVersionsAction_->setText(caption);
+        Hint(versionsButton_, caption);
     });
     one(LanguageStep::ClearHistory, item(clearAction_));
     one(LanguageStep::RepeatSync, item(repeatAction_));

@@ -77,6 +77,10 @@ class TasksPage : public QWidget {
     void ClearHistory();
     void ShowFailures();
     void HistoryColumnClick(int column);
+    // "Предыдущие версии…": of the selected task (else the first), or of the selected history
+    // entry.
+    void ShowTaskVersions();
+    void ShowHistoryVersions();
 
     // What the logic reports.
     void Tick();
@@ -100,6 +104,9 @@ class TasksPage : public QWidget {
     QPushButton& PauseButton() { return *pauseButton_; }
     QPushButton& AbortButton() { return *abortButton_; }
     QPushButton& CountAllButton() { return *countAllButton_; }
+    QPushButton& VersionsButton() { return *versionsButton_; }
+    QAction& TaskVersionsAction() { return *taskVersionsAction_; }
+    QAction& HistoryVersionsAction() { return *historyVersionsAction_; }
     // Button_PrimZSyn: applies and saves the settings, as the settings page's button does.
     QPushButton& ApplyButton() { return *applyButton_; }
     QAction& ShowFailuresAction() { return *showFailures_; }
@@ -108,6 +115,8 @@ class TasksPage : public QWidget {
   signals:
     // A check-mark item of the list's menu changed a setting at once.
     void MenuSettingToggled(SettingsPage::MenuSetting which, bool on);
+    // The previous versions of a pair are asked for.
+    void VersionsRequested(const std::string& source, const std::string& destination);
 
   private:
     void BuildMenus();
@@ -139,6 +148,7 @@ class TasksPage : public QWidget {
     QPushButton* pauseButton_ = nullptr;
     QPushButton* abortButton_ = nullptr;
     QPushButton* countAllButton_ = nullptr;
+    QPushButton* versionsButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
 
     QMenu* taskMenu_ = nullptr;
@@ -159,6 +169,8 @@ class TasksPage : public QWidget {
     QAction* historyAbortAction_ = nullptr;
     QAction* clearAction_ = nullptr;
     QAction* showFailures_ = nullptr;
+    QAction* taskVersionsAction_ = nullptr;
+    QAction* historyVersionsAction_ = nullptr;
 };
 
 }  // namespace twinfold::ui
