@@ -21,7 +21,7 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb | --since)
+        --time | --date | --note | --limit-mb | --since | --max-delete)
             return ;;
         --days)
             COMPREPLY=($(compgen -W "Mon Tue Wed Thu Fri Sat Sun Mon-Fri daily weekdays weekends" -- "$cur"))
@@ -33,12 +33,13 @@ _twinfold() {
         sync)
             options+=" --yes -y --dry-run -n --no-delete --no-owner --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
-                      --allow-empty-source" ;;
+                      --allow-empty-source --max-delete --force-delete" ;;
         tasks) options+=" --sizes --data" ;;
         add) options+=" --time --days --date --note --paused --data" ;;
         remove | pause | resume) options+=" --data" ;;
         edit) options+=" --time --days --date --note --source --dest --data" ;;
-        run) options+=" --all --yes -y --allow-empty-source --data" ;;
+        run) options+=" --all --yes -y --allow-empty-source --max-delete --force-delete
+                       --approve-deletions --data" ;;
         daemon) options+=" --data" ;;
         log) options+=" --failures --since" ;;
     esac

@@ -42,6 +42,7 @@ std::optional<TDateTime> ParseDay(const std::string& text) {
 void PrintRecord(const RunLogRecord& record, bool failures) {
     const RunOutcome& outcome = record.outcome;
     std::string result = RunLogLabel(outcome);
+    if (outcome.heldDeletions > 0) result += " (" + std::to_string(outcome.heldDeletions) + ")";
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
     std::printf("%s  %6.0fs  %s  [%s]  %s; deleted %d, added %d, replaced %d, failed %lld\n",

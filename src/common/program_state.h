@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/deletion_limits.h"
 #include "common/language_table.h"
 #include "common/run_outcome.h"
 #include "common/settings.h"
@@ -64,6 +65,8 @@ class Progress {
 
 struct ProgramState {
     Settings settings;
+    // Settings kept beside the data file: the limits of the big-deletion guard.
+    DeletionLimits deletionLimits;
     WindowState window;  // pane layout and page, kept in the data file
     LanguageTable Language;
     TextFormats Formats;  // the user's decimal and time separators and short date form

@@ -64,6 +64,9 @@ struct RunOutcome {
     // Entries of the source left out because they are its drive's own (lost+found, a shared
     // Trash), by path: named, but no failure.
     std::vector<std::string> leftOut;
+    // Done: the plan was a big deletion nobody could confirm, so this many deletions were held
+    // back (kept for the user to approve) while the copies went through.
+    int64_t heldDeletions = 0;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

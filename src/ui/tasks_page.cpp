@@ -192,6 +192,9 @@ void TasksPage::BuildMenus() {
     repeatAction_ = add(historyMenu_, "PMLy_PovtorZadany", MenuIcon(MenuPicture::RunAll));
     showFailures_ =
         add(historyMenu_, "PMLy_PokazOshibki", style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    approveHeld_ =
+        add(historyMenu_, "PMLy_UdalitOtlozhennye", style()->standardIcon(QStyle::SP_TrashIcon));
+    approveHeld_->setText(Text(kDeleteThemNowRow));
     historyMenu_->addSeparator();
     historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause),
                               QKeySequence(Qt::Key_Home));
@@ -206,6 +209,7 @@ void TasksPage::BuildMenus() {
     }
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
+    connect(approveHeld_, &QAction::triggered, this, &TasksPage::ApproveHeldDeletions);
     connect(historyPauseAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
     connect(historyAbortAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
@@ -213,6 +217,8 @@ void TasksPage::BuildMenus() {
         const std::vector<HistoryPtr> records = history_->SelectedRecords();
         showFailures_->setEnabled(!records.empty() &&
                                   !HistoryListedEntries(*records.front(), std::string()).empty());
+        approveHeld_->setEnabled(!records.empty() && records.front()->outcome.heldDeletions > 0 &&
+                                 state_.RunCommandsEnabled);
     });
     connect(&history_->List(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
@@ -472,6 +478,12 @@ void TasksPage::ShowFailures() {
     dialog.exec();
 }
 
+void TasksPage::ApproveHeldDeletions() {
+    const std::vector<HistoryPtr> records = history_->SelectedRecords();
+    if (records.empty() || !hooks_.ApproveHeldDeletions) return;
+    hooks_.ApproveHeldDeletions(records.front());
+}
+
 void TasksPage::HistoryColumnClick(int column) {
     if (history_->Model().ColumnClick(column)) ui_.AckBeep();
 }
@@ -611,6 +623,7 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
     one(LanguageStep::History, [this](const QString& text) {
         history_->SetTitle(text);
         showFailures_->setText(Text(kShowFailuresRow));
+        approveHeld_->setText(Text(kDeleteThemNowRow));
     });
     one(LanguageStep::ClearHistory, item(clearAction_));
     one(LanguageStep::RepeatSync, item(repeatAction_));
