@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
     for (int f = 0; f < folders; ++f) {
         // Every other folder is renamed in the source since the mirror was made.
         const std::string mirrorFolder = mirror + "/d" + std::to_string(f);
-        const std::string sourceFolder =
-            src + (f % 2 == 0 ? "/d" : "/renamed") + std::to_string(f);
+        const std::string sourceFolder = src + (f % 2 == 0 ? "/d" : "/renamed") + std::to_string(f);
         std::filesystem::create_directories(mirrorFolder);
         std::filesystem::create_directories(sourceFolder);
         for (int i = 0; i < files; ++i) {
@@ -118,7 +117,8 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         DeletionTally tally(DestinationRules(task.Destination), mirror + "/");
         tally.AddMirrorEntries(entries);
-        for (const auto& [folder, entry] : deleted) tally.Deleted(folder, entry, files + 1, folderBytes);
+        for (const auto& [folder, entry] : deleted)
+            tally.Deleted(folder, entry, files + 1, folderBytes);
         for (const auto& [folder, entry] : added)
             tally.Added(folder, entry, entry.IsFolder() ? files + 1 : 1,
                         entry.IsFolder() ? folderBytes : entry.Size);
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(deletions), static_cast<long long>(entries),
                 static_cast<long long>(renamed), big ? "yes" : "no");
     std::printf("comparison (best of %d): %.3f s\n", rounds, comparison);
-    std::printf("guard bookkeeping alone (best of %d): %.5f s, renames %lld\n", rounds,
-                bookkeeping, static_cast<long long>(replayedRenames));
+    std::printf("guard bookkeeping alone (best of %d): %.5f s, renames %lld\n", rounds, bookkeeping,
+                static_cast<long long>(replayedRenames));
     std::printf("ratio: %.3f %% of the comparison\n", 100.0 * bookkeeping / comparison);
     std::filesystem::remove_all(root);
     return bookkeeping < comparison / 100 ? 0 : 1;

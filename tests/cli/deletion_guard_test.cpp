@@ -96,7 +96,7 @@ TEST_F(CliDeletionGuardTest, ATerminalAsksWithTheListAndNoIsTheDefault) {
     EXPECT_EQ(declined.status, 3);
     EXPECT_THAT(declined.out, HasSubstr("This run would delete 20 of 20 entries of your backup"));
     EXPECT_THAT(declined.out, HasSubstr(dir.Path("dst/src/f7.txt")));
-    EXPECT_THAT(declined.out, HasSubstr("Delete them anyway? [y/N]"));
+    EXPECT_THAT(declined.out, HasSubstr("Delete them anyway?\r\n[y/N]"));
     EXPECT_EQ(MirrorSize(), 20u);
 
     const CliResult confirmed = RunCliOnTerminal(Sync({}), dir.path(), "y\ny\n");
