@@ -90,12 +90,17 @@ const std::string kRemoveHelp = std::string(
 const std::string kRunHelp =
     std::string(
         "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--no-owner]\n"
-        "                    [--versions] [--data FILE]\n"
+        "                    [--versions] [--max-delete N|P%] [--force-delete] [--data FILE]\n"
+        "       twinfold run N... --approve-deletions [--data FILE]\n"
         "Runs the tasks of the given numbers, or every task not on pause, now. On a terminal\n"
         "the plan is shown and the run waits for y. A run nobody confirms there (--yes, or no\n"
         "terminal) is unattended, like the schedule: it never creates a missing destination\n"
         "(create it once by hand, or run on a terminal) and never lets an empty source empty\n"
         "its mirror. Without a terminal nothing runs unless --yes is given.\n"
+        "A run whose plan would delete most of a mirror (see --max-delete) lists what would go\n"
+        "and asks on a terminal, No the default; unattended it copies and replaces but deletes\n"
+        "nothing, and keeps the held deletions until --approve-deletions (or the window) carries\n"
+        "them out or a later run finds the source back to normal.\n"
         "Options:\n"
         "      --all             every task not on pause\n"
         "  -y, --yes             run without asking (unattended)\n"
@@ -104,10 +109,18 @@ const std::string kRunHelp =
         "                        mirror\n"
         "      --no-owner        do not keep owners and groups in this run (as root)\n"
         "      --versions        keep previous versions of what the runs delete or replace\n"
-        "                        (see 'twinfold sync --help')\n") +
+        "                        (see 'twinfold sync --help')\n"
+        "      --max-delete N|P% a run that would delete more than P % of a mirror's entries\n"
+        "                        and at least N of them is a big deletion (default 50% and\n"
+        "                        10; give both as two options)\n"
+        "      --force-delete    these runs delete whatever their plans say, big or not\n"
+        "      --approve-deletions\n"
+        "                        delete what earlier runs of the tasks held back, as far as it\n"
+        "                        is still extra; nothing else is run\n") +
     kDataOption +
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
-    "declined, 4 finished but some entries could not be processed.\n";
+    "declined, 4 finished but some entries could not be processed, 5 finished with its\n"
+    "deletions held back (a big deletion nobody confirmed).\n";
 
 const std::string kDaemonHelp =
     std::string(
@@ -120,9 +133,10 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 15> kValueOptions = {
-    "--data",  "--time",  "--days", "--date",      "--note",      "--limit-mb", "--lang", "--source",
-    "--dest",  "--since", "--runs", "--keep-days", "--keep-runs", "--as-of",    "--to"};
+constexpr std::array<std::string_view, 16> kValueOptions = {
+    "--data",      "--time",      "--days",  "--date",  "--note",      "--limit-mb",
+    "--lang",      "--source",    "--dest",  "--since", "--runs",      "--keep-days",
+    "--keep-runs", "--as-of",     "--to",    "--max-delete"};
 
 }  // namespace
 

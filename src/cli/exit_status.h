@@ -23,18 +23,22 @@ inline int ExitStatusOf(const RunOutcome& outcome) {
         case RunResult::NothingToDo:
             break;
     }
+    if (outcome.heldDeletions > 0) return kExitDeletionsHeld;
     return outcome.FailureCount() == 0 ? kExitDone : kExitIncomplete;
 }
 
-// Of several records the gravest status wins: interrupted, then refused, then incomplete. No
+// Of several records the gravest status wins: interrupted, then refused, then deletions held
+// back, then incomplete. No
 // record at all means the run was declined (or never asked).
 inline int ExitStatusOf(const std::vector<HistoryPtr>& records) {
     if (records.empty()) return kExitInterrupted;
     const auto rank = [](int status) {
         switch (status) {
             case kExitInterrupted:
-                return 3;
+                return 4;
             case kExitRefused:
+                return 3;
+            case kExitDeletionsHeld:
                 return 2;
             case kExitIncomplete:
                 return 1;

@@ -64,6 +64,7 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
     const LanguageTable& language = state.Language;
     const RunOutcome& outcome = record.outcome;
     std::string result = ResultWords(state, outcome);
+    if (outcome.heldDeletions > 0) result += " (" + std::to_string(outcome.heldDeletions) + ")";
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
     std::string counts =

@@ -15,14 +15,18 @@
 #include "cli/interrupt_watcher.h"
 #include "cli/reporting_ui.h"
 #include "cli/sync_command.h"
+#include "cli/sync_options.h"
 #include "engine/file_ops.h"
+#include "engine/held_deletion_approval.h"
 #include "engine/run_commands.h"
 #include "engine/run_driver.h"
 #include "engine/run_queue.h"
+#include "engine/run_texts.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 #include "store/data_file.h"
+#include "store/held_deletions.h"
 #include "tasks/scheduler.h"
 
 namespace twinfold::cli {
@@ -37,6 +41,45 @@ bool RunTasksByNumber(const EngineContext& ctx, RunDriver& driver,
     if (ctx.state.RunQueue.empty()) return false;
     driver.StartRun(true, false, "");
     return true;
+}
+
+// Carries out the deletions runs of the tasks held back; the user asked for it by name.
+int ApproveDeletions(const EngineContext& ctx, const std::vector<TaskPtr>& tasks) {
+    const HeldDeletionStore store(platform::StateDir());
+    int status = kExitDone;
+    for (const TaskPtr& task : tasks) {
+        const std::string pair = PairText(task->Otkuda, task->Kuda, true);
+        const HeldDeletionApproval approval =
+            ApproveHeldDeletions(ctx, store, task->Otkuda, task->Kuda);
+        ctx.ui.ProcessPendingEvents();
+        using Result = HeldDeletionApproval::Result;
+        switch (approval.result) {
+            case Result::NoneHeld:
+                std::printf("%s  -  %s\n", EscapeForDisplay(pair).c_str(),
+                            EscapeForDisplay(ctx.Text(kNoHeldDeletionsRow)).c_str());
+                break;
+            case Result::Refused:
+            case Result::NotKept:
+                std::fprintf(stderr, "%s  -  %s\n", EscapeForDisplay(pair).c_str(),
+                             EscapeForDisplay(approval.message).c_str());
+                status = kExitRefused;
+                break;
+            case Result::Done: {
+                RunCounts done;
+                done.kud = approval.deleted;
+                done.kudRzm = approval.deletedBytes;
+                std::printf("%s  -  %s  -  %s\n", EscapeForDisplay(pair).c_str(),
+                            EscapeForDisplay(ctx.Text(kHeldDeletionsDoneRow)).c_str(),
+                            EscapeForDisplay(CountsText(ctx.state.Language, done)).c_str());
+                if (!approval.message.empty())
+                    std::fprintf(stderr, "%s\n", EscapeForDisplay(approval.message).c_str());
+                if (!approval.failures.empty() && status == kExitDone) status = kExitIncomplete;
+                break;
+            }
+        }
+    }
+    std::fflush(stdout);
+    return status;
 }
 
 }  // namespace
@@ -54,8 +97,16 @@ int RunCommand(const std::vector<std::string>& arguments) {
     app.add_flag("--no-owner", noOwner);
     bool keepVersions = false;
     app.add_flag("--versions", keepVersions);
+    std::vector<std::string> maxDelete;
+    bool forceDelete = false, approveDeletions = false;
+    app.add_option("--max-delete", maxDelete)->allow_extra_args(false);
+    app.add_flag("--force-delete", forceDelete);
+    app.add_flag("--approve-deletions", approveDeletions);
     app.add_option("numbers", given);
     if (!line.Parse(arguments)) return kExitUsage;
+    DeletionLimits limits;
+    if (std::string error; !ApplyMaxDelete(maxDelete, limits, error)) return line.UsageError(error);
+    limits.forced = forceDelete;
     std::vector<size_t> numbers;
     for (const std::string& arg : given) {
         char* end = nullptr;
@@ -65,6 +116,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
         numbers.push_back(number);
     }
     if (all == !numbers.empty()) return line.UsageError("give task numbers or --all");
+    if (approveDeletions && all) return line.UsageError("--approve-deletions takes task numbers");
     ProgramState state;
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
@@ -87,7 +139,11 @@ int RunCommand(const std::vector<std::string>& arguments) {
         }
         selected.push_back(state.TaskList[number - 1]);
     }
+    state.deletionLimits.sharePercent = limits.sharePercent;
+    state.deletionLimits.count = limits.count;
+    state.deletionLimits.forced = limits.forced;
     EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
+    if (approveDeletions) return ApproveDeletions(ctx, selected);
     RunDriver driver(ctx);
     driver.KeepStateIn(platform::StateDir(), "command line");
     // Nobody confirms on a terminal: the guards of scheduled runs apply.

@@ -17,6 +17,7 @@
 #include "common/language_file.h"
 #include "common/paths.h"
 #include "engine/analysis.h"
+#include "engine/deletion_guard.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
 #include "engine/run_driver.h"
@@ -137,6 +138,19 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
                      EscapeForDisplay(pair + "  -  " + ctx.Text(kEmptySourceRow)).c_str());
         return kExitRefused;
     }
+    // The big-deletion guard looks at the whole plan, as the run would.
+    const bool bigDeletion = !verdict.refused && IsBigDeletion(state, task);
+    if (bigDeletion) {
+        const DeletionQuestion question =
+            BigDeletionQuestion(ctx, task, MirrorPairText(source, destination, false));
+        const std::string said = EscapeForDisplay(BoxTextForTerminal(question.text));
+        if (unattended) {
+            std::fprintf(stderr, "twinfold sync: the run would hold its deletions back: %s\n",
+                         said.c_str());
+        } else {
+            std::fprintf(stderr, "twinfold sync: the run would ask first: %s\n", said.c_str());
+        }
+    }
     const RunCounts planned = RunCounts::Of(task);
     if (planned.Entries() == 0) {
         const int64_t notKept = failures.TakeNotKept();
@@ -154,6 +168,7 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
     std::printf("%s\n", MirrorIntoText(state, source, task).c_str());
     RunOutcome outcome;
     outcome.result = RunResult::Done;
+    if (bigDeletion && unattended) outcome.heldDeletions = task.kud;
     failures.MoveInto(outcome);
     return ExitStatusOf(outcome);
 }
@@ -165,6 +180,9 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     if (!ParseSyncOptions(args, options)) return kExitUsage;
     auto state = std::make_unique<ProgramState>();
     state->settings = options.settings;
+    std::string limitsError;
+    ApplyMaxDelete(options.maxDelete, state->deletionLimits, limitsError);  // checked when parsed
+    state->deletionLimits.forced = options.forceDelete;
     // The command asks and reports by itself: no boxes, no pop-ups, no sounds.
     state->settings.ShowWarnings = false;
     state->settings.ShowPopups = false;

@@ -13,6 +13,8 @@ enum SyncExit {
     kExitUsage = 2,        // wrong usage
     kExitInterrupted = 3,  // interrupted, or declined
     kExitIncomplete = 4,   // finished, but some entries could not be processed
+    // Finished, but its deletions were held back: a big deletion nobody confirmed.
+    kExitDeletionsHeld = 5,
 };
 
 // `args` are the arguments after "sync".

@@ -31,6 +31,10 @@ const char kSyncUsage[] =
     "hand, or run on a terminal) and never lets an empty SOURCE empty its mirror, which is how\n"
     "an unplugged drive looks (--allow-empty-source lets it). Without a terminal nothing runs\n"
     "unless --yes is given.\n"
+    "A run whose plan would delete most of the mirror (see --max-delete; a rename in one\n"
+    "folder is no deletion, and a first copy never is one) lists what would go and asks on a\n"
+    "terminal, No the default; unattended it copies and replaces but deletes nothing, keeps\n"
+    "the held deletions for 'twinfold run N --approve-deletions' or the window, and exits 5.\n"
     "\n"
     "Options:\n"
     "  -y, --yes             run without asking (unattended)\n"
@@ -38,6 +42,11 @@ const char kSyncUsage[] =
     "                        an unattended run may mirror an empty SOURCE, deleting the mirror\n"
     "  -n, --dry-run         only show what would be done: delete, new or replace, and the path\n"
     "      --no-delete       keep entries the source no longer has\n"
+    "      --max-delete N|P% a run that would delete more than P % of the mirror's entries\n"
+    "                        and at least N of them is a big deletion (default 50% and 10;\n"
+    "                        give both as two options): asked about on a terminal, held back\n"
+    "                        when unattended\n"
+    "      --force-delete    this run deletes whatever its plan says, big or not\n"
     "      --no-owner        do not keep owners and groups (as root); the copies belong to\n"
     "                        whoever runs the command\n"
     "      --trash           deleted entries go to the Trash\n"
@@ -61,7 +70,27 @@ const char kSyncUsage[] =
     "The plan and the results go to standard output; refusals, failures and progress to\n"
     "standard error.\n"
     "Exit status: 0 done or nothing to do, 1 refused, 2 wrong usage, 3 interrupted or\n"
-    "declined, 4 finished but some entries could not be processed.\n";
+    "declined, 4 finished but some entries could not be processed, 5 finished with its\n"
+    "deletions held back (a big deletion nobody confirmed).\n";
+
+bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limits,
+                    std::string& error) {
+    for (const std::string& value : values) {
+        const bool share = !value.empty() && value.back() == '%';
+        const std::string digits = share ? value.substr(0, value.size() - 1) : value;
+        int32_t number = -1;
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        const bool whole = !digits.empty() && ec == std::errc() &&
+                           end == digits.data() + digits.size() && number >= 0;
+        if (!whole || (share && number > 100)) {
+            error = "--max-delete takes a number of entries (10) or a share from 0% to 100% (50%)";
+            return false;
+        }
+        (share ? limits.sharePercent : limits.count) = number;
+    }
+    return true;
+}
 
 bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options) {
     CommandLine line("sync");
@@ -91,6 +120,9 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     app.add_flag("--random-folders", randomFolders);
     app.add_option("--limit-mb", limit);
     app.add_option("--lang", options.language);
+    // Each --max-delete takes one value; given twice, both count (a number and a share).
+    app.add_option("--max-delete", options.maxDelete)->allow_extra_args(false);
+    app.add_flag("--force-delete", options.forceDelete);
     app.add_option("paths", paths);
     if (!line.Parse(args)) return false;
     if (paths.size() != 2) {
@@ -134,6 +166,11 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
         return false;
     }
     if (keepVersions) s.Versions.enabled = true;
+    DeletionLimits checked;
+    if (std::string error; !ApplyMaxDelete(options.maxDelete, checked, error)) {
+        line.UsageError(error);
+        return false;
+    }
     if (options.threads) s.MainThreadCopy = false;
     if (noDelete) s.NoDelete = true;
     if (noOwner) s.KeepOwners = false;

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "cli/display_text.h"
@@ -73,6 +74,61 @@ bool TerminalUserInterface::ConfirmBox(const std::string& text, bool) {
     const bool yes = ReadAnswer(ended);
     if (ended) std::fputc('\n', err_);
     return yes;
+}
+
+bool TerminalUserInterface::AskBigDeletion(const DeletionQuestion& question) {
+    ClearBar();
+    bool all = false;
+    while (true) {
+        std::string text = question.text + "\r\r" + question.listTitle + ":";
+        const size_t shown = all ? question.paths.size()
+                                 : std::min(question.paths.size(), DeletionQuestion::kShownAtOnce);
+        // A name may hold control characters: each is shown escaped, never sent raw.
+        for (size_t i = 0; i < shown; ++i) text += "\r" + EscapeForDisplay(question.paths[i]);
+        const bool more = shown < question.paths.size();
+        if (more) text += "\r" + question.andMore;
+        text += "\r\r" + question.yes + "?";
+        std::fprintf(err_, "%s\n%s ", BoxTextForTerminal(text).c_str(),
+                     more ? "[y/N/all]" : "[y/N]");
+        std::fflush(err_);
+        bool ended = false;
+        const std::string answer = ReadLine(ended);
+        if (ended) {
+            std::fputc('\n', err_);
+            return false;
+        }
+        if (more && (answer == "all" || answer == "a")) {
+            all = true;
+            continue;
+        }
+        return answer == "y" || answer == "Y" || answer == "yes" || answer == "д" ||
+               answer == "Д" || answer == "да" || answer == "Да";
+    }
+}
+
+std::string TerminalUserInterface::ReadLine(bool& ended) {
+    std::string answer;
+    ended = false;
+    while (!state_.AbortRequested.load()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, 100);
+        if (ready <= 0) continue;
+        char c = 0;
+        if (read(STDIN_FILENO, &c, 1) != 1) {
+            ended = true;
+            return {};
+        }
+        if (c == '\n') break;
+        answer += c;
+    }
+    if (state_.AbortRequested.load()) {
+        ended = true;
+        return {};
+    }
+    while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
+        answer.pop_back();
+    }
+    return answer;
 }
 
 bool TerminalUserInterface::ReadAnswer(bool& ended) {

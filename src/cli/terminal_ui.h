@@ -37,6 +37,8 @@ class TerminalUserInterface : public UserInterface {
                         const std::string&) override {
         return TerminalUserInterface::ConfirmBox(text + "\r\r" + yes + "?", true);
     }
+    // The list's first hundred entries, and all of them when the answer is "all".
+    bool AskBigDeletion(const DeletionQuestion& question) override;
     void AckBeep() override {}
 
     bool ProgressShown() override { return showProgress_; }
@@ -60,6 +62,8 @@ class TerminalUserInterface : public UserInterface {
     // Reads one line from standard input: true for a yes ("y", "yes", "д", "да", "т", "так").
     // `ended` is set when input ended or the run was aborted before a line came.
     bool ReadAnswer(bool& ended);
+    // One line of standard input, its trailing spaces cut; `ended` as for ReadAnswer.
+    std::string ReadLine(bool& ended);
 
   private:
     void Draw();

@@ -123,6 +123,25 @@ constexpr int kGiveAnotherDestinationRow = 227;
 // A warning after an entry written without an extended attribute its drive refused (too large
 // for it, say), followed by ": ", the attribute's name and the system's reason.
 constexpr int kAttributeNotKeptRow = 228;
+// The big-deletion guard. A hand run asks "Эта синхронизация удалит %1 из %2 элементов вашей
+// резервной копии", the likely cause, the list ("Будут удалены", "и ещё %1", "Показать все")
+// and "Всё равно удалить их" ("?"). An unattended run holds its deletions back: its history row
+// and pop-up say "Отложено удалений: %1" and why; "Удалить их сейчас" approves them.
+constexpr int kBigDeletionRow = 310;
+constexpr int kBigDeletionCauseRow = 311;
+constexpr int kDeleteAnywayRow = 312;
+constexpr int kWouldGoRow = 313;
+constexpr int kAndMoreRow = 314;
+constexpr int kShowAllRow = 315;
+constexpr int kDeletionsHeldRow = 316;
+constexpr int kDeletionsHeldWhyRow = 317;
+constexpr int kDeleteThemNowRow = 318;
+constexpr int kHeldDeletionsDoneRow = 319;
+constexpr int kNoHeldDeletionsRow = 320;
+constexpr int kHeldDeletionsNotKeptRow = 321;  // then the path and the system's reason
+// The settings page's two limits of the guard.
+constexpr int kGuardShareRow = 322;
+constexpr int kGuardCountRow = 323;
 // "Нельзя копировать саму в себя": the folder a run writes into and its source overlap.
 constexpr int kCopyIntoItselfRow = 122;
 

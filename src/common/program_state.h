@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/deletion_limits.h"
 #include "common/language_table.h"
 #include "common/run_outcome.h"
 #include "common/settings.h"
@@ -67,6 +68,8 @@ struct ProgramState {
     Settings settings;
     // What the data file has no room for, kept in the side file beside it.
     SideSettings sideSettings;
+    // Settings kept beside the data file: the limits of the big-deletion guard.
+    DeletionLimits deletionLimits;
     WindowState window;  // pane layout and page, kept in the data file
     LanguageTable Language;
     TextFormats Formats;  // the user's decimal and time separators and short date form

@@ -69,6 +69,9 @@ struct RunOutcome {
     int64_t versionsKept = 0;
     int32_t versionRunsPruned = 0;
     int64_t versionBytesPruned = 0;
+    // Done: the plan was a big deletion nobody could confirm, so this many deletions were held
+    // back (kept for the user to approve) while the copies went through.
+    int64_t heldDeletions = 0;
 
     int64_t FailureCount() const { return static_cast<int64_t>(failures.size()) + failuresNotKept; }
     // Appends failures, keeping at most kKeptFailures in all and counting the others.

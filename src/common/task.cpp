@@ -12,6 +12,7 @@ void FreeTaskLists(AListZadan& task) {
     FreeFileList(task.LisO.get());
     FreeFileList(task.LisOnlyF.get());
     FreeFileList(task.LisK.get());
+    task.Deletions = DeletionPlan{};
 }
 
 void InitTask(AListZadan& task, bool allDays) {

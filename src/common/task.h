@@ -7,12 +7,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/file_list.h"
 #include "platform/volume_traits.h"
 
 namespace twinfold {
+
+// What an analysis found of the deletions it plans, for the big-deletion guard.
+struct DeletionPlan {
+    int64_t mirrorEntries = 0;  // entries the mirror holds, its own folder not counted
+    // Of the planned deletions, entries the run copies again under another name in the same
+    // folder (same size and time): a rename, not a loss.
+    int64_t renamed = 0;
+    // The top-most entries the run would delete, relative to the mirror folder; folders end
+    // with "/" (their contents are not listed apart).
+    std::vector<std::string> paths;
+};
 
 // Day numbers below this mean a weekday task.
 constexpr int32_t kFirstDateTaskDay = 10000;
@@ -59,6 +71,11 @@ struct AListZadan {
     // The analysis met mirror folders their owner may not read: the run reads them once it has
     // opened them, so its delete and replace steps run whatever was counted.
     bool MirrorUnread = false;
+    // The analysis's account of its planned deletions (mirror mode only).
+    DeletionPlan Deletions;
+    // Only in run-queue entries: the plan was a big deletion and nobody could be asked, so the
+    // run copies and replaces but deletes nothing (the program's own leftovers aside).
+    bool HoldDeletions = false;
     bool BilZadan = false;
     bool RedTimZ = false;
     // Only in TaskList, never stored: what became of the latest run of the task in this session.

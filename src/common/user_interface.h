@@ -31,6 +31,27 @@ enum class FailedAction {
     ReadFolder,    // a source folder that could not be listed (its mirror is left alone)
 };
 
+// What a big deletion's question holds, its texts already in the language in force.
+struct DeletionQuestion {
+    static constexpr size_t kShownAtOnce = 100;
+
+    std::string text;                // what the run would do and the likely cause
+    std::string listTitle;           // "Будут удалены"
+    std::vector<std::string> paths;  // every entry that would go, top-most, full paths
+    std::string andMore;             // "и ещё N" after the first kShownAtOnce, or empty
+    std::string showAll;             // the caption of the way to see all of them
+    std::string yes, no;  // the answers: "Всё равно удалить их", "Отмена"
+
+    // The text, the title and the first kShownAtOnce entries, then `andMore`: carriage returns
+    // between lines, as the boxes take them.
+    std::string ShortText() const {
+        std::string all = text + "\r\r" + listTitle + ":";
+        for (size_t i = 0; i < paths.size() && i < kShownAtOnce; ++i) all += "\r" + paths[i];
+        if (paths.size() > kShownAtOnce) all += "\r" + andMore;
+        return all;
+    }
+};
+
 class UserInterface {
   public:
     virtual ~UserInterface() = default;
@@ -59,6 +80,13 @@ class UserInterface {
         (void)yes;
         (void)no;
         return AskDefaultNo(text);
+    }
+
+    // The question of a run whose plan would delete most of a mirror: shown whatever the
+    // warning setting, No the default. The front end shows the first entries of the list at
+    // once and all of them on request. A front end that cannot ask says No.
+    virtual bool AskBigDeletion(const DeletionQuestion& question) {
+        return AskWithActions(question.ShortText(), question.yes, question.no);
     }
 
     // True while a progress display (progress window or status gauge) is shown. Any thread.

@@ -24,6 +24,7 @@ void ClearCounts(AListZadan& task) {
     task.kud = task.kei = task.kzm = task.keiFolders = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     task.pshl = false;
+    task.Deletions = DeletionPlan{};
 }
 
 // The files-only mode compares with the entries directly in Kuda, where its files go; nothing
@@ -89,13 +90,18 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     FreeFileList(task.LisK.get());
     task.MirrorUnread = false;
 
+    // The files-only mode writes into the user's own folder and deletes nothing: no account.
+    DeletionTally tally(places.rules, places.destinationFolder);
     if (filesOnly) {
         ReadFilesOnlyLists(ctx, task, places, options);
     } else {
         platform::EntryInfo there;
         const bool mirrorExists = ctx.fs.Lstat(places.within, there).ok();
+        int64_t mirrorEntries = 0;
         ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, places.rules,
-                        *task.LisO, *task.LisK, &task.MirrorUnread);
+                        *task.LisO, *task.LisK, &task.MirrorUnread, &mirrorEntries);
+        tally.AddMirrorEntries(mirrorEntries);
+        places.tally = &tally;
     }
     FileList* sourceList = filesOnly ? task.LisOnlyF.get() : task.LisO.get();
 
@@ -107,6 +113,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     }
     CopyNew(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
+    task.Deletions = DeletionPlan{};
+    if (!filesOnly) tally.Finish(task.Deletions);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
     if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task), message,

@@ -81,6 +81,7 @@ class DifferenceScanner {
             if (mirrorReadable != nullptr) {
                 *mirrorReadable = read.ok() || (read.error != EACCES && read.error != EPERM);
             }
+            mirrorEntries_ += static_cast<int64_t>(mirrorLevel.list.size());
         }
         FileList& sources = sourceLevel.list;
         FileList& mirrors = mirrorLevel.list;
@@ -179,6 +180,7 @@ class DifferenceScanner {
     }
 
     bool MirrorUnread() const { return mirrorUnread_; }
+    int64_t MirrorEntries() const { return mirrorEntries_; }
 
     // Told from the calling thread once the scan is over: the user interface is not the
     // helper's to touch.
@@ -210,6 +212,7 @@ class DifferenceScanner {
     const DestinationRules& rules_;
     SharedWork* work_;
     std::atomic<bool> mirrorUnread_{false};
+    std::atomic<int64_t> mirrorEntries_{0};  // of the mirror levels read
     std::mutex failuresMutex_;
     std::vector<std::pair<std::string, platform::Status>> failures_;
     std::vector<std::string> mounts_;   // drives mounted in the mirror, left alone
@@ -221,7 +224,7 @@ class DifferenceScanner {
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
                      const DestinationRules& rules, FileList& source, FileList& mirror,
-                     bool* mirrorUnread) {
+                     bool* mirrorUnread, int64_t* mirrorEntries) {
     ctx.state.ScanTotal = 0;
     // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
     // pairs meanwhile.
@@ -239,6 +242,7 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
     if (helper.joinable()) helper.join();
     scanner.ReportFailures();
     if (mirrorUnread != nullptr) *mirrorUnread = scanner.MirrorUnread();
+    if (mirrorEntries != nullptr) *mirrorEntries = scanner.MirrorEntries();
 }
 
 }  // namespace twinfold

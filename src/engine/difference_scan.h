@@ -21,9 +21,10 @@ namespace twinfold {
 // bits are compared as the mirror's file system keeps them (`rules`). A mirror folder that may
 // not be read keeps both sides' contents on disk, and sets `mirrorUnread`. A drive mounted in
 // the mirror under the name of a source entry leaves both lists, and is reported once.
+// `mirrorEntries` gets the count of the entries of the mirror folders read.
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
                      const DestinationRules& rules, FileList& source, FileList& mirror,
-                     bool* mirrorUnread = nullptr);
+                     bool* mirrorUnread = nullptr, int64_t* mirrorEntries = nullptr);
 
 }  // namespace twinfold

@@ -21,6 +21,7 @@ WalkPlaces PlacesOf(const AListZadan& task, bool filesOnly) {
     places.within = WriteFolder(task, filesOnly);
     places.destinationFolder = AddBackslash(places.within);
     places.rules = DestinationRules(task.Destination);
+    places.holdDeletions = task.HoldDeletions;
     return places;
 }
 

@@ -10,9 +10,11 @@
 #include "common/paths.h"
 #include "engine/analysis.h"
 #include "engine/attribute_fixes.h"
+#include "engine/deletion_guard.h"
 #include "engine/destination_rules.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
+#include "engine/held_deletion_approval.h"
 #include "engine/run_queue.h"
 #include "engine/run_report.h"
 #include "engine/run_texts.h"
@@ -144,7 +146,10 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
     outcome.leftOut = failures.TakeLeftOut();
     const std::string message = SettledMessage(state.Language, outcome);
     NoteRunFailures(outcome.failures);
-    if (!verdict.refused) RememberMirrorDrive(ctx_, *entry);
+    if (!verdict.refused) {
+        RememberMirrorDrive(ctx_, *entry);
+        KeepOrForgetHeld(ctx_, *entry, 0);
+    }
     // A refused run of a task leaves it marked missed; a one-time task then stays in the list.
     if (const TaskPtr task = entry->OsnZadan.lock())
         task->LastRun = verdict.refused ? AListZadan::RunMark::Missed : AListZadan::RunMark::Ran;
@@ -172,6 +177,15 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
             ctx_.ui.AckBeep();
         }
     }
+}
+
+void RunDriver::ApproveHeldDeletions(const std::string& Otkuda, const std::string& Kuda) {
+    if (Busy() || !ctx_.state.RunCommandsEnabled || dispatcher_.Running() > 0) return;
+    ++busy_;
+    SetRunCommandsEnabled(ctx_, false);
+    ApproveHeldDeletionsAndTell(ctx_, heldDeletions_, Otkuda, Kuda);
+    SetRunCommandsEnabled(ctx_, true);
+    --busy_;
 }
 
 void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string& pairText) {
@@ -300,6 +314,19 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         if (guarded && !allowEmptySource_ && LooksLikeMissingSource(ctx_, *entry)) {
             Refuse(verdict, message, ctx_, kEmptySourceRow);
             ClearCounts(*entry);
+        }
+        // The whole plan is known and nothing has been touched: a big deletion is asked about
+        // now, or, with nobody to ask, held back while the rest of the run goes on.
+        entry->HoldDeletions = false;
+        if (!verdict.refused && IsBigDeletion(state, *entry)) {
+            if (guarded) {
+                entry->HoldDeletions = true;
+            } else if (!ctx_.ui.AskBigDeletion(
+                           BigDeletionQuestion(ctx_, *entry, MirrorPair(ctx_, *entry)))) {
+                state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
+                ReleaseTaskLists(*entry);
+                continue;
+            }
         }
         const RunCounts counts = RunCounts::Of(*entry);
         sums += counts;
@@ -462,6 +489,20 @@ std::string RunDriver::OtherSourceOfMirror(const AListZadan& entry) {
     return *source;
 }
 
+void RunDriver::KeepOrForgetHeld(const EngineContext& ctx, const AListZadan& entry, int64_t held) {
+    if (heldDeletions_ == nullptr) return;
+    // Under "do not delete" nothing is deleted either way: what is held stays held.
+    if (held == 0 && (ctx.state.settings.NoDelete || ctx.state.settings.CopyOnlyFiles)) return;
+    std::string where;
+    const platform::Status kept = held > 0
+                                      ? heldDeletions_->Keep(HeldDeletionsOf(entry, held), where)
+                                      : heldDeletions_->Forget(entry.Otkuda, entry.Kuda, where);
+    if (!kept) {
+        TellStateProblem(ctx,
+                         ctx.Text(kHeldDeletionsNotKeptRow) + ": " + where + ": " + kept.Message());
+    }
+}
+
 void RunDriver::TellStateProblem(const EngineContext& ctx, const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(stateProblemsMutex_);
@@ -551,6 +592,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
                                                 fromHistory, RunOutcome{}, -1.0, start);
 
     const bool hadWork = RunCounts::Of(*entry).Entries() > 0;
+    // Counted before the run: it resets the counts to what it did.
+    const int64_t held = entry->HoldDeletions ? entry->kud : 0;
     FailureLog failures;
     EngineContext runCtx = ctx;
     runCtx.failures = &failures;
@@ -569,6 +612,7 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     outcome.versionsKept = entry->versionsKept;
     outcome.versionRunsPruned = entry->versionRunsPruned;
     outcome.versionBytesPruned = entry->versionBytesPruned;
+    outcome.heldDeletions = held;
     outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
     NoteRunNotices(outcome.notices);
     // The closing box says what went into the previous versions, pair by pair.
@@ -582,9 +626,10 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
         duration = ctx.clock.Now() - start;
         deleted = entry->kudRzm;
         copied = entry->keiRzm + entry->kzmRzm;
-        BuildPopupText(ctx, entry.get(), pairText, "", deleted, copied, duration,
+        BuildPopupText(ctx, entry.get(), pairText, held > 0 ? ctx.Text(kDeletionsHeldWhyRow) : "",
+                       deleted, copied, duration,
                        state.SyncInterrupted || state.AbortRequested || destinationGone,
-                       static_cast<size_t>(outcome.FailureCount()));
+                       static_cast<size_t>(outcome.FailureCount()), false, held);
         // An abort that came before the first entry still marks the run interrupted, though
         // the execution set SyncRunning again when it started.
         if (!state.SyncRunning || state.AbortRequested) outcome.result = RunResult::Interrupted;
@@ -611,6 +656,8 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     }
     const bool ran = outcome.result == RunResult::Done;
     if (ran) RememberMirrorDrive(ctx, *entry);
+    // Held back even by a run cut short: the deletions were never the user's choice.
+    if (ran || held > 0) KeepOrForgetHeld(ctx, *entry, held);
     LogRun(ctx, *entry, byHand, start, hadWork ? duration : ctx.clock.Now() - start, outcome);
     FinishHistoryEntry(ctx, record, pairText, std::move(outcome), duration);
     ReleaseTaskLists(*entry);

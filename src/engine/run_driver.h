@@ -16,6 +16,7 @@
 #include "engine/run_logging.h"
 #include "engine/run_report.h"
 #include "engine/task_dispatch.h"
+#include "store/held_deletions.h"
 #include "store/mirror_identities.h"
 
 namespace twinfold {
@@ -46,13 +47,18 @@ class RunDriver {
 
     // Every run settled or finished from now on leaves its record in the log.
     void UseRunLog(RunLogTarget target) { runLog_ = std::move(target); }
-    // Both of the above, kept in the program's state folder; `startedBy` names the program.
+    // Deletions an unattended run holds back are kept here for the user to approve.
+    void UseHeldDeletions(const HeldDeletionStore* store) { heldDeletions_ = store; }
+    // All of the above, kept in the program's state folder; `startedBy` names the program.
     void KeepStateIn(const std::string& folder, const std::string& startedBy) {
         ownLog_ = std::make_unique<RunLog>(folder);
         ownIdentities_ = std::make_unique<MirrorIdentities>(folder);
+        ownHeld_ = std::make_unique<HeldDeletionStore>(folder);
         UseRunLog({ownLog_.get(), startedBy});
         UseMirrorIdentities(ownIdentities_.get());
+        UseHeldDeletions(ownHeld_.get());
     }
+    const HeldDeletionStore* HeldDeletionsKept() const { return heldDeletions_; }
 
     // Runs what RunQueue holds, with the run commands disabled meanwhile.
     void StartRun(bool byHand, bool fromHistory, const std::string& pairText);
@@ -72,6 +78,10 @@ class RunDriver {
         std::string text;
     };
     Guard GuardBeforeAnalysis(const AListZadan& entry);
+
+    // Carries out the deletions a run of the pair held back, with the run commands disabled
+    // as during a run, and tells in a box how it went. Nothing while a run is going on.
+    void ApproveHeldDeletions(const std::string& Otkuda, const std::string& Kuda);
 
     // Task workers still running.
     size_t RunningWorkers() { return dispatcher_.Running(); }
@@ -109,6 +119,11 @@ class RunDriver {
     const MirrorIdentities* identities_ = nullptr;
     std::unique_ptr<RunLog> ownLog_;
     std::unique_ptr<MirrorIdentities> ownIdentities_;
+    const HeldDeletionStore* heldDeletions_ = nullptr;
+    std::unique_ptr<HeldDeletionStore> ownHeld_;
+    // Keeps what the entry's run held back (`held` deletions), or, with none, forgets what an
+    // earlier run held: the source is back to normal.
+    void KeepOrForgetHeld(const EngineContext& ctx, const AListZadan& entry, int64_t held);
     TaskDispatcher dispatcher_;
     int busy_ = 0;
     bool unattended_ = false;

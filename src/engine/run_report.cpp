@@ -143,7 +143,7 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
 
 void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
-                    bool interrupted, size_t failed, bool refused) {
+                    bool interrupted, size_t failed, bool refused, int64_t heldDeletions) {
     if (!ctx.state.settings.ShowPopups) return;
     const LanguageTable& language = ctx.state.Language;
     const TextFormats& formats = ctx.state.Formats;
@@ -151,6 +151,7 @@ void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std
     if (interrupted) header += "  -  " + ctx.Text(kInterruptedRow);
     if (failed > 0) header += "  -  " + FinishedWithFailuresText(ctx, failed);
     if (refused) header += "  -  " + ctx.Text(kNotRunRow);
+    if (heldDeletions > 0) header += "  -  " + HeldDeletionsText(language, heldDeletions);
     std::string report = HtmlBold(header + "<br>" + text) + "<br>";
     if (entry != nullptr && deleted + copied > 0) {
         report += "<br>" + ctx.Text(kDurationRow) + ": " + LongTimeText(duration, formats);
@@ -164,10 +165,11 @@ void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std
                       std::to_string(entry->kzm) + "  ( " + SizeText(copied, language, formats) +
                       " )";
         }
+        if (heldDeletions > 0) report += "<br>" + second;
     } else {
         report = HtmlBold(report) + "<br>" + second;
     }
-    if (refused) report = kWarningPopupMark + report;
+    if (refused || heldDeletions > 0) report = kWarningPopupMark + report;
     ProgramState& state = ctx.state;
     UserInterface& ui = ctx.ui;
     ctx.OnMainThread([&state, &ui, report] {

@@ -59,10 +59,13 @@ void FinishHistoryEntry(const EngineContext& ctx, const HistoryPtr& entry,
 // bytes moved: its header, the duration and the counts; otherwise the header and `second`.
 // `failed` entries that could not be processed put "finished with N failures" in its first line,
 // which a cut never reaches. A `refused` run says in its first line that it did not run, and the
-// pop-up shows it with the warning picture; `second` is then the reason.
+// pop-up shows it with the warning picture; `second` is then the reason. A run that held
+// deletions back says "Отложено удалений: N" in its first line, with the warning picture, and
+// `second` (why) after its counts.
 void BuildPopupText(const EngineContext& ctx, const AListZadan* entry, const std::string& text,
                     const std::string& second, int64_t deleted, int64_t copied, TDateTime duration,
-                    bool interrupted, size_t failed = 0, bool refused = false);
+                    bool interrupted, size_t failed = 0, bool refused = false,
+                    int64_t heldDeletions = 0);
 
 // "Синхронизация завершена с ошибками: N".
 std::string FinishedWithFailuresText(const EngineContext& ctx, size_t failed);

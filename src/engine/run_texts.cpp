@@ -47,6 +47,22 @@ std::string VersionsKeptText(const LanguageTable& language, int64_t count) {
     return text.replace(mark, 2, number);
 }
 
+std::string HeldDeletionsText(const LanguageTable& language, int64_t count) {
+    return FillIn(language.LangText(kDeletionsHeldRow), {std::to_string(count)});
+}
+
+std::string FillIn(std::string text, const std::vector<std::string>& values) {
+    // Right to left, so "%1" never eats the start of "%10".
+    for (size_t i = values.size(); i > 0; --i) {
+        const std::string mark = "%" + std::to_string(i);
+        for (size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + values[i - 1].size())) {
+            text.replace(at, mark.size(), values[i - 1]);
+        }
+    }
+    return text;
+}
+
 std::string SettledMessage(const LanguageTable& language, const RunOutcome& outcome) {
     switch (outcome.result) {
         case RunResult::Refused:
@@ -85,6 +101,8 @@ std::string ResultText(const LanguageTable& language, const std::string& pairTex
         result +=
             dash + (outcome.reason.empty() ? language.LangText(kInterruptedRow) : outcome.reason);
     }
+    if (outcome.heldDeletions > 0)
+        result += dash + HeldDeletionsText(language, outcome.heldDeletions);
     result += dash + CountsText(language, outcome.done, formats);
     if (outcome.FailureCount() != 0) result += ", " + FailedCountText(language, outcome);
     if (outcome.versionsKept > 0) result += dash + VersionsKeptText(language, outcome.versionsKept);

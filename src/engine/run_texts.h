@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/language_table.h"
 #include "common/run_outcome.h"
@@ -18,6 +19,12 @@ std::string ConfirmationText(const LanguageTable& language, const RunCounts& cou
 // "удалено = 1  ( 5 байт ), добавлено = 2, заменено = 0".
 std::string CountsText(const LanguageTable& language, const RunCounts& counts,
                        const TextFormats& formats);
+
+// "Отложено удалений: N": the deletions a run held back.
+std::string HeldDeletionsText(const LanguageTable& language, int64_t count);
+
+// The row with "%1", "%2"... replaced by the values, in order.
+std::string FillIn(std::string text, const std::vector<std::string>& values);
 
 // What follows the pair for a run that ended before it started: the reason of a refusal,
 // "Папки идентичны", or the count of folders that could not be read. Also the second text of

@@ -58,7 +58,7 @@ class Walker {
           filesOnly_(ctx.state.settings.CopyOnlyFiles),
           toTrash_(ctx.state.settings.UseRecycleBin),
           versions_(places.versions),
-          onlyLeftovers_(ctx.state.settings.NoDelete),
+          onlyLeftovers_(ctx.state.settings.NoDelete || places.holdDeletions),
           scanOptions_(ScanOptions::From(ctx.state.settings)),
           mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
 
@@ -98,9 +98,23 @@ class Walker {
                 FileListOwner contents;
                 FileList* children = Children(*entry, childDestination, false, contents);
                 if (counting_) {
+                    const int32_t entriesBefore = task_.kud;
+                    const int64_t bytesBefore = task_.kudRzm;
                     task_.kud += 1;
                     Plan(PlanAction::Delete, destinationFolder, *entry);
+                    countDepth_ += 1;
                     Delete(nullptr, children, std::string(), childDestination);
+                    countDepth_ -= 1;
+                    if (places_.tally != nullptr && countDepth_ == 0) {
+                        places_.tally->Deleted(destinationFolder, *entry, task_.kud - entriesBefore,
+                                               task_.kudRzm - bytesBefore);
+                    }
+                } else if (places_.onlyThese != nullptr &&
+                           !places_.onlyThese->count(childDestination)) {
+                    // Approving held deletions: a folder that was not held goes only as far
+                    // as the held entries inside it.
+                    Delete(nullptr, children, std::string(), childDestination);
+                    AfterFolder();
                 } else if (versions_ != nullptr &&
                            ctx_.fs.MountPointsWithin(destinationFolder + entry->Name).empty()) {
                     KeepExtraFolder(destinationFolder, *entry, children, childDestination);
@@ -130,7 +144,10 @@ class Walker {
                     task_.kudRzm += entry->Size;
                     countedBytes_ += entry->Size;
                     Plan(PlanAction::Delete, destinationFolder, *entry);
-                } else {
+                    if (places_.tally != nullptr && countDepth_ == 0)
+                        places_.tally->Deleted(destinationFolder, *entry, 1, entry->Size);
+                } else if (places_.onlyThese == nullptr || extraDepth_ > 0 ||
+                           places_.onlyThese->count(destinationFolder + entry->Name)) {
                     DeleteExtraFile(destinationFolder, *entry);
                 }
             }
@@ -181,6 +198,8 @@ class Walker {
                     task_.keiRzm += entry->Size;
                     countedBytes_ += entry->Size;
                     Plan(PlanAction::New, destinationFolder, *entry);
+                    if (places_.tally != nullptr)
+                        places_.tally->Added(destinationFolder, *entry, 1, entry->Size);
                 } else {
                     CopyNewFile(*entry, sourceFolder, destinationFolder, level);
                 }
@@ -611,6 +630,8 @@ class Walker {
         FileList* children = Children(folder, childSource, true, sourceRead, match);
         DestinationLevel child = ChildLevel(
             level, mirrorName, match != nullptr ? FolderState::Exists : FolderState::Unknown);
+        const int32_t entriesBefore = task_.kei;
+        const int64_t bytesBefore = task_.keiRzm;
         Copy(children, match, childSource, childDestination, child);
         Close(child);
         FolderState& childState = child.state;
@@ -621,6 +642,10 @@ class Walker {
         if (counting_) {
             task_.kei += 1;
             Plan(PlanAction::New, destinationFolder, folder);
+            if (places_.tally != nullptr) {
+                places_.tally->Added(destinationFolder, folder, task_.kei - entriesBefore,
+                                     task_.keiRzm - bytesBefore);
+            }
             return;
         }
         AfterFolder();
@@ -751,6 +776,7 @@ class Walker {
     int64_t countedBytes_ = 0;
     int openFolders_ = 0;
     int extraDepth_ = 0;  // extra folders being emptied, one inside another
+    int countDepth_ = 0;  // the same while counting
     std::vector<std::pair<std::string, Status>> deferred_;
     std::unordered_set<std::string> mountsReported_;
     // Files-only mode: the names this walk gave out, in its plan and on the disk.

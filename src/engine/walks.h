@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "common/file_list.h"
 #include "common/task.h"
+#include "engine/deletion_tally.h"
 #include "engine/destination_rules.h"
 #include "engine/engine_context.h"
 
@@ -30,6 +32,14 @@ struct WalkPlaces {
     // The folder no write or delete may leave: the destination folder without its "/".
     std::string within;
     const PlanObserver* observer = nullptr;  // count mode only; may be null
+    // Count mode only, may be null: keeps the account of the planned deletions.
+    DeletionTally* tally = nullptr;
+    // The big-deletion guard held this run's deletions back: only the program's own leftovers
+    // go, as under "do not delete".
+    bool holdDeletions = false;
+    // Execute mode only, may be null: approving held deletions, only these paths of the mirror
+    // (folders ending with "/") are deleted, and only where they are still extra.
+    const std::unordered_set<std::string>* onlyThese = nullptr;
     // How the destination's file system matches names and what it can store.
     DestinationRules rules;
     // Execute mode, when previous versions are kept: what a run deletes or replaces goes there.

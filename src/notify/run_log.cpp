@@ -44,6 +44,8 @@ constexpr NamedAction kActions[] = {
 const char* RunLogLabel(const RunOutcome& outcome) {
     const bool settled =
         outcome.result == RunResult::Done || outcome.result == RunResult::NothingToDo;
+    if (outcome.result == RunResult::Done && outcome.heldDeletions > 0)
+        return "deletions held back";
     if (settled && outcome.FailureCount() > 0 && outcome.done.Entries() == 0) return "failed";
     return RunResultName(outcome.result);
 }
@@ -97,6 +99,7 @@ std::string RunLogLine(const RunLogRecord& record) {
     f["added bytes"] = JsonValue::Of(done.keiRzm);
     f["replaced"] = JsonValue::Of(int64_t{done.kzm});
     f["replaced bytes"] = JsonValue::Of(done.kzmRzm);
+    if (outcome.heldDeletions > 0) f["held deletions"] = JsonValue::Of(outcome.heldDeletions);
     JsonValue failures = JsonValue::Array();
     size_t listedBytes = 0;
     for (const FailedEntry& entry : outcome.failures) {
@@ -148,7 +151,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
     record.kind = v["kind"].Text();
     RunOutcome& outcome = record.outcome;
     // A run whose every entry failed went through, doing nothing.
-    bool known = v["outcome"].Text() == "failed";
+    bool known = v["outcome"].Text() == "failed" || v["outcome"].Text() == "deletions held back";
     if (known) outcome.result = RunResult::Done;
     for (const NamedResult& named : kResults) {
         if (v["outcome"].Text() == named.name) {
@@ -167,6 +170,7 @@ std::optional<RunLogRecord> ParseRunLogLine(const std::string& line) {
     done.keiRzm = static_cast<int64_t>(v["added bytes"].Number());
     done.kzm = static_cast<int32_t>(v["replaced"].Number());
     done.kzmRzm = static_cast<int64_t>(v["replaced bytes"].Number());
+    outcome.heldDeletions = static_cast<int64_t>(v["held deletions"].Number());
     for (const JsonValue& item : v["failures"].items) {
         FailedEntry entry;
         for (const NamedAction& named : kActions)

@@ -44,7 +44,8 @@ std::optional<RunLogRecord> ParseRunLogText(const std::string& line);
 // "refused" ("running" for a run that did not finish).
 const char* RunResultName(RunResult result);
 // The label a log line gives the outcome: its name, but "failed" for a run that did nothing
-// because every entry it tried failed.
+// because every entry it tried failed, and "deletions held back" for one whose big deletion
+// waits for the user.
 const char* RunLogLabel(const RunOutcome& outcome);
 
 // "2026-12-14 02:00:00" and back (empty for another form).

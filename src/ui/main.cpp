@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     environment.hooks.tasks.RepeatHistory = [&](const std::vector<HistoryPtr>& records) {
         if (driver) RepeatHistory(*ctx, *driver, records);
     };
+    environment.hooks.tasks.ApproveHeldDeletions = [&](const HistoryPtr& record) {
+        if (driver) driver->ApproveHeldDeletions(record->Otkuda, record->Kuda);
+    };
     environment.hooks.tasks.ClearHistory = [&] {
         if (ctx) ClearHistory(*ctx);
     };

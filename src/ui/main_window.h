@@ -121,6 +121,8 @@ class MainWindow : public QMainWindow, public UserInterface {
     bool AskWithActions(const std::string& text, const std::string& yes,
                         const std::string& no) override;
     void FailuresBox(const std::string& text, const std::vector<FailedEntry>& failures) override;
+    // The first entries in the box, all of them in a list behind "Показать все"; No the default.
+    bool AskBigDeletion(const DeletionQuestion& question) override;
     void AckBeep() override;
     bool ProgressShown() override { return progressShown_; }
     bool MainWindowVisible() override { return isVisible() && !isMinimized(); }

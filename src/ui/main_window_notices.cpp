@@ -3,9 +3,13 @@
 
 #include <QCheckBox>
 
+#include "common/display_name.h"
 #include "common/run_outcome.h"
+#include "engine/deletion_guard.h"
 #include "engine/file_ops.h"
+#include "engine/run_texts.h"
 #include "tasks/next_run.h"
+#include "ui/deletion_list_dialog.h"
 #include "ui/history_view.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
@@ -69,6 +73,33 @@ void MainWindow::FailuresBox(const std::string& text, const std::vector<FailedEn
     list->setAttribute(Qt::WA_DeleteOnClose);
     failuresList_ = list;
     list->show();
+}
+
+bool MainWindow::AskBigDeletion(const DeletionQuestion& question) {
+    // A box as tall as a hundred names would leave the screen: it shows the first few, and the
+    // whole list opens beside it, as often as asked, while the question waits.
+    constexpr size_t kInTheBox = 10;
+    std::string text = question.text + "\r\r" + question.listTitle + ":";
+    for (size_t i = 0; i < question.paths.size() && i < kInTheBox; ++i)
+        text += "\r" + EscapeForDisplay(question.paths[i]);
+    if (question.paths.size() > kInTheBox) {
+        text += "\r" + FillIn(state_.Language.LangText(kAndMoreRow),
+                              {GroupedCount(static_cast<int64_t>(question.paths.size() - kInTheBox),
+                                            state_.Formats)});
+    }
+    BoxRequest request{Q(state_.Language.AttentionCaption), PaddedBoxText(Q(text)),
+                       BoxPicture::Alarmed, BoxButtons::YesNo};
+    request.defaultNo = true;
+    request.yesCaption = Q(question.yes);
+    request.noCaption = Q(question.no);
+    if (question.paths.size() > kInTheBox) request.extraButton = Q(question.showAll);
+    Sound(SoundKind::Exclamation);
+    while (true) {
+        const BoxAnswer answer = boxes_->Show(request);
+        if (answer != BoxAnswer::Extra) return answer == BoxAnswer::Yes;
+        DeletionListDialog list(Q(question.listTitle), question.paths, this, Text(kCloseRow));
+        list.exec();
+    }
 }
 
 // ---- tray -----------------------------------------------------------------------------------

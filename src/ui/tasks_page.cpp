@@ -205,6 +205,9 @@ void TasksPage::BuildMenus() {
         add(historyMenu_, "PMLy_PokazOshibki", style()->standardIcon(QStyle::SP_MessageBoxWarning));
     historyVersionsAction_ =
         add(historyMenu_, "PMLy_Versii", style()->standardIcon(QStyle::SP_BrowserReload));
+    approveHeld_ =
+        add(historyMenu_, "PMLy_UdalitOtlozhennye", style()->standardIcon(QStyle::SP_TrashIcon));
+    approveHeld_->setText(Text(kDeleteThemNowRow));
     historyMenu_->addSeparator();
     historyPauseAction_ = add(historyMenu_, "PMLy_PauseZadanVse", MenuIcon(MenuPicture::Pause),
                               QKeySequence(Qt::Key_Home));
@@ -220,6 +223,7 @@ void TasksPage::BuildMenus() {
     connect(repeatAction_, &QAction::triggered, this, &TasksPage::RepeatHistory);
     connect(showFailures_, &QAction::triggered, this, &TasksPage::ShowFailures);
     connect(historyVersionsAction_, &QAction::triggered, this, &TasksPage::ShowHistoryVersions);
+    connect(approveHeld_, &QAction::triggered, this, &TasksPage::ApproveHeldDeletions);
     connect(historyPauseAction_, &QAction::triggered, this, CallIfSet(hooks_.TogglePauseAll));
     connect(historyAbortAction_, &QAction::triggered, this, CallIfSet(hooks_.AbortAll));
     connect(clearAction_, &QAction::triggered, this, &TasksPage::ClearHistory);
@@ -228,6 +232,8 @@ void TasksPage::BuildMenus() {
         showFailures_->setEnabled(!records.empty() &&
                                   !HistoryListedEntries(*records.front(), std::string()).empty());
         historyVersionsAction_->setEnabled(!records.empty());
+        approveHeld_->setEnabled(!records.empty() && records.front()->outcome.heldDeletions > 0 &&
+                                 state_.RunCommandsEnabled);
     });
     connect(&history_->List(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
@@ -502,6 +508,10 @@ void TasksPage::ShowHistoryVersions() {
     const std::vector<HistoryPtr> records = history_->SelectedRecords();
     if (records.empty()) return;
     emit VersionsRequested(records.front()->Otkuda, records.front()->Kuda);
+void TasksPage::ApproveHeldDeletions() {
+    const std::vector<HistoryPtr> records = history_->SelectedRecords();
+    if (records.empty() || !hooks_.ApproveHeldDeletions) return;
+    hooks_.ApproveHeldDeletions(records.front());
 }
 
 void TasksPage::HistoryColumnClick(int column) {
@@ -647,6 +657,7 @@ void TasksPage::AddLanguageTargets(std::vector<LanguageTarget>& targets) {
         taskVersionsAction_->setText(caption);
         historyVersionsAction_->setText(caption);
         Hint(versionsButton_, caption);
+        approveHeld_->setText(Text(kDeleteThemNowRow));
     });
     one(LanguageStep::ClearHistory, item(clearAction_));
     one(LanguageStep::RepeatSync, item(repeatAction_));

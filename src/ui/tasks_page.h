@@ -35,6 +35,8 @@ struct TasksPageHooks {
     std::function<void()> TogglePauseAll;
     std::function<void()> AbortAll;
     std::function<void(const std::vector<HistoryPtr>&)> RepeatHistory;
+    // Carries out the deletions the record's run held back ("Удалить их сейчас").
+    std::function<void(const HistoryPtr&)> ApproveHeldDeletions;
     std::function<void()> ClearHistory;
     // Recounts the task's SizeO and SizeK and adds them to the two sums.
     std::function<void(AListZadan&, int64_t&, int64_t&)> ComputeFolderSizes;
@@ -76,6 +78,7 @@ class TasksPage : public QWidget {
     void RepeatHistory();
     void ClearHistory();
     void ShowFailures();
+    void ApproveHeldDeletions();
     void HistoryColumnClick(int column);
     // "Предыдущие версии…": of the selected task (else the first), or of the selected history
     // entry.
@@ -110,6 +113,7 @@ class TasksPage : public QWidget {
     // Button_PrimZSyn: applies and saves the settings, as the settings page's button does.
     QPushButton& ApplyButton() { return *applyButton_; }
     QAction& ShowFailuresAction() { return *showFailures_; }
+    QAction& ApproveHeldAction() { return *approveHeld_; }
     bool EditAsPending() const { return editAsPending_; }
 
   signals:
@@ -171,6 +175,7 @@ class TasksPage : public QWidget {
     QAction* showFailures_ = nullptr;
     QAction* taskVersionsAction_ = nullptr;
     QAction* historyVersionsAction_ = nullptr;
+    QAction* approveHeld_ = nullptr;
 };
 
 }  // namespace twinfold::ui

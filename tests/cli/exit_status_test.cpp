@@ -26,6 +26,12 @@ RunOutcome Refused(int row, const std::string& reason) {
     return outcome;
 }
 
+RunOutcome HeldBack(int64_t held, RunCounts done = {}, size_t failures = 0) {
+    RunOutcome outcome = Outcome(RunResult::Done, done, failures);
+    outcome.heldDeletions = held;
+    return outcome;
+}
+
 RunOutcome IdenticalAfterRun(RunCounts done) {
     RunOutcome outcome = Outcome(RunResult::Done, done);
     outcome.foldersIdentical = true;
@@ -65,6 +71,10 @@ TEST(ExitStatus, FollowsTheOutcomeAndSoDoesTheText) {
          pair + "  -  Нельзя копировать саму в себя"},
         {Refused(123, "На диске  /mnt  не хватает места"), kExitRefused,
          pair + "  -  На диске  /mnt  не хватает места"},
+        // A big deletion held back is its own outcome, above entries that failed.
+        {HeldBack(1240, {0, 0, 1, 4, 0, 0}, 1), kExitDeletionsHeld,
+         pair + "  -  Отложено удалений: 1240  -  удалено = 0, добавлено = 1  ( 4 байт ), "
+                "заменено = 0, не удалось = 1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExitStatusOf(c.outcome), c.status) << c.text;
@@ -87,6 +97,9 @@ TEST(ExitStatus, OfSeveralRecordsTheGravestWins) {
     EXPECT_EQ(ExitStatusOf({done, failed}), kExitIncomplete);
     EXPECT_EQ(ExitStatusOf({failed, refused, done}), kExitRefused);
     EXPECT_EQ(ExitStatusOf({refused, interrupted, failed}), kExitInterrupted);
+    const HistoryPtr held = record(HeldBack(12));
+    EXPECT_EQ(ExitStatusOf({failed, held, done}), kExitDeletionsHeld);
+    EXPECT_EQ(ExitStatusOf({held, refused}), kExitRefused);
 }
 
 }  // namespace

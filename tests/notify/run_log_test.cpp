@@ -149,10 +149,12 @@ TEST(RunLog, TheOutcomeLabelFollowsTheCounts) {
         {RunResult::NothingToDo, 0, 0, "nothing to do"},
         {RunResult::Interrupted, 0, 1, "interrupted"},
         {RunResult::Refused, 0, 1, "refused"},
+        {RunResult::Done, 1, 0, "deletions held back"},
     };
     for (const Case& c : cases) {
         RunLogRecord record = Record(0);
         record.outcome.result = c.result;
+        if (std::string(c.label) == "deletions held back") record.outcome.heldDeletions = 7;
         record.outcome.done.kei = c.done;
         for (int n = 0; n < c.failed; ++n)
             record.outcome.failures.push_back({FailedAction::Copy, "/s/f", "Permission denied"});
@@ -163,6 +165,7 @@ TEST(RunLog, TheOutcomeLabelFollowsTheCounts) {
         ASSERT_TRUE(back.has_value());
         EXPECT_STREQ(RunLogLabel(back->outcome), c.label);
         EXPECT_EQ(back->outcome.FailureCount(), c.failed);
+        EXPECT_EQ(back->outcome.heldDeletions, record.outcome.heldDeletions);
     }
 }
 
