@@ -100,7 +100,7 @@ void ApproveHeldDeletionsAndTell(const EngineContext& ctx, const HeldDeletionSto
     done.kud = approval.deleted;
     done.kudRzm = approval.deletedBytes;
     std::string text =
-        pair + ctx.Text(kHeldDeletionsDoneRow) + ": " + CountsText(ctx.state.Language, done);
+        pair + ctx.Text(kHeldDeletionsDoneRow) + ": " + CountsText(ctx.state.Language, done, ctx.state.Formats);
     if (!approval.message.empty()) text += "\r\r" + approval.message;
     if (!approval.failures.empty()) {
         ctx.ui.FailuresBox(text + "\r" + FinishedWithFailuresText(ctx, approval.failures.size()),

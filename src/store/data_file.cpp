@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "store/lzss.h"
 #include "store/side_file.h"
+#include "store/side_keys.h"
 
 namespace twinfold {
 
@@ -334,7 +335,7 @@ void LoadSideSettings(ProgramState& state, UserInterface& ui, const std::string&
     std::string reason;
     if (state.DamagedSideFile == sidePath) state.DamagedSideFile.clear();
     const SideFileResult result = LoadSideFile(sidePath, state.sideSettings, reason);
-    state.settings.KeepOwners = state.sideSettings.Flag(kKeepOwnersKey, true);
+    TakeSideValues(state);
     if (result != SideFileResult::Damaged) return;
     // Kept as it is until the first save needs its place; then it is set aside, never lost.
     state.DamagedSideFile = sidePath;
@@ -346,11 +347,7 @@ void LoadSideSettings(ProgramState& state, UserInterface& ui, const std::string&
 
 // Saves the side file when one of its values changed: empty, or why it could not.
 std::string SaveSideSettings(ProgramState& state, const std::string& dataPath) {
-    if (state.settings.KeepOwners) {
-        state.sideSettings.Erase(kKeepOwnersKey);
-    } else {
-        state.sideSettings.Set(kKeepOwnersKey, false);
-    }
+    KeepSideValues(state);
     if (!state.sideSettings.Changed()) return {};
     const std::string sidePath = SideFilePath(dataPath);
     if (state.DamagedSideFile == sidePath) {
