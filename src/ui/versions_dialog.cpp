@@ -97,7 +97,11 @@ VersionsDialog::VersionsDialog(ProgramState& state, VersionsDialogEnvironment en
     LoadRuns();
 }
 
-VersionsDialog::~VersionsDialog() = default;
+VersionsDialog::~VersionsDialog() {
+    // The work still going on stops and is waited for while everything it uses is still here.
+    delete restoring_;
+    delete reading_;
+}
 
 std::string VersionsDialog::Text(int row) const {
     return state_.Language.LangText(row);

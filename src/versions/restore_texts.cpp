@@ -51,7 +51,10 @@ RunLogRecord RestoreLogRecord(const VersionedPair& pair, const RestoreReport& re
     outcome.done.keiRzm = report.bytes;
     std::string said = what;
     if (!runName.empty()) said += " " + language.LangText(kFromRunRow) + " " + runName;
-    for (const std::string& path : report.written) said += " -> " + path;
+    for (size_t i = 0; i < report.written.size() && i < kListedPaths; ++i)
+        said += " -> " + report.written[i];
+    if (report.written.size() > kListedPaths)
+        said += " … (" + std::to_string(report.written.size()) + ")";
     outcome.notices.push_back(said);
     if (!report.keptBeside.empty())
         outcome.notices.push_back(language.LangText(kKeptBesideRow) + ": " +

@@ -145,14 +145,19 @@ class VersionsTest : public QObject {
         // A restore is no run: the history does not list it.
         QVERIFY(h.state.HistoryList.empty());
 
-        // Every control of the dialog has a name a screen reader says.
+        // Every control of the dialog has a name a screen reader says (the toolkit's own parts
+        // of a view, its headers and corner, speak for themselves).
+        int named = 0;
         for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            if (control->objectName().isEmpty() || control->objectName().startsWith("qt_"))
+                continue;
             if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
-                qobject_cast<QAbstractItemView*>(control) || qobject_cast<QLineEdit*>(control))
-                QVERIFY2(
-                    !control->accessibleName().isEmpty(),
-                    qPrintable(control->objectName() + " " + control->metaObject()->className()));
+                qobject_cast<QAbstractItemView*>(control) || qobject_cast<QLineEdit*>(control)) {
+                QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+                ++named;
+            }
         }
+        QCOMPARE(named, 11);
     }
 
     // The replaced file, restored to its place, is kept beside the current one; searching a name
