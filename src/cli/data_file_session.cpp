@@ -180,6 +180,7 @@ void DaemonDataFile::Adopt(ProgramState& fresh) {
     const bool remember = state_.settings.RememberSyncs;
     state_.settings = fresh.settings;
     state_.sideSettings = fresh.sideSettings;
+    state_.deletionLimits = fresh.deletionLimits;
     state_.settings.RememberSyncs = remember;
     state_.Language.LoadBuiltIn(state_.settings.LanguageIndex);
     state_.Modified = false;

@@ -99,8 +99,8 @@ void ApproveHeldDeletionsAndTell(const EngineContext& ctx, const HeldDeletionSto
     RunCounts done;
     done.kud = approval.deleted;
     done.kudRzm = approval.deletedBytes;
-    std::string text =
-        pair + ctx.Text(kHeldDeletionsDoneRow) + ": " + CountsText(ctx.state.Language, done, ctx.state.Formats);
+    std::string text = pair + ctx.Text(kHeldDeletionsDoneRow) + ": " +
+                       CountsText(ctx.state.Language, done, ctx.state.Formats);
     if (!approval.message.empty()) text += "\r\r" + approval.message;
     if (!approval.failures.empty()) {
         ctx.ui.FailuresBox(text + "\r" + FinishedWithFailuresText(ctx, approval.failures.size()),
