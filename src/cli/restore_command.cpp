@@ -6,10 +6,10 @@
 #include <ctime>
 #include <memory>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_watcher.h"
-#include "cli/command_language.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
 #include "common/paths.h"
@@ -250,7 +250,8 @@ int RestoreCommand(const std::vector<std::string>& args) {
     for (const std::string& written : report.written)
         std::printf("  %s\n", EscapeForDisplay(written).c_str());
     for (const FailedEntry& failure : report.failures)
-        std::fprintf(stderr, "twinfold restore: %s %s: %s\n", ActionWords(failure.action),
+        std::fprintf(stderr, "twinfold restore: %s %s: %s\n",
+                     ActionWords(state->Language, failure.action).c_str(),
                      EscapeForDisplay(failure.path).c_str(),
                      EscapeForDisplay(failure.reason).c_str());
     if (interrupted) return kExitInterrupted;

@@ -68,9 +68,11 @@ int ApproveDeletions(const EngineContext& ctx, const std::vector<TaskPtr>& tasks
                 RunCounts done;
                 done.kud = approval.deleted;
                 done.kudRzm = approval.deletedBytes;
-                std::printf("%s  -  %s  -  %s\n", EscapeForDisplay(pair).c_str(),
-                            EscapeForDisplay(ctx.Text(kHeldDeletionsDoneRow)).c_str(),
-                            EscapeForDisplay(CountsText(ctx.state.Language, done)).c_str());
+                std::printf(
+                    "%s  -  %s  -  %s\n", EscapeForDisplay(pair).c_str(),
+                    EscapeForDisplay(ctx.Text(kHeldDeletionsDoneRow)).c_str(),
+                    EscapeForDisplay(CountsText(ctx.state.Language, done, ctx.state.Formats))
+                        .c_str());
                 if (!approval.message.empty())
                     std::fprintf(stderr, "%s\n", EscapeForDisplay(approval.message).c_str());
                 if (!approval.failures.empty() && status == kExitDone) status = kExitIncomplete;
