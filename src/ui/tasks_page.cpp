@@ -508,6 +508,8 @@ void TasksPage::ShowHistoryVersions() {
     const std::vector<HistoryPtr> records = history_->SelectedRecords();
     if (records.empty()) return;
     emit VersionsRequested(records.front()->Otkuda, records.front()->Kuda);
+}
+
 void TasksPage::ApproveHeldDeletions() {
     const std::vector<HistoryPtr> records = history_->SelectedRecords();
     if (records.empty() || !hooks_.ApproveHeldDeletions) return;
