@@ -476,7 +476,7 @@ void SettingsPage::ShowFileLanguage(const QString& name) {
 }
 
 void SettingsPage::ShowLaterCaptions(const LanguageTable& language) {
-    keepOwners_->setText(Q(language.LangText(kKeepOwnersRow)));
+    SetCaption(keepOwners_, Q(language.LangText(kKeepOwnersRow)));
 }
 
 void SettingsPage::TakeSettings() const {

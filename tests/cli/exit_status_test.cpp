@@ -73,7 +73,7 @@ TEST(ExitStatus, FollowsTheOutcomeAndSoDoesTheText) {
          pair + "  -  На диске  /mnt  не хватает места"},
         // A big deletion held back is its own outcome, above entries that failed.
         {HeldBack(1240, {0, 0, 1, 4, 0, 0}, 1), kExitDeletionsHeld,
-         pair + "  -  Отложено удалений: 1240  -  удалено = 0, добавлено = 1  ( 4 байт ), "
+         pair + "  -  Отложено удалений: 1240  -  удалено = 0, добавлено = 1  ( 4 байта ), "
                 "заменено = 0, не удалось = 1"},
     };
     for (const auto& c : cases) {

@@ -59,7 +59,7 @@ TEST(SideFile, TravelsWithTheDataFileAndADamagedOneIsSetAside) {
         RecordingUi ui;
         ASSERT_TRUE(SaveDataFile(state, ui, data));
         EXPECT_FALSE(TempDir::Exists(side)) << "nothing to keep, no file";
-        state.sideSettings.Set("versions.keep_days", int64_t{12});
+        state.sideSettings.Set("example.count", int64_t{12});
         // Owners are a setting of the window's page, kept beside the data file.
         state.settings.KeepOwners = false;
         state.MarkModified();
@@ -70,12 +70,12 @@ TEST(SideFile, TravelsWithTheDataFileAndADamagedOneIsSetAside) {
         ProgramState state;
         RecordingUi ui;
         EXPECT_EQ(LoadDataFile(state, ui, data), DataFileResult::Loaded);
-        EXPECT_EQ(state.sideSettings.Integer("versions.keep_days", 0), 12);
+        EXPECT_EQ(state.sideSettings.Integer("example.count", 0), 12);
         EXPECT_FALSE(state.settings.KeepOwners);
         EXPECT_TRUE(ui.boxes.empty());
     }
 
-    const std::string damaged = "[versions\nkeep_days = = 3\n";
+    const std::string damaged = "[example\ncount = = 3\n";
     dir.WriteFile("Posl.toml", damaged);
     ProgramState state;
     state.settings.UseSound = false;
@@ -85,7 +85,7 @@ TEST(SideFile, TravelsWithTheDataFileAndADamagedOneIsSetAside) {
     ProgramState loaded;
     EXPECT_EQ(LoadDataFile(loaded, ui, data), DataFileResult::Loaded);
     EXPECT_FALSE(loaded.settings.UseSound) << "the data file loads whatever the side file holds";
-    EXPECT_EQ(loaded.sideSettings.Integer("versions.keep_days", 30), 30);
+    EXPECT_EQ(loaded.sideSettings.Integer("example.count", 30), 30);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(side), std::string::npos) << ui.boxes[0].text;
     EXPECT_NE(ui.boxes[0].text.find("line"), std::string::npos) << ui.boxes[0].text;
@@ -95,7 +95,7 @@ TEST(SideFile, TravelsWithTheDataFileAndADamagedOneIsSetAside) {
     ASSERT_TRUE(SaveDataFile(loaded, ui, data));
     EXPECT_EQ(TempDir::ReadFile(side), damaged);
     // The first change sets it aside under a dated name and writes the new one.
-    loaded.sideSettings.Set("versions.keep_days", int64_t{7});
+    loaded.sideSettings.Set("example.count", int64_t{7});
     loaded.MarkModified();
     ASSERT_TRUE(SaveDataFile(loaded, ui, data));
     int aside = 0;
@@ -109,7 +109,7 @@ TEST(SideFile, TravelsWithTheDataFileAndADamagedOneIsSetAside) {
     EXPECT_EQ(aside, 1);
     ProgramState again;
     EXPECT_EQ(LoadDataFile(again, ui, data), DataFileResult::Loaded);
-    EXPECT_EQ(again.sideSettings.Integer("versions.keep_days", 30), 7);
+    EXPECT_EQ(again.sideSettings.Integer("example.count", 30), 7);
 }
 
 }  // namespace
