@@ -135,8 +135,12 @@ class RunLogTest : public QObject {
         QCOMPARE(int(history.SelectedRecords()[0]->outcome.failures.size()), 1);
 
         // `twinfold log` lists the daemon's run; --failures only the one with failures.
+        // Read in English whatever the machine's locale: the words follow the language.
+        QProcessEnvironment english = env;
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) english.remove(name);
+        english.insert("LANG", "C.UTF-8");
         QProcess list;
-        list.setProcessEnvironment(env);
+        list.setProcessEnvironment(english);
         list.start(Program("twinfold"), {"log"});
         QVERIFY(list.waitForFinished(10000));
         const QString all = QString::fromUtf8(list.readAllStandardOutput());
