@@ -34,6 +34,13 @@ std::string Tail(const std::string& text, size_t limit) {
     return text;
 }
 
+// Yes in each language the program speaks: the questions show the first letter.
+bool IsYes(const std::string& answer) {
+    for (const char* yes : {"y", "Y", "yes", "д", "Д", "да", "Да", "т", "Т", "так", "Так"})
+        if (answer == yes) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string ActionWords(const LanguageTable& language, FailedAction action) {
@@ -101,8 +108,7 @@ bool TerminalUserInterface::AskBigDeletion(const DeletionQuestion& question) {
             all = true;
             continue;
         }
-        return answer == "y" || answer == "Y" || answer == "yes" || answer == "д" ||
-               answer == "Д" || answer == "да" || answer == "Да";
+        return IsYes(answer);
     }
 }
 
@@ -132,31 +138,7 @@ std::string TerminalUserInterface::ReadLine(bool& ended) {
 }
 
 bool TerminalUserInterface::ReadAnswer(bool& ended) {
-    std::string answer;
-    ended = false;
-    while (!state_.AbortRequested.load()) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, 100);
-        if (ready <= 0) continue;
-        char c = 0;
-        if (read(STDIN_FILENO, &c, 1) != 1) {
-            ended = true;
-            return false;
-        }
-        if (c == '\n') break;
-        answer += c;
-    }
-    if (state_.AbortRequested.load()) {
-        ended = true;
-        return false;
-    }
-    while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
-        answer.pop_back();
-    }
-    // Yes in each language the program speaks: the question shows the first letter.
-    for (const char* yes : {"y", "Y", "yes", "д", "Д", "да", "Да", "т", "Т", "так", "Так"})
-        if (answer == yes) return true;
-    return false;
+    return IsYes(ReadLine(ended));
 }
 
 void TerminalUserInterface::ShowCurrentEntry(const std::string&, const std::string& name) {
