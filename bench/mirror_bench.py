@@ -217,6 +217,8 @@ def main():
     ap.add_argument("--skip-memory", action="store_true")
     args = ap.parse_args()
     args.twinfold = os.path.abspath(args.twinfold)
+    # The runs' log and remembered drives stay with the benchmark, out of the user's own.
+    os.environ["XDG_STATE_HOME"] = os.path.join(args.work, "state")
     load = os.getloadavg()
     print(f"Load average at the start: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} "
           f"on {os.cpu_count()} cores")

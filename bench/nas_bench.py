@@ -51,6 +51,8 @@ def main():
             sys.exit(f"{tool} is not installed")
 
     work = tempfile.mkdtemp(prefix="twinfold-nas-bench-")
+    # The runs' log and remembered drives stay with the benchmark, out of the user's own.
+    os.environ["XDG_STATE_HOME"] = os.path.join(work, "state")
     port = free_port()
     key = os.path.join(work, "user")
     subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", os.path.join(work, "host")], check=True)

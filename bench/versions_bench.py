@@ -139,6 +139,8 @@ def main():
     if not os.path.exists(twinfold):
         sys.exit(f"no {twinfold}: build the target twinfold first")
     work = tempfile.mkdtemp(prefix="versions-bench-", dir=args.work)
+    # The runs' log and remembered drives stay with the benchmark, out of the user's own.
+    os.environ["XDG_STATE_HOME"] = os.path.join(work, "state")
     try:
         versioning(twinfold, work, args.files, args.reps)
         pruning(twinfold, work, args.prune_entries, args.reps)

@@ -33,14 +33,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     task.versionsKept = task.versionBytesPruned = 0;
     task.versionRunsPruned = 0;
-    if (toDelete + toCopy + toReplace == 0) {
-        FixAttributes(ctx, task, false);
-        return;
-    }
-
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
-    state.SyncRunning = true;
     const bool filesOnly = settings.CopyOnlyFiles;
     WalkPlaces places = PlacesOf(task, filesOnly);
     // The files-only mode deletes and replaces nothing, so it keeps no versions either.
@@ -51,6 +45,12 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
         keeper = std::make_unique<versions::VersionKeeper>(ctx.fs, task.Kuda, places.within, stamp);
         places.versions = keeper.get();
     }
+    if (toDelete + toCopy + toReplace == 0) {
+        FixAttributes(ctx, task, false);
+        if (keeper && !state.AbortRequested) PruneVersions(ctx, task, *keeper);
+        return;
+    }
+    state.SyncRunning = true;
 
     // The top folder is the one place named by the user rather than found in the mirror; when
     // it cannot be made a folder, no step runs (nothing could be written inside it anyway).
@@ -84,6 +84,17 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
         task.versionsKept = keeper->Kept();
         if (!state.AbortRequested) PruneVersions(ctx, task, *keeper);
     }
+}
+
+void PruneVersionsOfUnchangedMirror(const EngineContext& ctx, AListZadan& task) {
+    task.versionRunsPruned = 0;
+    task.versionBytesPruned = 0;
+    const Settings& settings = ctx.state.settings;
+    if (!settings.Versions.enabled || settings.CopyOnlyFiles || ctx.state.AbortRequested) return;
+    const auto stamp =
+        static_cast<std::time_t>(platform::UnixTimeOfLocal(DecodeDateTime(ctx.clock.Now())));
+    const versions::VersionKeeper keeper(ctx.fs, task.Kuda, WriteFolder(task, false), stamp);
+    PruneVersions(ctx, task, keeper);
 }
 
 void PruneVersions(const EngineContext& ctx, AListZadan& task,

@@ -24,5 +24,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task);
 // their bytes go into the task, a failure is reported.
 void PruneVersions(const EngineContext& ctx, AListZadan& task,
                    const versions::VersionKeeper& keeper);
+// The same for a run that found nothing to change: age and free space move on while the
+// mirror stands still, so retention runs anyway (when versions are kept at all).
+void PruneVersionsOfUnchangedMirror(const EngineContext& ctx, AListZadan& task);
 
 }  // namespace twinfold

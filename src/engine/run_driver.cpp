@@ -138,9 +138,16 @@ void RunDriver::SettleEntryWithNothingToDo(const TaskPtr& entry, const std::stri
         settleCtx.failures = &failures;
         EnsureFolder(settleCtx, AddBackslash(WriteFolder(*entry, state.settings.CopyOnlyFiles)),
                      true, "", "");
+        WorkKeepingWindowAlive(settleCtx, [&entry](const EngineContext& here) {
+            PruneVersionsOfUnchangedMirror(here, *entry);
+        });
     }
     const int64_t notKept = failures.TakeNotKept();
     RunOutcome outcome = SettledOutcome(verdict, analysisMessage, failures.Take(), notKept);
+    if (!verdict.refused) {
+        outcome.versionRunsPruned = entry->versionRunsPruned;
+        outcome.versionBytesPruned = entry->versionBytesPruned;
+    }
     if (!verdict.refused)
         outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
     outcome.leftOut = failures.TakeLeftOut();

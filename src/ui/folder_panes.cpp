@@ -34,6 +34,7 @@
 #include "ui/folder_picker.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
+#include "versions/restore_texts.h"
 
 namespace twinfold::ui {
 
@@ -538,6 +539,14 @@ void FolderPanes::BuildMenu() {
             if (menuPane_) RunOp(*menuPane_, op);
         });
     }
+    // Captioned anew when the menu opens: its row lies past the window's language steps.
+    versionsAction_ = menu_->addAction(QIcon(), QString::fromUtf8("Предыдущие версии…"));
+    versionsAction_->setObjectName("PMT_PredVersii");
+    connect(versionsAction_, &QAction::triggered, this, [this] {
+        if (menuPane_ && menuHooks.showVersions)
+            menuHooks.showVersions(panes::TrimField(menuPane_->FieldPath()),
+                                   panes::TrimField(Other(*menuPane_).FieldPath()));
+    });
     menu_->addSeparator();
     using MS = SettingsPage::MenuSetting;
     auto tick = [&](LanguageStep step, const char* name, std::optional<MS> setting) {
@@ -588,6 +597,8 @@ void FolderPanes::PrepareMenu(FolderPane& pane) {
     pauseAction_->setIcon(MenuIcon(paused ? MenuPicture::Resume : MenuPicture::Pause));
     pauseAction_->setEnabled(static_cast<bool>(menuHooks.togglePauseAll));
     abortAction_->setEnabled(static_cast<bool>(menuHooks.abortAll));
+    versionsAction_->setText(Q(state_.Language.LangText(versions::kPreviousVersionsRow)));
+    versionsAction_->setEnabled(static_cast<bool>(menuHooks.showVersions));
     // Rename, move and delete wait while a synchronisation runs on the main thread.
     for (Op op : {Op::Rename, Op::Move, Op::Delete})
         opActions_[static_cast<int>(op)]->setEnabled(state_.RunCommandsEnabled);

@@ -162,6 +162,9 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
         std::function<void()> togglePauseAll;
         std::function<void()> abortAll;
         std::function<void(SettingsPage::MenuSetting, bool)> settingToggled;
+        // The previous versions of the pair the pane's synchronise button would run
+        // (this pane's folder into the other's).
+        std::function<void(const std::string& source, const std::string& destination)> showVersions;
     };
     MenuHooks menuHooks;
     // The text entry (caption, prompt, default → the text, the default when cancelled).
@@ -225,6 +228,7 @@ class FolderPanes final : public QObject, public panes::MonitorChangeHandler {
     QAction* randomAction_ = nullptr;
     QAction* noDeleteAction_ = nullptr;
     QAction* rememberAction_ = nullptr;
+    QAction* versionsAction_ = nullptr;
     QString runningAllText_ = QString::fromUtf8("В работе все");
     QString chooseHint_ = QString::fromUtf8(" Выбор папки ");
     QString syncHint_ = QString::fromUtf8(" Синхронизировать ");

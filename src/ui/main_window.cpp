@@ -237,7 +237,10 @@ void MainWindow::BuildPages() {
     rightPane_ = &panes_->Right();
     panes_->menuHooks = {
         env_.hooks.TogglePauseAll, env_.hooks.AbortAll,
-        [this](SettingsPage::MenuSetting which, bool on) { SettingMenuToggled(which, on); }};
+        [this](SettingsPage::MenuSetting which, bool on) { SettingMenuToggled(which, on); },
+        [this](const std::string& source, const std::string& destination) {
+            OpenVersions(source, destination);
+        }};
     splitter_->addWidget(leftPane_);
     splitter_->addWidget(rightPane_);
     splitter_->setStretchFactor(1, 1);

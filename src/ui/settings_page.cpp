@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "common/language_steps.h"
@@ -33,6 +35,14 @@ constexpr int kKeepVersionsRow = 261;
 constexpr int kVersionDaysRow = 262;
 constexpr int kVersionRunsRow = 263;
 constexpr int kVersionsSizeRow = 264;  // then "counting…" and "none"
+constexpr int kFreeFloorRow = 268;     // then the text of the automatic floor
+constexpr int64_t kMiB = 1024 * 1024;
+
+// The floor in whole MiB for the spin box; -1 for the automatic one.
+int FloorInMiB(int64_t bytes) {
+    if (bytes < 0) return -1;
+    return static_cast<int>(std::min<int64_t>((bytes + kMiB / 2) / kMiB, INT_MAX));
+}
 
 // The flags of the built-in languages, drawn small: Russian, Belarusian, Ukrainian.
 QIcon FlagIcon(int languageIndex) {
@@ -316,8 +326,9 @@ void SettingsPage::UpdateDependentControls() {
     // Versions take what the Trash would: the two do not go together.
     const bool versions = keepVersions_->isChecked();
     useRecycleBin_->setEnabled(!versions);
-    for (QWidget* w : std::initializer_list<QWidget*>{versionDaysLabel_, versionDays_,
-                                                      versionRunsLabel_, versionRuns_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{versionDaysLabel_, versionDays_, versionRunsLabel_,
+                                         versionRuns_, freeFloorLabel_, freeFloor_})
         w->setEnabled(versions);
 }
 
@@ -336,6 +347,13 @@ QWidget* SettingsPage::BuildVersionControls() {
     versionRuns_->setObjectName("Spin_VersionRuns");
     versionRuns_->setRange(0, VersionSettings::kMostRuns);
     versionRunsLabel_->setBuddy(versionRuns_);
+    freeFloorLabel_ = new QLabel(this);
+    freeFloorLabel_->setObjectName("Label_VersionsFreeFloor");
+    freeFloor_ = new QSpinBox(this);
+    freeFloor_->setObjectName("Spin_VersionsFreeFloor");
+    // The lowest value stands for the automatic floor, 0 for none.
+    freeFloor_->setRange(-1, INT_MAX);
+    freeFloorLabel_->setBuddy(freeFloor_);
     versionsSize_ = new QLabel(this);
     versionsSize_->setObjectName("Label_VersionsSize");
     versionsSize_->setWordWrap(true);
@@ -356,6 +374,12 @@ QWidget* SettingsPage::BuildVersionControls() {
     rules->addWidget(versionRuns_);
     rules->addStretch(1);
     layout->addLayout(rules);
+    auto* floor = new QHBoxLayout;
+    floor->setContentsMargins(kIndent, 0, 0, 0);
+    floor->addWidget(freeFloorLabel_);
+    floor->addWidget(freeFloor_);
+    floor->addStretch(1);
+    layout->addLayout(floor);
     layout->addWidget(Indented(versionsSize_));
     return holder;
 }
@@ -367,6 +391,9 @@ void SettingsPage::ShowVersionTexts(const LanguageTable& language) {
     versionDays_->setAccessibleName(versionDaysLabel_->text());
     SetCaption(versionRunsLabel_, text(kVersionRunsRow));
     versionRuns_->setAccessibleName(versionRunsLabel_->text());
+    SetCaption(freeFloorLabel_, text(kFreeFloorRow));
+    freeFloor_->setAccessibleName(freeFloorLabel_->text());
+    freeFloor_->setSpecialValueText(text(kFreeFloorRow + 1));
     versionsSizeCaption_ = text(kVersionsSizeRow);
     versionsCountingText_ = text(kVersionsSizeRow + 1);
     versionsNoneText_ = text(kVersionsSizeRow + 2);
@@ -435,6 +462,7 @@ void SettingsPage::ShowSettings() {
     keepVersions_->setChecked(s.Versions.enabled);
     versionDays_->setValue(s.Versions.keepDays);
     versionRuns_->setValue(s.Versions.keepRuns);
+    freeFloor_->setValue(FloorInMiB(s.Versions.freeFloorBytes));
     mainThread_->setChecked(s.MainThreadCopy);
     multiThreaded_->setChecked(!s.MainThreadCopy);
     includeHidden_->setChecked(s.IncludeHidden);
@@ -498,6 +526,9 @@ void SettingsPage::TakeSettings() const {
     s.Versions.enabled = keepVersions_->isChecked();
     s.Versions.keepDays = versionDays_->value();
     s.Versions.keepRuns = versionRuns_->value();
+    // A floor set in bytes elsewhere stays exact unless the box was changed.
+    if (freeFloor_->value() != FloorInMiB(s.Versions.freeFloorBytes))
+        s.Versions.freeFloorBytes = freeFloor_->value() < 0 ? -1 : freeFloor_->value() * kMiB;
     s.MainThreadCopy = mainThread_->isChecked();
     s.IncludeHidden = includeHidden_->isChecked();
     s.KeepOwners = keepOwners_->isChecked();

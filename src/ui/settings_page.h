@@ -127,6 +127,8 @@ class SettingsPage : public QWidget {
     QSpinBox* versionDays_ = nullptr;
     QLabel* versionRunsLabel_ = nullptr;
     QSpinBox* versionRuns_ = nullptr;
+    QLabel* freeFloorLabel_ = nullptr;
+    QSpinBox* freeFloor_ = nullptr;  // MiB kept free on the mirror's drive; -1 automatic
     QLabel* versionsSize_ = nullptr;
     QString versionsSizeCaption_, versionsCountingText_, versionsNoneText_;
     std::function<std::vector<std::string>()> versionDestinations_;

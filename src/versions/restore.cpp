@@ -7,6 +7,7 @@
 #include "common/file_list.h"
 #include "common/paths.h"
 #include "engine/destination_rules.h"
+#include "versions/restore_texts.h"
 
 namespace twinfold::versions {
 
@@ -44,6 +45,15 @@ Restorer::Restorer(platform::FileSystem& fs, const LanguageTable& language, Stop
 void Restorer::Fail(RestoreReport& report, FailedAction action, const std::string& path,
                     const std::string& reason) {
     if (report.failures.size() < kKeptFailures) report.failures.push_back({action, path, reason});
+}
+
+bool Restorer::HoldVersions(const VersionedPair& pair, platform::FileLock& lock,
+                            RestoreReport& report) {
+    const Status held = platform::FileLock::TryAcquire(VersionsLockPath(pair.Versions()), lock);
+    if (held.error != EWOULDBLOCK) return true;
+    // Any other failure (a drive mounted read-only) leaves nothing that could prune meanwhile.
+    Fail(report, FailedAction::ReadFolder, pair.Versions(), language_.LangText(kVersionsBusyRow));
+    return false;
 }
 
 bool Restorer::Settle(const std::string& folder, const std::string& relative,
@@ -196,6 +206,8 @@ void Restorer::Write(const RestorePlan& plan, const Place& place, RestoreReport&
 void Restorer::RestoreVersion(const VersionedPair& pair, const VersionRun& run,
                               const std::string& relative, const RestoreTarget& target,
                               RestoreReport& report) {
+    platform::FileLock lock;
+    if (!HoldVersions(pair, lock, report)) return;
     RestorePlan plan;
     const Status planned = relative.empty() || !IsPlainRelativePath(relative)
                                ? Status::Fail(EINVAL)
@@ -225,6 +237,8 @@ void Restorer::RestoreVersion(const VersionedPair& pair, const VersionRun& run,
 
 void Restorer::RestoreDeleted(const VersionedPair& pair, const VersionRun& run,
                               const RestoreTarget& target, RestoreReport& report) {
+    platform::FileLock lock;
+    if (!HoldVersions(pair, lock, report)) return;
     const std::string runFolder = pair.RunFolder(run);
     // The entries of the run the source has nothing of; the walk goes on into folders both have.
     std::vector<std::string> missing;
@@ -278,6 +292,8 @@ void Restorer::RestoreDeleted(const VersionedPair& pair, const VersionRun& run,
 void Restorer::RestoreAsOf(const VersionedPair& pair, const std::vector<VersionRun>& runs,
                            size_t first, const std::string& relative, const std::string& stamp,
                            const RestoreTarget& target, RestoreReport& report) {
+    platform::FileLock lock;
+    if (!HoldVersions(pair, lock, report)) return;
     RestorePlan plan;
     const Status planned = IsPlainRelativePath(relative)
                                ? PlanAsOf(fs_, pair, runs, first, relative, plan, stop_)

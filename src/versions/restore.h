@@ -14,6 +14,7 @@
 #include "common/language_table.h"
 #include "common/run_outcome.h"
 #include "engine/destination_rules.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "versions/restore_plan.h"
 #include "versions/version_catalog.h"
@@ -87,6 +88,9 @@ class Restorer {
     bool Refused(const std::string& path, const PlannedEntry& entry, const Place& place,
                  RestoreReport& report);
     bool Stopped() const { return stop_ != nullptr && stop_->load(); }
+    // Holds the pair's versions against a prune (and a run moving entries into them) for the
+    // restore; false, with the failure reported, while one of those has them.
+    bool HoldVersions(const VersionedPair& pair, platform::FileLock& lock, RestoreReport& report);
     void Fail(RestoreReport& report, FailedAction action, const std::string& path,
               const std::string& reason);
 

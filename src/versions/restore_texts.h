@@ -15,6 +15,7 @@ namespace twinfold::versions {
 
 // Rows of the language table.
 enum VersionRow : int {
+    kVersionsBusyRow = 267,  // "Версии этой пары сейчас заняты её синхронизацией или очисткой…"
     kVersionsTitleRow = 280,    // "Версии"
     kFolderPairRow = 281,       // "Пара папок"
     kRunsListRow = 282,         // "Запуски, сохранившие версии"

@@ -40,6 +40,20 @@ TEST_F(VersionsCommandsTest, RunsKeepVersionsThatAreListedAndPruned) {
     EXPECT_EQ(TempDir::ReadFile(mirror + "/docs/a.txt"), "three");
 }
 
+TEST_F(VersionsCommandsTest, ARunWithNothingToChangeStillPrunes) {
+    dir.WriteFile("src/a.txt", "one", kTime);
+    ASSERT_EQ(Sync({"--yes", "--versions"}).status, 0);
+    for (const char* text : {"two", "three"}) {
+        dir.WriteFile("src/a.txt", text, kTime + 10);
+        ASSERT_EQ(Sync({"--yes", "--versions"}).status, 0);
+    }
+    ASSERT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("2 runs"));
+    const CliResult idle = Sync({"--yes", "--versions", "--keep-days", "0", "--keep-runs", "1"});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    EXPECT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("1 runs"));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "three");
+}
+
 TEST(VersionsUsage, WrongUsageExitsWithTwo) {
     TempDir dir;
     const std::vector<std::vector<std::string>> cases = {

@@ -44,6 +44,32 @@ class SettingsVersionsTest : public QObject {
         QCOMPARE(settings.Versions.keepRuns, 0);
     }
 
+    void TheFreeSpaceFloorIsAutomaticNoneOrMegabytes() {
+        Settings settings;
+        settings.Versions = {true, 30, 10, 3 * 1024 * 1024 + 5};  // set in bytes in the side file
+        SettingsPage page(settings);
+        page.ShowSettings();
+        auto* floor = page.findChild<QSpinBox*>("Spin_VersionsFreeFloor");
+        QVERIFY(floor);
+        QCOMPARE(floor->value(), 3);
+        page.TakeSettings();
+        QCOMPARE(settings.Versions.freeFloorBytes, int64_t{3 * 1024 * 1024 + 5});
+        floor->setValue(0);
+        page.TakeSettings();
+        QCOMPARE(settings.Versions.freeFloorBytes, int64_t{0});
+        floor->setValue(-1);  // the automatic floor, shown in words
+        page.TakeSettings();
+        QCOMPARE(settings.Versions.freeFloorBytes, int64_t{-1});
+        LanguageTable language;
+        QVERIFY(language.LoadBuiltIn(0));
+        page.ShowVersionTexts(language);
+        QCOMPARE(floor->text(), QString::fromStdString(language.LangText(269)));
+        QVERIFY(!floor->accessibleName().isEmpty());
+        floor->setValue(2048);
+        page.TakeSettings();
+        QCOMPARE(settings.Versions.freeFloorBytes, int64_t{2048} * 1024 * 1024);
+    }
+
     void TheSizeOnTheDrivesIsCountedInTheBackgroundAndNamed() {
         testing::TempDir dir;
         dir.WriteFile("dst/.versions/Photos/2026-01-02 030405/a.jpg", std::string(1500, 'x'));

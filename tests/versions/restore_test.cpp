@@ -13,12 +13,14 @@
 #include <map>
 
 #include "common/language_table.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "support/extended_attributes.h"
 #include "support/fault_injecting_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "versions/restore_plan.h"
+#include "versions/restore_texts.h"
 #include "versions/version_catalog.h"
 
 namespace twinfold::testing {
@@ -286,6 +288,21 @@ TEST_F(RestoreTest, AFolderAsOfARunIsWhatTheMirrorHeldWhenTheRunBegan) {
     versions::Restorer(fs, language)
         .RestoreAsOf(pair, runs, 1, "dir", versions::RunFolderName(kRun2), {}, report);
     EXPECT_EQ(TempDir::ReadFile(Src("dir/d1")), "d1");
+}
+
+TEST_F(RestoreTest, NothingIsRestoredWhileARunOrAPruneHoldsTheVersions) {
+    Kept(kRun1, "a.txt", "old");
+    platform::FileLock pruning;
+    ASSERT_TRUE(
+        platform::FileLock::Acquire(versions::VersionsLockPath(pair.Versions()), pruning).ok());
+    const RestoreReport busy = RestoreOne(kRun1, "a.txt");
+    ASSERT_EQ(busy.failures.size(), 1u);
+    EXPECT_EQ(busy.failures[0].reason, language.LangText(versions::kVersionsBusyRow));
+    EXPECT_FALSE(TempDir::Exists(Src("a.txt")));
+
+    pruning.Release();
+    EXPECT_TRUE(RestoreOne(kRun1, "a.txt").failures.empty());
+    EXPECT_EQ(TempDir::ReadFile(Src("a.txt")), "old");
 }
 
 TEST_F(RestoreTest, TheCatalogCountsSearchesAndFindsOnePathsVersions) {

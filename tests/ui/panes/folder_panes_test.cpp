@@ -358,9 +358,9 @@ class FolderPanesTest : public QObject {
             if (!action->isSeparator()) names << action->objectName();
         QCOMPARE(names, (QStringList{"PMT_PauseZadanVse", "PMT_PrervZadanVse", "PMT_SozdatPapka",
                                      "PMT_PerenamPapka", "PMT_PeremestPapka", "PMT_UdalPapka",
-                                     "PMT_PoschitPapka", "PMT_OchistPapka", "PMT_PokCopySkrytiPap",
-                                     "PMT_CopyOnlyFiles", "PMT_CopyRandonFiles", "PMT_NeUdal",
-                                     "PMT_ZapomnSync"}));
+                                     "PMT_PoschitPapka", "PMT_OchistPapka", "PMT_PredVersii",
+                                     "PMT_PokCopySkrytiPap", "PMT_CopyOnlyFiles",
+                                     "PMT_CopyRandonFiles", "PMT_NeUdal", "PMT_ZapomnSync"}));
         for (QAction* action : f.panes.Menu().actions())
             QVERIFY(action->isSeparator() || !action->text().isEmpty());
         // The menu's rows keep the targets other controls already had.
@@ -394,6 +394,18 @@ class FolderPanesTest : public QObject {
         f.panes.PrepareMenu(f.panes.Left());
         QVERIFY(!f.panes.Menu().findChild<QAction*>("PMT_UdalPapka")->isEnabled());
         QVERIFY(f.panes.Menu().findChild<QAction*>("PMT_SozdatPapka")->isEnabled());
+        // The previous versions of the pair the pane's synchronise button would run.
+        std::pair<std::string, std::string> shown;
+        f.panes.menuHooks.showVersions = [&](const std::string& source,
+                                             const std::string& destination) {
+            shown = {source, destination};
+        };
+        f.panes.Left().SetFieldPath(f.dir.Path("L"));
+        f.panes.Right().SetFieldPath(f.dir.Path("R"));
+        f.panes.PrepareMenu(f.panes.Right());
+        f.panes.Menu().findChild<QAction*>("PMT_PredVersii")->trigger();
+        QCOMPARE(shown.first, f.dir.Path("R"));
+        QCOMPARE(shown.second, f.dir.Path("L"));
     }
 
     // Del acts on the tree with the keyboard focus, whatever lies under the pointer.
