@@ -205,10 +205,10 @@ RunLog::RunLog(std::string folder, int64_t rotateBytes)
     : folder_(std::move(folder)), rotateBytes_(rotateBytes) {}
 
 platform::Status RunLog::Append(const RunLogRecord& record) const {
-    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
     const std::string line = RunLogLine(record) + "\n";
     platform::FileLock lock;
-    if (platform::Status locked = platform::FileLock::Acquire(Path() + ".lock", lock); !locked)
+    std::string where;
+    if (platform::Status locked = platform::LockStateFile(folder_, Path(), lock, where); !locked)
         return locked;
     int64_t size = 0;
     if (platform::Status sized = platform::SizeOfFile(Path(), size); !sized) return sized;

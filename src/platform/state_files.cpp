@@ -77,6 +77,16 @@ Status MakeStateDir(const std::string& folder) {
     return access(folder.c_str(), W_OK | X_OK) == 0 ? Status::Ok() : Status::Fail(errno);
 }
 
+Status LockStateFile(const std::string& folder, const std::string& path, FileLock& lock,
+                     std::string& where) {
+    where = folder;
+    if (Status made = MakeStateDir(folder); !made) return made;
+    where = path + ".lock";
+    if (Status locked = FileLock::Acquire(where, lock); !locked) return locked;
+    where.clear();
+    return Status::Ok();
+}
+
 Status AppendToFile(const std::string& path, const std::string& bytes) {
     // Non-blocking: a FIFO put in the file's place must not hang the program.
     UniqueFd fd(open(path.c_str(),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/status.h"
 
 namespace twinfold::platform {
@@ -17,6 +18,11 @@ std::string StateDir();
 // reason, when the folder is not one the process may write in (a file in its place, a folder
 // left by a run under sudo).
 Status MakeStateDir(const std::string& folder);
+// Makes the state folder and takes the lock of the file `path` in it (`path`.lock), waiting for
+// other programs. On a failure `where` names what failed (the folder or the lock); otherwise it
+// is left empty.
+Status LockStateFile(const std::string& folder, const std::string& path, FileLock& lock,
+                     std::string& where);
 
 // Appends `bytes` (whole lines) with one write on a file opened for appending (created 0600),
 // so lines from several programs never mix as long as each takes the same lock around it. A

@@ -71,10 +71,8 @@ platform::Status WriteAll(const std::string& path, const std::vector<HeldDeletio
 platform::Status HeldDeletionStore::ReadLocked(platform::FileLock& lock,
                                                std::vector<HeldDeletions>& all,
                                                std::string& where) const {
-    where = folder_;
-    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
-    where = Path() + ".lock";
-    if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
+    if (platform::Status locked = platform::LockStateFile(folder_, Path(), lock, where); !locked)
+        return locked;
     where = Path();
     if (platform::Status read = ReadAll(where, all); !read) return read;
     where.clear();

@@ -68,11 +68,9 @@ platform::Status WriteAll(const std::string& path, const Records& all) {
 
 platform::Status MirrorIdentities::ReadLocked(platform::FileLock& lock, Records& all,
                                               std::string& where) const {
-    where = folder_;
     // The folder must take what this run will remember, or the next run has nothing to go by.
-    if (platform::Status made = platform::MakeStateDir(folder_); !made) return made;
-    where = Path() + ".lock";
-    if (platform::Status locked = platform::FileLock::Acquire(where, lock); !locked) return locked;
+    if (platform::Status locked = platform::LockStateFile(folder_, Path(), lock, where); !locked)
+        return locked;
     where = Path();
     if (platform::Status read = ReadAll(where, all); !read) return read;
     where.clear();
