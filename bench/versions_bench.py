@@ -104,10 +104,11 @@ def pruning(twinfold, work, entries, reps):
     subprocess.run(["cp", "-a", source, dest], check=True)
     counted = sum(len(d) + len(f) for _, d, f in os.walk(source))
     print(f"tree of {counted} entries")
-    scans = [timed([twinfold, "sync", source, dest, "--yes", "--quiet"]) for _ in range(reps)]
-    prunes = []
+    scans, prunes = [], []
     versions = os.path.join(dest, ".versions", "big")
+    # Alternated, so that a change of the machine's load falls on both sides alike.
     for _ in range(reps):
+        scans.append(timed([twinfold, "sync", source, dest, "--yes", "--quiet"]))
         remove(os.path.join(dest, ".versions"))
         os.makedirs(versions)
         subprocess.run(["cp", "-al", source, os.path.join(versions, "2020-01-01 000000")],
