@@ -297,6 +297,7 @@ void MainWindow::OpenVersions(const std::string& source, const std::string& dest
 
 SettingsPage* MainWindow::BuildSettingsPage() {
     auto* page = new SettingsPage(state_.settings);
+    page->SetDeletionLimits(state_.deletionLimits);
     page->SetVersionsSizeSources(
         [this] {
             std::vector<std::string> destinations;

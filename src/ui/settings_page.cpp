@@ -264,6 +264,8 @@ void SettingsPage::BuildControls() {
     copyingLayout->addLayout(threadRow);
     copyingLayout->addWidget(keepOwners_);
     copyingLayout->addWidget(BuildVersionControls());
+    deletionLimitsControls_ = new DeletionLimitsControls(this);
+    copyingLayout->addWidget(deletionLimitsControls_);
 
     auto [lookBox, lookLayout] = group("GroupBox_Oformlenie");
     auto* lookGrid = new QGridLayout;
@@ -472,6 +474,7 @@ void SettingsPage::ShowSettings() {
     copyOnlyFiles_->setChecked(s.CopyOnlyFiles);
     limitFileSize_->setChecked(s.LimitFileSize);
     fileSizeLimit_->setValue(s.FileSizeLimitMb);
+    if (deletionLimits_) deletionLimitsControls_->Show(*deletionLimits_);
     UpdateDependentControls();
 }
 
@@ -505,6 +508,12 @@ void SettingsPage::ShowFileLanguage(const QString& name) {
 
 void SettingsPage::ShowLaterCaptions(const LanguageTable& language) {
     SetCaption(keepOwners_, Q(language.LangText(kKeepOwnersRow)));
+    deletionLimitsControls_->ShowCaptions(language);
+}
+
+void SettingsPage::SetDeletionLimits(DeletionLimits& limits) {
+    deletionLimits_ = &limits;
+    deletionLimitsControls_->Show(limits);
 }
 
 void SettingsPage::TakeSettings() const {
@@ -537,6 +546,7 @@ void SettingsPage::TakeSettings() const {
     s.CopyOnlyFiles = copyOnlyFiles_->isChecked();
     s.LimitFileSize = limitFileSize_->isChecked();
     s.FileSizeLimitMb = fileSizeLimit_->value();
+    if (deletionLimits_) deletionLimitsControls_->Take(*deletionLimits_);
 }
 
 void SettingsPage::TakeFromMenu(MenuSetting which, bool on) {

@@ -10,6 +10,7 @@
 
 #include "common/language_table.h"
 #include "common/settings.h"
+#include "ui/deletion_limits_controls.h"
 #include "ui/language_targets.h"
 #include "ui/versions_size_counter.h"
 
@@ -54,6 +55,9 @@ class SettingsPage : public QWidget {
                                 std::function<QString(int64_t)> sizeText);
     // Counts the versions on the mirrors' drives in the background; the label follows.
     void CountVersions();
+    // The limits of a big deletion live in the program's state, not in the data file's
+    // settings: the window hands them over to be shown and taken with the rest.
+    void SetDeletionLimits(DeletionLimits& limits);
 
     // The buttons the window wires itself.
     QPushButton* SkinButton() const { return skinButton_; }
@@ -136,6 +140,8 @@ class SettingsPage : public QWidget {
     bool versionsCounted_ = false;
     std::vector<versions::DriveVersions> versionsOnDrives_;
     VersionsSizeCounter versionsCounter_;
+    DeletionLimitsControls* deletionLimitsControls_ = nullptr;
+    DeletionLimits* deletionLimits_ = nullptr;
 };
 
 }  // namespace twinfold::ui

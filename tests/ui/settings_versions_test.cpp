@@ -1,5 +1,6 @@
-// The settings page's previous versions: the fourth way to treat what a run removes, its rules,
-// and the size of the versions on the mirrors' drives, counted without holding the window.
+// The settings page's rules for what a run removes: previous versions (the fourth way to treat
+// it), their rules and their size on the mirrors' drives, counted without holding the window;
+// and the limits of a big deletion.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -68,6 +69,34 @@ class SettingsVersionsTest : public QObject {
         floor->setValue(2048);
         page.TakeSettings();
         QCOMPARE(settings.Versions.freeFloorBytes, int64_t{2048} * 1024 * 1024);
+    }
+
+    void TheLimitsOfABigDeletionAreShownAndTaken() {
+        Settings settings;
+        DeletionLimits limits;
+        limits.sharePercent = 30;
+        limits.count = 200;
+        limits.forced = true;  // one run's choice: the page leaves it alone
+        SettingsPage page(settings);
+        page.SetDeletionLimits(limits);
+        page.ShowSettings();
+        auto* share = page.findChild<QSpinBox*>("Spin_GuardShare");
+        auto* count = page.findChild<QSpinBox*>("Spin_GuardCount");
+        QVERIFY(share && count);
+        QCOMPARE(share->value(), 30);
+        QCOMPARE(count->value(), 200);
+        QCOMPARE(share->maximum(), 100);
+        share->setValue(75);
+        count->setValue(0);
+        page.TakeSettings();
+        QCOMPARE(limits.sharePercent, 75);
+        QCOMPARE(limits.count, 0);
+        QVERIFY(limits.forced);
+        LanguageTable language;
+        QVERIFY(language.LoadBuiltIn(0));
+        page.ShowLaterCaptions(language);
+        QCOMPARE(share->accessibleName(), QString::fromStdString(language.LangText(322)));
+        QVERIFY(!count->accessibleName().isEmpty());
     }
 
     void TheSizeOnTheDrivesIsCountedInTheBackgroundAndNamed() {
