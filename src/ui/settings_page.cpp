@@ -396,6 +396,7 @@ void SettingsPage::ShowVersionTexts(const LanguageTable& language) {
     SetCaption(freeFloorLabel_, text(kFreeFloorRow));
     freeFloor_->setAccessibleName(freeFloorLabel_->text());
     freeFloor_->setSpecialValueText(text(kFreeFloorRow + 1));
+    freeFloor_->updateGeometry();  // the box widens to its new words
     versionsSizeCaption_ = text(kVersionsSizeRow);
     versionsCountingText_ = text(kVersionsSizeRow + 1);
     versionsNoneText_ = text(kVersionsSizeRow + 2);
