@@ -36,4 +36,14 @@ std::string Said(const ProgramState& state, int row, std::initializer_list<std::
     return FillIn(state.Language.LangText(row), values);
 }
 
+std::string SaidPart(const ProgramState& state, int row, size_t part,
+                     std::initializer_list<std::string> values) {
+    return FillIn(RowPart(state.Language.LangText(row), part), values);
+}
+
+bool SpeaksRussian(const LanguageTable& language) {
+    // A language file names no language of its own and reads its plurals as English.
+    return language.PluralLanguage == "ru";
+}
+
 }  // namespace twinfold::cli

@@ -21,5 +21,12 @@ void SpeakSavedLanguage(ProgramState& state);
 // Row `row` of the table in force with %1, %2 ... filled in.
 std::string Said(const ProgramState& state, int row,
                  std::initializer_list<std::string> values = {});
+// Part `part` of row `row` (RowPart) with %1, %2 ... filled in.
+std::string SaidPart(const ProgramState& state, int row, size_t part,
+                     std::initializer_list<std::string> values = {});
+
+// Whether the table in force is the built-in Russian one, whose help texts the command line
+// has; every other language gets the English help.
+bool SpeaksRussian(const LanguageTable& language);
 
 }  // namespace twinfold::cli

@@ -211,7 +211,7 @@ TEST_F(TaskCommandsTest, SizesAreCountedOnRequestFollowingIncludeHidden) {
     const CliResult terminal =
         testing::RunCliOnTerminal({"tasks", "--sizes", "--data", data}, dir.path(), "");
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_THAT(terminal.out, HasSubstr("counting the folder sizes of task 1 of 1"));
+    EXPECT_THAT(terminal.out, HasSubstr("подсчёт размеров папок задания 1 из 1"));
 }
 
 // Dot-files are ordinary data here: a new data file starts with them included; a value the
