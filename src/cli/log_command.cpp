@@ -91,12 +91,11 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (outcome.versionsKept > 0 || outcome.versionRunsPruned > 0) {
-        std::printf("    %s\n",
-                    SaidPart(state, kLogRestoreRow, 2,
-                             {std::to_string(outcome.versionsKept),
-                              std::to_string(outcome.versionRunsPruned),
-                              SizeText(outcome.versionBytesPruned, language, state.Formats)})
-                        .c_str());
+        std::printf("    %s\n", SaidPart(state, kLogRestoreRow, 2,
+                                         {std::to_string(outcome.versionsKept),
+                                          std::to_string(outcome.versionRunsPruned),
+                                          SizeWords(state, outcome.versionBytesPruned)})
+                                    .c_str());
     }
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)

@@ -59,10 +59,6 @@ std::string RunTimeText(const ProgramState& said, std::time_t stamp) {
     return DateText(moment, said.Formats) + " " + LongTimeText(moment, said.Formats);
 }
 
-std::string SizeWords(const ProgramState& said, int64_t bytes) {
-    return SizeText(bytes, said.Language, said.Formats);
-}
-
 // "4 entries", "2 runs", with the plural of the language in force.
 std::string Counted(const ProgramState& said, int row, int64_t count) {
     return std::to_string(count) + " " + CountedWord(said.Language, row, count);

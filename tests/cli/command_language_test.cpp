@@ -28,13 +28,14 @@ using testing::TempDir;
 
 // The lines of the output with what is no word of a language taken out: the test's own paths,
 // other paths and file names, the program's name, option names, the names of standards and
-// programs the help mentions, and the values the program takes as they are typed (the day
-// names of --days in both alphabets, the suffix of a restored file's name).
+// programs the help mentions, and the values the program takes as they are typed (the command
+// names, the day names of --days in both alphabets, the suffix of a restored file's name).
 std::vector<std::string> WordLines(const std::string& output, const std::string& folder) {
     static const std::regex kNoWords(
-        "PATH[^ ]*|\\S*(/|\\.[A-Za-z])\\S*|twinfold|Velmor|Twinfold|--[a-z-]+|"
+        "PATH[^ ]*|\\S*(/|\\.[A-Za-z])\\S*|twinfold( [a-z]+)?|Velmor|Twinfold|--[a-z-]+|"
         "\\b(UTC|rsync|ACL|exFAT|FAT|FIFO|root|GiB|MiB|JSON|Ctrl-C|SIGTERM|English|restored|"
-        "Mon|Monday|daily|weekdays|weekends)\\b|Пн|понедельник");
+        "Mon|Monday|daily|weekdays|weekends|sync|tasks|add|remove|pause|resume|edit|run|daemon|"
+        "log|versions|prune|restore)\\b|Пн|понедельник");
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
@@ -101,8 +102,8 @@ TEST(CommandLanguage, EveryCommandItsHelpAndItsUsageErrorsSpeakTheLocalesLanguag
                  {"pause", "1"},
                  {"resume", "1"},
                  {"edit", "1", "--note", "n"},
-                 {"edit", "1", "--days", "someday"},
-                 {"edit", "1", "--source", "nowhere"},
+                 {"edit", "1", "--days", "9"},
+                 {"edit", "1", "--source", "src/big.bin"},
                  {"add", "src", "dst2", "--time", "04:00", "--days", "2"},
                  {"remove", "2"},
                  {"remove", "5"},
@@ -151,7 +152,7 @@ TEST(CommandLanguage, EveryCommandItsHelpAndItsUsageErrorsSpeakTheLocalesLanguag
                  {"log", "--since", "soon"},
                  {"restore", "a"},
                  {"prune", "a", "b", "--runs", "-1"},
-                 {"frobnicate"},
+                 {"x"},  // no such command
              }) {
             said.push_back(RunCli(args, dir.path()));
             EXPECT_EQ(said.back().status, 2) << args[0];
