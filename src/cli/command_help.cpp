@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "cli/command_help_ru.h"
+#include "cli/command_language.h"
 #include "cli/log_command.h"
 #include "cli/restore_command.h"
 #include "cli/sync_options.h"
@@ -134,12 +136,11 @@ const std::string kDaemonHelp =
 
 // Options that take a value, in any command.
 constexpr std::array<std::string_view, 16> kValueOptions = {
-    "--data",      "--time",      "--days",  "--date",  "--note",      "--limit-mb",
-    "--lang",      "--source",    "--dest",  "--since", "--runs",      "--keep-days",
-    "--keep-runs", "--as-of",     "--to",    "--max-delete"};
+    "--data",      "--time",   "--days", "--date",      "--note", "--limit-mb",
+    "--lang",      "--source", "--dest", "--since",     "--runs", "--keep-days",
+    "--keep-runs", "--as-of",  "--to",   "--max-delete"};
 
-}  // namespace
-
+// The English help, the one of every language but Russian.
 const char kProgramHelp[] =
     "Velmor Twinfold: keeps a folder a mirror copy of another.\n"
     "Usage: twinfold COMMAND [ARGS]\n"
@@ -163,7 +164,7 @@ const char kProgramHelp[] =
     "The task commands take --data FILE (default: Posl.ofs in the program folder).\n"
     "'twinfold COMMAND --help' describes a command; --version shows the program's version.\n";
 
-const char* CommandHelp(const std::string& command) {
+const char* EnglishHelp(const std::string& command) {
     if (command == "sync") return kSyncUsage;
     if (command == "tasks") return kTasksHelp.c_str();
     if (command == "add") return kAddHelp.c_str();
@@ -178,6 +179,24 @@ const char* CommandHelp(const std::string& command) {
     if (command == "prune") return kPruneHelp;
     if (command == "restore") return kRestoreHelp;
     return nullptr;
+}
+
+}  // namespace
+
+const char* ProgramHelp(const LanguageTable& language) {
+    return SpeaksRussian(language) ? RussianHelp("") : kProgramHelp;
+}
+
+const char* CommandHelp(const std::string& command, const LanguageTable& language) {
+    return SpeaksRussian(language) ? RussianHelp(command) : EnglishHelp(command);
+}
+
+bool IsCommand(const std::string& command) {
+    return EnglishHelp(command) != nullptr;
+}
+
+const char* DaysForms(const LanguageTable& language) {
+    return SpeaksRussian(language) ? kRussianDaysForms : kDaysForms;
 }
 
 std::string VersionText() {

@@ -1,16 +1,25 @@
 #pragma once
 // The help of the program and of each command, and finding -h, --help and --version among the
-// arguments of any command.
+// arguments of any command. The help speaks Russian where the built-in Russian table is in
+// force and English in every other language (the manual pages are English too).
 
 #include <string>
 #include <vector>
 
+#include "common/language_table.h"
+
 namespace twinfold::cli {
 
-extern const char kProgramHelp[];
+// The help of the program.
+const char* ProgramHelp(const LanguageTable& language);
 
 // The help of a command; nullptr for an unknown one.
-const char* CommandHelp(const std::string& command);
+const char* CommandHelp(const std::string& command, const LanguageTable& language);
+
+bool IsCommand(const std::string& command);
+
+// How --days is written, for the help and the refusal of a --days that does not read.
+const char* DaysForms(const LanguageTable& language);
 
 // "twinfold (Velmor Twinfold) 0.1".
 std::string VersionText();

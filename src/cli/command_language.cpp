@@ -6,6 +6,7 @@
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "common/language_file.h"
+#include "common/text_helpers.h"
 #include "platform/file_io.h"
 #include "platform/places.h"
 #include "platform/system_locale.h"
@@ -34,6 +35,21 @@ void SpeakSavedLanguage(ProgramState& state) {
 
 std::string Said(const ProgramState& state, int row, std::initializer_list<std::string> values) {
     return FillIn(state.Language.LangText(row), values);
+}
+
+std::string SaidPart(const ProgramState& state, int row, size_t part,
+                     std::initializer_list<std::string> values) {
+    return FillIn(RowPart(state.Language.LangText(row), part), values);
+}
+
+std::string SizeWords(const ProgramState& state, int64_t bytes) {
+    if (bytes == 0) return "0 " + CountedWord(state.Language, kBytesCountRow, 0);
+    return SizeText(bytes, state.Language, state.Formats);
+}
+
+bool SpeaksRussian(const LanguageTable& language) {
+    // A language file names no language of its own and reads its plurals as English.
+    return language.PluralLanguage == "ru";
 }
 
 }  // namespace twinfold::cli

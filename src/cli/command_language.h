@@ -21,5 +21,15 @@ void SpeakSavedLanguage(ProgramState& state);
 // Row `row` of the table in force with %1, %2 ... filled in.
 std::string Said(const ProgramState& state, int row,
                  std::initializer_list<std::string> values = {});
+// Part `part` of row `row` (RowPart) with %1, %2 ... filled in.
+std::string SaidPart(const ProgramState& state, int row, size_t part,
+                     std::initializer_list<std::string> values = {});
+
+// A size as the window shows it ("1,5 Мб"), but nothing at all is "0 bytes", never a bare 0.
+std::string SizeWords(const ProgramState& state, int64_t bytes);
+
+// Whether the table in force is the built-in Russian one, whose help texts the command line
+// has; every other language gets the English help.
+bool SpeaksRussian(const LanguageTable& language);
 
 }  // namespace twinfold::cli

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "cli/command_language.h"
+#include "cli/command_rows.h"
+#include "cli/display_text.h"
 #include "common/language_choice.h"
 #include "common/language_file.h"
 #include "platform/file_io.h"
@@ -122,10 +124,8 @@ DaemonDataFile::Stamp DaemonDataFile::CurrentStamp() const {
 bool DaemonDataFile::TakeTurn() {
     if (WindowHasDataFile(path_)) {
         if (!aside_) {
-            std::fprintf(stderr,
-                         "twinfold: a Velmor Twinfold window has %s open; the daemon steps aside "
-                         "(it runs no task and writes nothing) until the window closes.\n",
-                         path_.c_str());
+            std::fprintf(stderr, "twinfold: %s\n",
+                         Said(state_, kDaemonAsideRow, {EscapeForDisplay(path_)}).c_str());
             std::fflush(stderr);
             aside_ = true;
             // The window makes the start-up runs of its own.
@@ -136,10 +136,10 @@ bool DaemonDataFile::TakeTurn() {
     if (aside_) {
         aside_ = false;
         Reload(false);
-        std::fprintf(stderr,
-                     "twinfold: the window has closed %s; the daemon schedules its %zu tasks "
-                     "again.\n",
-                     path_.c_str(), state_.TaskList.size());
+        std::fprintf(stderr, "twinfold: %s\n",
+                     SaidPart(state_, kDaemonBackRow, 0,
+                              {EscapeForDisplay(path_), std::to_string(state_.TaskList.size())})
+                         .c_str());
         std::fflush(stderr);
         return true;
     }
@@ -154,8 +154,10 @@ void DaemonDataFile::Reload(bool announce) {
     if (result != DataFileResult::Loaded && result != DataFileResult::Missing) return;
     Adopt(fresh);
     if (announce) {
-        std::printf("twinfold: %s was changed on disk and has been read again (%zu tasks)\n",
-                    path_.c_str(), state_.TaskList.size());
+        std::printf("twinfold: %s\n",
+                    SaidPart(state_, kDaemonBackRow, 1,
+                             {EscapeForDisplay(path_), std::to_string(state_.TaskList.size())})
+                        .c_str());
         std::fflush(stdout);
     }
 }
@@ -182,7 +184,8 @@ void DaemonDataFile::Adopt(ProgramState& fresh) {
     state_.sideSettings = fresh.sideSettings;
     state_.deletionLimits = fresh.deletionLimits;
     state_.settings.RememberSyncs = remember;
-    state_.Language.LoadBuiltIn(state_.settings.LanguageIndex);
+    // The file's choice of language, a language file (English) too, not only a built-in table.
+    SpeakLanguage(state_, state_.settings, true);
     state_.Modified = false;
     ui_.TaskListChanged();
 }

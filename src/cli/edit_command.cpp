@@ -4,7 +4,9 @@
 #include <optional>
 #include <set>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/data_file_session.h"
 #include "cli/sync_command.h"
 #include "cli/task_options.h"
@@ -68,16 +70,16 @@ int EditCommand(const std::vector<std::string>& arguments) {
     if (app.count("--dest") > 0) changes.dest = ResolvePath(TrimText(dest));
     if (app.count("--days") > 0) {
         changes.days.emplace();
-        if (!TakeDays(days, *changes.days)) return kExitUsage;
+        if (!TakeDays(line.Texts(), days, *changes.days)) return kExitUsage;
     }
     const bool anyChange = changes.time || changes.days || changes.date || changes.note ||
                            changes.source || changes.dest;
-    if (numbers.size() != 1) return line.UsageError("give the number of one task");
-    if (!anyChange) return line.UsageError("give what to change");
-    if (changes.days && changes.date) return line.UsageError("give --days or --date, not both");
+    if (numbers.size() != 1) return line.UsageError(kTaskFieldsRow, 3);
+    if (!anyChange) return line.UsageError(kTaskFieldsRow, 4);
+    if (changes.days && changes.date) return line.UsageError(kTaskFieldsRow, 2);
     if ((changes.source && changes.source->empty()) || (changes.dest && changes.dest->empty()))
-        return line.UsageError("the folders must not be empty");
-    if (changes.source && !CheckSourceFolder(*changes.source)) return 1;
+        return line.UsageError(kGiveFoldersRow, 2);
+    if (changes.source && !CheckSourceFolder(line.Texts(), *changes.source)) return 1;
 
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
@@ -86,7 +88,7 @@ int EditCommand(const std::vector<std::string>& arguments) {
     // The task is found by its number in the file as it is now, under its lock.
     const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
         std::set<size_t> number;
-        if (!TakeTaskNumbers(numbers, now.TaskList.size(), number)) {
+        if (!TakeTaskNumbers(now, numbers, now.TaskList.size(), number)) {
             refusal = 2;
             return false;
         }
@@ -97,7 +99,7 @@ int EditCommand(const std::vector<std::string>& arguments) {
         // A one-time task whose time is left alone may have passed already: that is no reason
         // to refuse a new note.
         if (changes.time || changes.date) {
-            refusal = CheckWhen(fields, dateTask);
+            refusal = CheckWhen(now, fields, dateTask);
             if (refusal != 0) return false;
         }
         FieldCheck check =
@@ -110,9 +112,8 @@ int EditCommand(const std::vector<std::string>& arguments) {
         if (!check.accepted) {
             // The only silent refusal left: a stored task with neither weekday nor date.
             std::fprintf(stderr, "twinfold: %s\n",
-                         check.duplicateMessage.empty()
-                             ? "the task has neither a weekday nor a date; give --days or --date"
-                             : check.duplicateMessage.c_str());
+                         check.duplicateMessage.empty() ? SaidPart(now, kTaskChangedRow, 0).c_str()
+                                                        : check.duplicateMessage.c_str());
             refusal = 1;
             return false;
         }

@@ -6,6 +6,7 @@
 
 #include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/sync_command.h"
@@ -67,15 +68,17 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
     if (outcome.heldDeletions > 0) result += " (" + std::to_string(outcome.heldDeletions) + ")";
     if (!outcome.reason.empty()) result += ": " + outcome.reason;
     const RunCounts& done = outcome.done;
-    std::string counts =
-        language.LangText(kDeletedRow) + " " + std::to_string(done.kud) + ", " +
-        language.LangText(kAddedRow) + " " + std::to_string(done.kei) + ", " +
-        language.LangText(kReplacedRow) + " " + std::to_string(done.kzm) + ", " +
-        language.LangText(kFailedCountRow) + " " + std::to_string(outcome.FailureCount());
+    std::string counts = language.LangText(kDeletedRow) + " " + std::to_string(done.kud) + ", " +
+                         language.LangText(kAddedRow) + " " + std::to_string(done.kei) + ", " +
+                         language.LangText(kReplacedRow) + " " + std::to_string(done.kzm) + ", " +
+                         language.LangText(kFailedCountRow) + " " +
+                         std::to_string(outcome.FailureCount());
     // A restore only writes what it brings back.
     if (!record.kind.empty()) {
-        result = record.kind + " " + result;
-        counts = "restored " + std::to_string(done.kei) + ", " +
+        const std::string kind =
+            record.kind == kRestoreKind ? SaidPart(state, kLogRestoreRow, 0) : record.kind;
+        result = kind + " " + result;
+        counts = SaidPart(state, kLogRestoreRow, 1, {std::to_string(done.kei)}) + ", " +
                  language.LangText(kFailedCountRow) + " " + std::to_string(outcome.FailureCount());
     }
     std::printf("%s %s  %6.0f %s  %s  [%s]  %s; %s\n",
@@ -88,9 +91,11 @@ void PrintRecord(const ProgramState& state, const RunLogRecord& record, bool fai
     for (const std::string& notice : outcome.notices)
         std::printf("    %s\n", EscapeForDisplay(notice).c_str());
     if (outcome.versionsKept > 0 || outcome.versionRunsPruned > 0) {
-        std::printf("    previous versions: %lld kept, %d runs pruned (%lld bytes)\n",
-                    static_cast<long long>(outcome.versionsKept), outcome.versionRunsPruned,
-                    static_cast<long long>(outcome.versionBytesPruned));
+        std::printf("    %s\n", SaidPart(state, kLogRestoreRow, 2,
+                                         {std::to_string(outcome.versionsKept),
+                                          std::to_string(outcome.versionRunsPruned),
+                                          SizeWords(state, outcome.versionBytesPruned)})
+                                    .c_str());
     }
     if (!failures) return;
     for (const FailedEntry& entry : outcome.failures)
@@ -114,7 +119,7 @@ int LogCommand(const std::vector<std::string>& args) {
     TDateTime since = -1e9;
     if (line.app().count("--since") > 0) {
         const std::optional<TDateTime> day = ParseDay(sinceText);
-        if (!day) return line.UsageError("--since takes a date, YYYY-MM-DD or DD.MM.YYYY");
+        if (!day) return line.UsageError(kTakesValueRow, 1, {"--since"});
         since = *day;
     }
     ProgramState state;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/command_help.h"
+#include "cli/command_language.h"
+#include "cli/command_rows.h"
 #include "cli/display_text.h"
 #include "cli/edit_command.h"
 #include "cli/log_command.h"
@@ -17,30 +19,40 @@
 
 int main(int argc, char** argv) {
     using namespace twinfold::cli;
+    // The help and the refusals of a command line that does not read speak the language in
+    // force, as the commands do. Read only when needed: the commands read it themselves.
+    twinfold::ProgramState said;
+    bool spoken = false;
+    const auto language = [&]() -> const twinfold::LanguageTable& {
+        if (!spoken) SpeakSavedLanguage(said);
+        spoken = true;
+        return said.Language;
+    };
     if (argc < 2) {
-        std::fputs(kProgramHelp, stderr);
+        std::fputs(ProgramHelp(language()), stderr);
         return kExitUsage;
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "-h" || command == "--help" || command == "help") {
-        const char* help = args.empty() ? kProgramHelp : CommandHelp(args[0]);
-        std::fputs(help != nullptr ? help : kProgramHelp, stdout);
+        const char* help = args.empty() ? nullptr : CommandHelp(args[0], language());
+        std::fputs(help != nullptr ? help : ProgramHelp(language()), stdout);
         return 0;
     }
     if (command == "--version") {
         std::printf("%s\n", VersionText().c_str());
         return 0;
     }
-    const char* help = CommandHelp(command);
-    if (help == nullptr) {
-        std::fprintf(stderr, "twinfold: unknown command '%s'; see 'twinfold --help'\n",
-                     EscapeForDisplay(command).c_str());
+    if (!IsCommand(command)) {
+        language();
+        std::fprintf(
+            stderr, "twinfold: %s\n",
+            SaidPart(said, kSeeHelpRow, 1, {"'" + EscapeForDisplay(command) + "'"}).c_str());
         return kExitUsage;
     }
     switch (FindHelpRequest(args)) {
         case HelpRequest::Help:
-            std::fputs(help, stdout);
+            std::fputs(CommandHelp(command, language()), stdout);
             return 0;
         case HelpRequest::Version:
             std::printf("%s\n", VersionText().c_str());

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/data_file_session.h"
 #include "cli/sync_command.h"
 #include "cli/task_options.h"
@@ -23,14 +25,14 @@ int SetPause(const std::vector<std::string>& arguments, bool pause) {
     std::vector<std::string> args;
     line.app().add_option("numbers", args);
     if (!line.Parse(arguments)) return kExitUsage;
-    if (args.empty()) return line.UsageError("give the numbers of the tasks");
+    if (args.empty()) return line.UsageError(kTaskNumbersRow, 0);
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     bool usage = false;
     std::vector<size_t> indices;
     const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
         std::set<size_t> numbers;
-        if (!TakeTaskNumbers(args, now.TaskList.size(), numbers)) {
+        if (!TakeTaskNumbers(now, args, now.TaskList.size(), numbers)) {
             usage = true;
             return false;
         }

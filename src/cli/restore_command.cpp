@@ -8,6 +8,7 @@
 
 #include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/terminal_ui.h"
@@ -135,46 +136,40 @@ std::optional<AsOf> ReadAsOf(const std::string& text) {
 
 int RestoreCommand(const std::vector<std::string>& args) {
     CommandLine line("restore");
-    std::string source, destination, path, asOfText, toText;
+    std::vector<std::string> paths;
+    std::string asOfText, toText;
     bool replace = false;
-    line.app().add_option("SOURCE", source)->required();
-    line.app().add_option("DEST", destination)->required();
-    line.app().add_option("PATH", path)->required();
+    line.app().add_option("paths", paths);
     line.app().add_option("--as-of", asOfText);
     line.app().add_option("--to", toText);
     line.app().add_flag("--replace", replace);
     if (!line.Parse(args)) return kExitUsage;
+    if (paths.size() != 3) return line.UsageError(kGiveFoldersRow, 4);
+    const std::string &source = paths[0], &destination = paths[1], &path = paths[2];
 
     auto state = std::make_unique<ProgramState>();
     InterruptWatcher interrupts(*state);
     SpeakSavedLanguage(*state);
     const versions::VersionedPair pair(ResolvePath(source), ResolvePath(destination));
     const std::optional<MirrorPath> where = ReadMirrorPath(path, pair);
-    if (!where)
-        return line.UsageError(
-            "PATH must lie inside the mirror, the source or a run folder, "
-            "without \".\" or \"..\"");
+    if (!where) return line.UsageError(kRestorePathRow, 0);
     const bool asOfGiven = line.app().count("--as-of") > 0;
     std::optional<AsOf> asOf;
     if (asOfGiven) {
         asOf = ReadAsOf(asOfText);
-        if (!asOf)
-            return line.UsageError(
-                "--as-of takes a run folder's name (YYYY-MM-DD HHMMSS) or a date, YYYY-MM-DD, "
-                "DD.MM.YYYY or YYYY-MM-DD HH:MM[:SS]");
-        if (!where->runName.empty())
-            return line.UsageError("a path in a run folder names its run: --as-of is not taken");
+        if (!asOf) return line.UsageError(kAsOfValueRow, 0, {"--as-of"});
+        if (!where->runName.empty()) return line.UsageError(kRestorePathRow, 1);
     } else if (where->relative.empty()) {
-        return line.UsageError("the whole folder is restored as of a run: give --as-of");
+        return line.UsageError(kWhenRow, 0);
     }
     versions::RestoreTarget target;
     if (line.app().count("--to") > 0) {
-        if (toText.empty()) return line.UsageError("--to takes a folder");
+        if (toText.empty()) return line.UsageError(kTakesValueRow, 2, {"--to"});
         target.folder = ResolvePath(toText);
     }
     if (replace) {
         if (target.folder.empty() && where->relative.empty())
-            return line.UsageError("--replace never sends the whole source to the Trash");
+            return line.UsageError(kKeepWaysRow, 1);
         target.existing = versions::ExistingEntry::Replace;
     }
 
@@ -182,8 +177,10 @@ int RestoreCommand(const std::vector<std::string>& args) {
     std::vector<versions::VersionRun> runs;
     if (platform::Status listed = versions::ListVersionRuns(fs, pair.Versions(), runs);
         !listed.ok()) {
-        std::fprintf(stderr, "twinfold restore: cannot read %s: %s\n",
-                     EscapeForDisplay(pair.Versions()).c_str(), listed.Message().c_str());
+        std::fprintf(stderr, "twinfold restore: %s\n",
+                     SaidPart(*state, kRestoreRefusalRow, 0,
+                              {EscapeForDisplay(pair.Versions()), listed.Message()})
+                         .c_str());
         return kExitRefused;
     }
     const auto refuse = [](const std::string& text) {
@@ -203,7 +200,8 @@ int RestoreCommand(const std::vector<std::string>& args) {
             for (size_t i = 0; i < runs.size(); ++i)
                 if (runs[i].name == asOf->runName) first = i;
             if (first == runs.size())
-                return refuse("no run " + asOf->runName + " in " + pair.Versions());
+                return refuse(
+                    SaidPart(*state, kRestoreRefusalRow, 1, {asOf->runName, pair.Versions()}));
             stamp = asOf->runName;
         } else {
             first = versions::FirstRunFrom(runs, asOf->moment);
@@ -215,16 +213,18 @@ int RestoreCommand(const std::vector<std::string>& args) {
         versions::VersionRun run;
         if (!where->runName.empty()) {
             if (!versions::FindRun(fs, pair, where->runName, run))
-                return refuse("no run " + where->runName + " in " + pair.Versions());
+                return refuse(
+                    SaidPart(*state, kRestoreRefusalRow, 1, {where->runName, pair.Versions()}));
         } else {
             std::vector<versions::FoundVersion> found;
             if (platform::Status looked =
                     versions::VersionsOfPath(fs, pair, where->relative, found);
                 !looked.ok())
-                return refuse("cannot read " + pair.Versions() + ": " + looked.Message());
+                return refuse(
+                    SaidPart(*state, kRestoreRefusalRow, 0, {pair.Versions(), looked.Message()}));
             if (found.empty())
-                return refuse("no previous version of " + where->relative + " in " +
-                              pair.Versions());
+                return refuse(
+                    SaidPart(*state, kRestoreRefusalRow, 2, {where->relative, pair.Versions()}));
             run = found.front().run;
         }
         runName = run.name;
@@ -242,8 +242,10 @@ int RestoreCommand(const std::vector<std::string>& args) {
             pair, report, where->relative.empty() ? "." : where->relative, runName, start, seconds,
             "command line", interrupted, state->Language));
         !logged.ok())
-        std::fprintf(stderr, "twinfold restore: cannot write the run log %s: %s\n",
-                     EscapeForDisplay(log.Path()).c_str(), logged.Message().c_str());
+        std::fprintf(stderr, "twinfold restore: %s\n",
+                     SaidPart(*state, kRestoreRefusalRow, 3,
+                              {EscapeForDisplay(log.Path()), logged.Message()})
+                         .c_str());
     std::printf("%s\n",
                 BoxTextForTerminal(EscapedLines(versions::RestoreBoxText(report, state->Language)))
                     .c_str());

@@ -9,6 +9,7 @@
 
 #include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
@@ -107,18 +108,18 @@ int RunCommand(const std::vector<std::string>& arguments) {
     app.add_option("numbers", given);
     if (!line.Parse(arguments)) return kExitUsage;
     DeletionLimits limits;
-    if (std::string error; !ApplyMaxDelete(maxDelete, limits, error)) return line.UsageError(error);
+    if (!ApplyMaxDelete(maxDelete, limits)) return line.UsageError(kDeletionOptionsRow, 0);
     limits.forced = forceDelete;
     std::vector<size_t> numbers;
     for (const std::string& arg : given) {
         char* end = nullptr;
         const unsigned long number = std::strtoul(arg.c_str(), &end, 10);
         if (arg.empty() || arg[0] == '-' || *end != '\0' || number == 0)
-            return line.UsageError("no task number " + EscapeForDisplay(arg));
+            return line.UsageError(kTaskNumbersRow, 4, {EscapeForDisplay(arg)});
         numbers.push_back(number);
     }
-    if (all == !numbers.empty()) return line.UsageError("give task numbers or --all");
-    if (approveDeletions && all) return line.UsageError("--approve-deletions takes task numbers");
+    if (all == !numbers.empty()) return line.UsageError(kTaskNumbersRow, 2);
+    if (approveDeletions && all) return line.UsageError(kTaskNumbersRow, 3);
     ProgramState state;
     InterruptWatcher interrupts(state);
     ReportingOptions reporting;
@@ -187,8 +188,10 @@ int DaemonCommand(const std::vector<std::string>& arguments) {
     });
     state.StartupRunPending = state.settings.RunAllAtStart;
     RecalcAllRemaining(state, clock.Now());
-    std::printf("twinfold: scheduling %zu tasks of %s; Ctrl-C ends\n", state.TaskList.size(),
-                path.c_str());
+    std::printf("twinfold: %s\n",
+                Said(state, kDaemonStartRow,
+                     {EscapeForDisplay(path), std::to_string(state.TaskList.size())})
+                    .c_str());
     std::fflush(stdout);
 
     while (!interrupts.Interrupted()) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/command_language.h"
+#include "cli/command_rows.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
@@ -60,18 +61,19 @@ bool ApplyLanguage(const std::string& choice, ProgramState& state, std::string& 
     }
     const std::string path = LanguageFilePath(LanguageFileName(choice));
     LanguageFileContents contents = ReadLanguageFile(path);
+    // The file named cannot speak, so its refusal speaks the saved choice.
+    if (contents.state != LanguageFileState::Loaded) SpeakSavedLanguage(state);
     switch (contents.state) {
         case LanguageFileState::Loaded:
             break;
         case LanguageFileState::Missing:
-            error = "no language file " + path;
+            error = SaidPart(state, kLanguageFileRow, 0, {path});
             return false;
         case LanguageFileState::Unreadable:
-            error = "cannot read the language file " + path + ": " + contents.reason;
+            error = SaidPart(state, kLanguageFileRow, 1, {path, contents.reason});
             return false;
         case LanguageFileState::BadLine:
-            error = "the language file " + path + " has an empty or too long line " +
-                    std::to_string(contents.badLine);
+            error = SaidPart(state, kLanguageFileRow, 2, {path, std::to_string(contents.badLine)});
             return false;
     }
     // Rows a short file lacks read as the built-in ones (the table's own fallback).
@@ -145,10 +147,11 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
             BigDeletionQuestion(ctx, task, MirrorPairText(source, destination, false));
         const std::string said = EscapeForDisplay(BoxTextForTerminal(question.text));
         if (unattended) {
-            std::fprintf(stderr, "twinfold sync: the run would hold its deletions back: %s\n",
-                         said.c_str());
+            std::fprintf(stderr, "twinfold sync: %s %s\n",
+                         state.Language.LangText(kWouldHoldBackRow).c_str(), said.c_str());
         } else {
-            std::fprintf(stderr, "twinfold sync: the run would ask first: %s\n", said.c_str());
+            std::fprintf(stderr, "twinfold sync: %s %s\n",
+                         state.Language.LangText(kWouldAskFirstRow).c_str(), said.c_str());
         }
     }
     const RunCounts planned = RunCounts::Of(task);
@@ -180,8 +183,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     if (!ParseSyncOptions(args, options)) return kExitUsage;
     auto state = std::make_unique<ProgramState>();
     state->settings = options.settings;
-    std::string limitsError;
-    ApplyMaxDelete(options.maxDelete, state->deletionLimits, limitsError);  // checked when parsed
+    ApplyMaxDelete(options.maxDelete, state->deletionLimits);  // checked when parsed
     state->deletionLimits.forced = options.forceDelete;
     // The command asks and reports by itself: no boxes, no pop-ups, no sounds.
     state->settings.ShowWarnings = false;

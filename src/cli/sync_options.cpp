@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 
 namespace twinfold::cli {
 
@@ -73,8 +74,7 @@ const char kSyncUsage[] =
     "declined, 4 finished but some entries could not be processed, 5 finished with its\n"
     "deletions held back (a big deletion nobody confirmed).\n";
 
-bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limits,
-                    std::string& error) {
+bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limits) {
     for (const std::string& value : values) {
         const bool share = !value.empty() && value.back() == '%';
         const std::string digits = share ? value.substr(0, value.size() - 1) : value;
@@ -83,10 +83,7 @@ bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limi
             std::from_chars(digits.data(), digits.data() + digits.size(), number);
         const bool whole = !digits.empty() && ec == std::errc() &&
                            end == digits.data() + digits.size() && number >= 0;
-        if (!whole || (share && number > 100)) {
-            error = "--max-delete takes a number of entries (10) or a share from 0% to 100% (50%)";
-            return false;
-        }
+        if (!whole || (share && number > 100)) return false;
         (share ? limits.sharePercent : limits.count) = number;
     }
     return true;
@@ -126,25 +123,25 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     app.add_option("paths", paths);
     if (!line.Parse(args)) return false;
     if (paths.size() != 2) {
-        line.UsageError("give exactly two folders, SOURCE and DEST");
+        line.UsageError(kGiveFoldersRow, 0);
         return false;
     }
     if (app.count("--limit-mb") > 0) {
         int32_t mb = 0;
         const auto [end, ec] = std::from_chars(limit.data(), limit.data() + limit.size(), mb);
         if (ec != std::errc() || end != limit.data() + limit.size() || mb < 1 || mb > 1048576) {
-            line.UsageError("--limit-mb takes a whole number of megabytes from 1 to 1048576");
+            line.UsageError(kTakesValueRow, 0, {"--limit-mb", "1", "1048576"});
             return false;
         }
         s.LimitFileSize = true;
         s.FileSizeLimitMb = mb;
     }
     if (keepVersions && trash) {
-        line.UsageError("--versions and --trash are two ways to keep what is deleted: give one");
+        line.UsageError(kKeepWaysRow, 0);
         return false;
     }
     if ((app.count("--keep-days") > 0 || app.count("--keep-runs") > 0) && !keepVersions) {
-        line.UsageError("--keep-days and --keep-runs go with --versions");
+        line.UsageError(kDeletionOptionsRow, 1);
         return false;
     }
     auto count = [](const std::string& text, int32_t most, int32_t& out) {
@@ -157,18 +154,20 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     };
     if (app.count("--keep-days") > 0 &&
         !count(keepDays, VersionSettings::kMostDays, s.Versions.keepDays)) {
-        line.UsageError("--keep-days takes a whole number of days from 0 to 36500");
+        line.UsageError(kTakesValueRow, 0,
+                        {"--keep-days", "0", std::to_string(VersionSettings::kMostDays)});
         return false;
     }
     if (app.count("--keep-runs") > 0 &&
         !count(keepRuns, VersionSettings::kMostRuns, s.Versions.keepRuns)) {
-        line.UsageError("--keep-runs takes a whole number of runs from 0 to 100000");
+        line.UsageError(kTakesValueRow, 0,
+                        {"--keep-runs", "0", std::to_string(VersionSettings::kMostRuns)});
         return false;
     }
     if (keepVersions) s.Versions.enabled = true;
     DeletionLimits checked;
-    if (std::string error; !ApplyMaxDelete(options.maxDelete, checked, error)) {
-        line.UsageError(error);
+    if (!ApplyMaxDelete(options.maxDelete, checked)) {
+        line.UsageError(kDeletionOptionsRow, 0);
         return false;
     }
     if (options.threads) s.MainThreadCopy = false;

@@ -25,10 +25,8 @@ struct SyncOptions {
 };
 
 // Applies "--max-delete N|P%" values (the number, or the share in percent, of the big-deletion
-// guard; each may be given) to the limits. False, with the reason in `error`, for a value that
-// is neither.
-bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limits,
-                    std::string& error);
+// guard; each may be given) to the limits. False for a value that is neither.
+bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limits);
 
 // Parses the arguments after "sync". False on wrong usage, which was printed.
 bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/data_file_session.h"
 #include "cli/display_text.h"
 #include "cli/task_options.h"
@@ -32,8 +34,11 @@ void CountFolderSizes(ProgramState& state, UserInterface& ui) {
     for (size_t i = 0; i < state.TaskList.size(); ++i) {
         AListZadan& task = *state.TaskList[i];
         if (progress) {
-            std::fprintf(stderr, "\r\033[Kcounting the folder sizes of task %zu of %zu: %s", i + 1,
-                         state.TaskList.size(), EscapeForDisplay(task.Otkuda).c_str());
+            std::fprintf(stderr, "\r\033[K%s",
+                         Said(state, kCountingSizesRow,
+                              {std::to_string(i + 1), std::to_string(state.TaskList.size()),
+                               EscapeForDisplay(task.Otkuda)})
+                             .c_str());
             std::fflush(stderr);
         }
         ComputeFolderSizes(ctx, task, sourceSum, destinationSum);
@@ -80,17 +85,15 @@ int AddCommand(const std::vector<std::string>& args) {
     app.add_option("folders", positional);
     if (!line.Parse(args)) return kExitUsage;
     const bool haveDays = app.count("--days") > 0, haveDate = app.count("--date") > 0;
-    if (positional.size() != 2) return line.UsageError("give two folders, SOURCE and DEST");
-    if (app.count("--time") == 0) return line.UsageError("give the time with --time HH:MM");
-    if (haveDays == haveDate)
-        return line.UsageError("give either --days LIST or --date DD.MM.YYYY");
-    if (haveDays && !TakeDays(days, fields)) return kExitUsage;
+    if (positional.size() != 2) return line.UsageError(kGiveFoldersRow, 0);
+    if (app.count("--time") == 0) return line.UsageError(kTaskFieldsRow, 0);
+    if (haveDays == haveDate) return line.UsageError(kTaskFieldsRow, 1);
+    if (haveDays && !TakeDays(line.Texts(), days, fields)) return kExitUsage;
     fields.Otkuda = ResolvePath(TrimText(positional[0]));
     fields.Kuda = ResolvePath(TrimText(positional[1]));
-    if (fields.Otkuda.empty() || fields.Kuda.empty())
-        return line.UsageError("the folders must not be empty");
-    if (const int when = CheckWhen(fields, haveDate); when != 0) return when;
-    if (!CheckSourceFolder(fields.Otkuda)) return 1;
+    if (fields.Otkuda.empty() || fields.Kuda.empty()) return line.UsageError(kGiveFoldersRow, 2);
+    if (const int when = CheckWhen(line.Texts(), fields, haveDate); when != 0) return when;
+    if (!CheckSourceFolder(line.Texts(), fields.Otkuda)) return 1;
     auto task = std::make_shared<AListZadan>();
     InitTask(*task, false);
     FillTaskFromFields(*task, fields);
@@ -112,7 +115,10 @@ int AddCommand(const std::vector<std::string>& args) {
         return true;
     });
     if (status != 0) return status;
-    std::printf("added %zu  %s\n", state.TaskList.size(), TaskLine(*task, state).c_str());
+    std::printf(
+        "%s  %s\n",
+        SaidPart(state, kTaskChangedRow, 1, {std::to_string(state.TaskList.size())}).c_str(),
+        TaskLine(*task, state).c_str());
     return 0;
 }
 
@@ -123,20 +129,20 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> args;
     line.app().add_option("numbers", args);
     if (!line.Parse(arguments)) return kExitUsage;
-    if (args.empty()) return line.UsageError("give the numbers of the tasks to remove");
+    if (args.empty()) return line.UsageError(kTaskNumbersRow, 1);
     ProgramState state;
     TerminalUserInterface ui(state, stderr, false);
     int usage = 0;
     std::vector<std::string> removed;
     const int status = ChangeForCommand(path, state, ui, [&](ProgramState& now) {
         std::set<size_t> numbers;
-        if (!TakeTaskNumbers(args, now.TaskList.size(), numbers)) {
+        if (!TakeTaskNumbers(now, args, now.TaskList.size(), numbers)) {
             usage = 2;
             return false;
         }
         std::vector<std::string> lines;
         for (size_t number : numbers) {
-            lines.push_back("removed " + std::to_string(number) + "  " +
+            lines.push_back(SaidPart(now, kTaskChangedRow, 2, {std::to_string(number)}) + "  " +
                             TaskLine(*now.TaskList[number - 1], now));
         }
         // From the last, so the numbers of the others still hold.

@@ -7,27 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "common/program_state.h"
 #include "tasks/task_fields.h"
 
 namespace twinfold::cli {
 
-// How --days is written, for the usage and help texts.
+// Each reason is printed in the language of `said`.
+
+// How --days is written, for the usage and help texts (English).
 extern const char kDaysForms[];
 
 // Reads a --days value into the fields; false (the forms printed on stderr) when it does not
 // read.
-bool TakeDays(const std::string& value, TaskFields& fields);
+bool TakeDays(const ProgramState& said, const std::string& value, TaskFields& fields);
 
 // The time must read HH:MM; a one-time task needs a valid date still to come. Returns the
 // exit status: 0 fine, 1 a date and time already passed, 2 a time or date that does not read
 // (each reason printed).
-int CheckWhen(const TaskFields& fields, bool dateTask);
+int CheckWhen(const ProgramState& said, const TaskFields& fields, bool dateTask);
 
 // A source that is not there now would make a task that is refused at every run. False with
 // the reason printed.
-bool CheckSourceFolder(const std::string& source);
+bool CheckSourceFolder(const ProgramState& said, const std::string& source);
 
 // Task numbers as `tasks` shows them, 1 to `count`; false (the bad one printed) otherwise.
-bool TakeTaskNumbers(const std::vector<std::string>& args, size_t count, std::set<size_t>& numbers);
+bool TakeTaskNumbers(const ProgramState& said, const std::vector<std::string>& args, size_t count,
+                     std::set<size_t>& numbers);
 
 }  // namespace twinfold::cli

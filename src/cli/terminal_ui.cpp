@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/command_rows.h"
 #include "cli/display_text.h"
 #include "common/text_helpers.h"
 
@@ -95,8 +96,9 @@ bool TerminalUserInterface::AskBigDeletion(const DeletionQuestion& question) {
         const bool more = shown < question.paths.size();
         if (more) text += "\r" + question.andMore;
         text += "\r\r" + question.yes + "?";
+        const std::string answers = state_.Language.LangText(kDeletionAnswersRow);
         std::fprintf(err_, "%s\n%s ", BoxTextForTerminal(text).c_str(),
-                     more ? "[y/N/all]" : "[y/N]");
+                     RowPart(answers, more ? 1 : 0).c_str());
         std::fflush(err_);
         bool ended = false;
         const std::string answer = ReadLine(ended);
@@ -104,7 +106,9 @@ bool TerminalUserInterface::AskBigDeletion(const DeletionQuestion& question) {
             std::fputc('\n', err_);
             return false;
         }
-        if (more && (answer == "all" || answer == "a")) {
+        // The English words are taken in every language, as "y" is.
+        if (more && (answer == "all" || answer == "a" || answer == RowPart(answers, 2) ||
+                     answer == RowPart(answers, 3))) {
             all = true;
             continue;
         }

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "cli/command_language.h"
 #include "cli/command_line.h"
+#include "cli/command_rows.h"
 #include "cli/display_text.h"
 #include "cli/user_path.h"
 #include "common/paths.h"
+#include "common/text_helpers.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "versions/retention.h"
@@ -50,32 +53,15 @@ std::string OwnName(const std::string& path) {
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// "2026-05-04 13:02:01" of a run (local time).
-std::string RunTimeText(std::time_t stamp) {
-    const DateTimeParts parts = platform::LocalCalendar(static_cast<int64_t>(stamp));
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.date.year,
-                  parts.date.month, parts.date.day, parts.time.hour, parts.time.minute,
-                  parts.time.second);
-    return text;
+// The date and time of a run (local time) in the forms of the language in force.
+std::string RunTimeText(const ProgramState& said, std::time_t stamp) {
+    const TDateTime moment = platform::LocalDateTime(static_cast<int64_t>(stamp));
+    return DateText(moment, said.Formats) + " " + LongTimeText(moment, said.Formats);
 }
 
-// 1536 -> "1.5 KiB"; below a KiB in bytes.
-std::string SizeWords(int64_t bytes) {
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[40];
-    if (unit == 0) {
-        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
-    } else {
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    }
-    return text;
+// "4 entries", "2 runs", with the plural of the language in force.
+std::string Counted(const ProgramState& said, int row, int64_t count) {
+    return std::to_string(count) + " " + CountedWord(said.Language, row, count);
 }
 
 bool ReadCount(const std::string& text, int32_t most, int32_t& out) {
@@ -111,7 +97,7 @@ std::string PathInsideMirror(const Pair& pair, const std::string& given) {
     return path;
 }
 
-int ListRuns(platform::FileSystem& fs, const Pair& pair,
+int ListRuns(const ProgramState& said, platform::FileSystem& fs, const Pair& pair,
              const std::vector<versions::VersionRun>& runs) {
     int64_t allBytes = 0, allEntries = 0;
     for (const versions::VersionRun& run : runs) {
@@ -126,17 +112,20 @@ int ListRuns(platform::FileSystem& fs, const Pair& pair,
         }
         allBytes += size.bytes;
         allEntries += size.entries;
-        std::printf("%s  %-22s %8lld entries  %s\n", RunTimeText(run.stamp).c_str(),
-                    EscapeForDisplay(run.name).c_str(), static_cast<long long>(size.entries),
-                    SizeWords(size.bytes).c_str());
+        std::printf("%s  %-22s %s  %s\n", RunTimeText(said, run.stamp).c_str(),
+                    EscapeForDisplay(run.name).c_str(),
+                    Counted(said, kEntriesCountRow, size.entries).c_str(),
+                    SizeWords(said, size.bytes).c_str());
     }
-    std::printf("%zu runs, %lld entries, %s in %s\n", runs.size(),
-                static_cast<long long>(allEntries), SizeWords(allBytes).c_str(),
-                EscapeForDisplay(pair.versionsFolder).c_str());
+    std::printf("%s\n", SaidPart(said, kVersionsListRow, 0,
+                                 {Counted(said, kRunsCountRow, static_cast<int64_t>(runs.size())),
+                                  Counted(said, kEntriesCountRow, allEntries),
+                                  SizeWords(said, allBytes), EscapeForDisplay(pair.versionsFolder)})
+                            .c_str());
     return kExitDone;
 }
 
-int ListPath(platform::FileSystem& fs, const Pair& pair,
+int ListPath(const ProgramState& said, platform::FileSystem& fs, const Pair& pair,
              const std::vector<versions::VersionRun>& runs, const std::string& inside) {
     int found = 0;
     for (const versions::VersionRun& run : runs) {
@@ -148,15 +137,19 @@ int ListPath(platform::FileSystem& fs, const Pair& pair,
         if (info.kind == platform::EntryKind::Folder) {
             versions::RunSize size;
             versions::MeasureFolder(fs, path, size);
-            what = "folder, " + std::to_string(size.entries) + " entries, " + SizeWords(size.bytes);
+            what = SaidPart(
+                said, kVersionsListRow, 1,
+                {Counted(said, kEntriesCountRow, size.entries), SizeWords(said, size.bytes)});
         } else {
-            what = SizeWords(info.size) + ", modified " + RunTimeText(info.mtimeSec);
+            what = SaidPart(said, kVersionsListRow, 2,
+                            {SizeWords(said, info.size), RunTimeText(said, info.mtimeSec)});
         }
-        std::printf("%s  %-22s %s\n", RunTimeText(run.stamp).c_str(),
+        std::printf("%s  %-22s %s\n", RunTimeText(said, run.stamp).c_str(),
                     EscapeForDisplay(run.name).c_str(), what.c_str());
     }
     if (found == 0) {
-        std::printf("no previous version of %s is kept\n", EscapeForDisplay(inside).c_str());
+        std::printf("%s\n",
+                    SaidPart(said, kVersionsListRow, 3, {EscapeForDisplay(inside)}).c_str());
     }
     return kExitDone;
 }
@@ -168,8 +161,9 @@ int VersionsCommand(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     line.app().add_option("paths", paths);
     if (!line.Parse(args)) return kExitUsage;
+    const ProgramState& said = line.Texts();
     if (paths.size() != 2 && paths.size() != 3) {
-        return line.UsageError("give SOURCE and DEST, and perhaps a PATH");
+        return line.UsageError(kGiveFoldersRow, 1);
     }
     const Pair pair = PairOf(paths[0], paths[1]);
     platform::FileSystem& fs = platform::RealFileSystem();
@@ -182,10 +176,10 @@ int VersionsCommand(const std::vector<std::string>& args) {
     }
     if (paths.size() == 3) {
         const std::string inside = PathInsideMirror(pair, paths[2]);
-        if (inside.empty()) return line.UsageError("PATH names no entry inside the mirror");
-        return ListPath(fs, pair, runs, inside);
+        if (inside.empty()) return line.UsageError(kGiveFoldersRow, 3);
+        return ListPath(said, fs, pair, runs, inside);
     }
-    return ListRuns(fs, pair, runs);
+    return ListRuns(said, fs, pair, runs);
 }
 
 int PruneCommand(const std::vector<std::string>& args) {
@@ -198,32 +192,38 @@ int PruneCommand(const std::vector<std::string>& args) {
     line.app().add_flag("-n,--dry-run", dryRun);
     line.app().add_option("paths", paths);
     if (!line.Parse(args)) return kExitUsage;
-    if (paths.size() != 2) return line.UsageError("give exactly two folders, SOURCE and DEST");
+    if (paths.size() != 2) return line.UsageError(kGiveFoldersRow, 0);
     VersionSettings rules;
     if (line.app().count("--days") > 0 &&
         !ReadCount(days, VersionSettings::kMostDays, rules.keepDays)) {
-        return line.UsageError("--days takes a whole number of days from 0 to 36500");
+        return line.UsageError(kTakesValueRow, 0,
+                               {"--days", "0", std::to_string(VersionSettings::kMostDays)});
     }
     if (line.app().count("--runs") > 0 &&
         !ReadCount(keepRuns, VersionSettings::kMostRuns, rules.keepRuns)) {
-        return line.UsageError("--runs takes a whole number of runs from 0 to 100000");
+        return line.UsageError(kTakesValueRow, 0,
+                               {"--runs", "0", std::to_string(VersionSettings::kMostRuns)});
     }
     const Pair pair = PairOf(paths[0], paths[1]);
     const versions::PruneResult pruned =
         versions::Prune(platform::RealFileSystem(), pair.versionsFolder, pair.destination, rules,
                         std::time(nullptr), dryRun);
+    const ProgramState& said = line.Texts();
+    const std::string words = said.Language.LangText(kPruneRow);
+    const std::string done = RowPart(words, dryRun ? 0 : 1);
     for (const versions::PrunedRun& run : pruned.removed) {
-        std::printf("%s %s  %lld entries  %s  (%s)\n", dryRun ? "would prune" : "pruned",
-                    EscapeForDisplay(run.run.name).c_str(),
-                    static_cast<long long>(run.size.entries), SizeWords(run.size.bytes).c_str(),
-                    run.forSpace ? "free space" : "age");
+        std::printf("%s %s  %s  %s  (%s)\n", done.c_str(), EscapeForDisplay(run.run.name).c_str(),
+                    Counted(said, kEntriesCountRow, run.size.entries).c_str(),
+                    SizeWords(said, run.size.bytes).c_str(),
+                    RowPart(words, run.forSpace ? 2 : 3).c_str());
     }
-    std::printf("%s %zu runs, %lld entries, %s\n", dryRun ? "would prune" : "pruned",
-                pruned.removed.size(), static_cast<long long>(pruned.entries),
-                SizeWords(pruned.bytes).c_str());
+    std::printf("%s: %s, %s, %s\n", done.c_str(),
+                Counted(said, kRunsCountRow, static_cast<int64_t>(pruned.removed.size())).c_str(),
+                Counted(said, kEntriesCountRow, pruned.entries).c_str(),
+                SizeWords(said, pruned.bytes).c_str());
     if (pruned.failure.ok()) return kExitDone;
     if (pruned.failure.error == EWOULDBLOCK) {
-        std::fprintf(stderr, "twinfold prune: a run of this pair is going on; nothing pruned\n");
+        std::fprintf(stderr, "twinfold prune: %s\n", RowPart(words, 4).c_str());
         return kExitRefused;
     }
     std::fprintf(stderr, "twinfold prune: %s: %s\n", EscapeForDisplay(pruned.failedPath).c_str(),

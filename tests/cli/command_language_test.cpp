@@ -1,10 +1,11 @@
 // The command line speaks the language of the locale it starts under, when nobody has chosen
-// one in the window yet: every line of sync, run, tasks and log, with the numbers and counted
-// words of that language.
+// one in the window yet: every line of every command, its help and its usage errors, with the
+// numbers and counted words of that language.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -16,35 +17,46 @@
 namespace twinfold {
 namespace {
 
+using testing::BackgroundCli;
 using testing::CliResult;
 using ::testing::HasSubstr;
 using testing::RunCli;
+using testing::RunCliOnTerminal;
 using testing::ScopedEnv;
+using ::testing::StartsWith;
 using testing::TempDir;
 
-// The lines of the output with the test's own paths and the program's name taken out: what is
-// left is the program's words.
+// The lines of the output with what is no word of a language taken out: the test's own paths,
+// other paths and file names, the program's name, option names, the names of standards and
+// programs the help mentions, and the values the program takes as they are typed (the command
+// names, the day names of --days in both alphabets, the suffix of a restored file's name).
 std::vector<std::string> WordLines(const std::string& output, const std::string& folder) {
+    static const std::regex kNoWords(
+        "PATH[^ ]*|\\S*(/|\\.[A-Za-z])\\S*|twinfold( [a-z]+)?|Velmor|Twinfold|--[a-z-]+|"
+        "\\b(UTC|rsync|ACL|exFAT|FAT|FIFO|root|GiB|MiB|JSON|Ctrl-C|SIGTERM|English|restored|"
+        "Mon|Monday|daily|weekdays|weekends|sync|tasks|add|remove|pause|resume|edit|run|daemon|"
+        "log|versions|prune|restore)\\b|Пн|понедельник");
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         for (size_t at; (at = line.find(folder)) != std::string::npos;)
             line.replace(at, folder.size(), "PATH");
-        line = std::regex_replace(line, std::regex("PATH[^ ]*|twinfold|--[a-z-]+"), "");
-        lines.push_back(line);
+        lines.push_back(std::regex_replace(line, kNoWords, ""));
     }
     return lines;
 }
 
-TEST(CommandLanguage, SyncRunTasksAndLogSpeakTheLocalesLanguage) {
+TEST(CommandLanguage, EveryCommandItsHelpAndItsUsageErrorsSpeakTheLocalesLanguage) {
     const struct {
         const char* locale;
         bool russian;
         const char* megabytes;  // the new files of the first run
         const char* fourBytes;  // the changed file of the second
+        const char* usage;      // the first words of every help
+        const char* restored;   // the log's line of a restore
     } cases[] = {
-        {"ru_RU.UTF-8", true, "1,5 Мб", "4 байта"},
-        {"C.UTF-8", false, "1.5 MB", "4 bytes"},
+        {"ru_RU.UTF-8", true, "1,5 Мб", "4 байта", "Вызов: twinfold ", "; восстановлено 1"},
+        {"C.UTF-8", false, "1.5 MB", "4 bytes", "Usage: twinfold ", "; restored 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -82,6 +94,78 @@ TEST(CommandLanguage, SyncRunTasksAndLogSpeakTheLocalesLanguage) {
         dir.WriteFile("src/new.txt", "n");
         said.push_back(RunCli({"sync", dir.Path("src"), dir.Path("dst")}, dir.path()));
         EXPECT_EQ(said.back().status, 3);
+        said.push_back(
+            RunCli({"sync", dir.Path("src"), dir.Path("dst"), "--lang", "Nowhere"}, dir.path()));
+
+        // The task commands' own lines and refusals; the progress of --sizes on a terminal.
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"pause", "1"},
+                 {"resume", "1"},
+                 {"edit", "1", "--note", "n"},
+                 {"edit", "1", "--days", "9"},
+                 {"edit", "1", "--source", "src/big.bin"},
+                 {"add", "src", "dst2", "--time", "04:00", "--days", "2"},
+                 {"remove", "2"},
+                 {"remove", "5"},
+             }) {
+            std::vector<std::string> withData = args;
+            withData.insert(withData.end(), {"--data", data});
+            said.push_back(RunCli(withData, dir.path()));
+        }
+        said.push_back(RunCliOnTerminal({"tasks", "--sizes", "--data", data}, dir.path(), ""));
+        EXPECT_THAT(said.back().out, HasSubstr(c.russian ? "задания 1 из 1" : "task 1 of 1"));
+
+        // Previous versions kept, listed, restored and pruned; the restore in the log.
+        dir.WriteFile("src/a.txt", "abcdef");
+        said.push_back(
+            RunCli({"sync", dir.Path("src"), dir.Path("dst"), "--yes", "--versions"}, dir.path()));
+        said.push_back(RunCli({"versions", dir.Path("src"), dir.Path("dst")}, dir.path()));
+        said.push_back(RunCli({"versions", dir.Path("src"), dir.Path("dst"), "a.txt"}, dir.path()));
+        said.push_back(
+            RunCli({"restore", dir.Path("src"), dir.Path("dst"), "a.txt", "--to", dir.Path("back")},
+                   dir.path()));
+        EXPECT_EQ(said.back().status, 0) << said.back().err;
+        said.push_back(
+            RunCli({"restore", dir.Path("src"), dir.Path("dst"), "never.txt"}, dir.path()));
+        said.push_back(RunCli({"log"}, dir.path()));
+        EXPECT_THAT(said.back().out, HasSubstr(c.restored));
+        said.push_back(RunCli(
+            {"prune", dir.Path("src"), dir.Path("dst"), "--days", "0", "--runs", "0", "--dry-run"},
+            dir.path()));
+
+        // The daemon says what it schedules.
+        {
+            BackgroundCli daemon({"daemon", "--data", data}, dir.path());
+            EXPECT_TRUE(daemon.WaitForOutput("Ctrl-C", 10));
+            EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+            said.push_back({0, daemon.Output(), daemon.Errors()});
+        }
+
+        // A usage error is one line in the language, pointing to the command's help.
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"sync", "a", "b", "--bogus"},
+                 {"sync", "a", "b", "--limit-mb"},
+                 {"sync", "a", "b", "--limit-mb=0"},
+                 {"sync", "a"},
+                 {"add", "src", "dst", "--days", "1"},
+                 {"run"},
+                 {"log", "--since", "soon"},
+                 {"restore", "a"},
+                 {"prune", "a", "b", "--runs", "-1"},
+                 {"x"},  // no such command
+             }) {
+            said.push_back(RunCli(args, dir.path()));
+            EXPECT_EQ(said.back().status, 2) << args[0];
+            EXPECT_EQ(std::count(said.back().err.begin(), said.back().err.end(), '\n'), 1)
+                << said.back().err;
+        }
+        // The help of the program and of each command.
+        said.push_back(RunCli({"--help"}, dir.path()));
+        for (const char* command : {"sync", "tasks", "add", "remove", "pause", "resume", "edit",
+                                    "run", "daemon", "log", "versions", "prune", "restore"}) {
+            said.push_back(RunCli({command, "--help"}, dir.path()));
+            EXPECT_THAT(said.back().out, StartsWith(c.usage + std::string(command)));
+        }
 
         const std::regex other(c.russian ? "[A-Za-z]{2,}" : "[\xD0\xD1]");
         for (const CliResult& result : said) {

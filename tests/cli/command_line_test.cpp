@@ -8,6 +8,7 @@
 #include "common/program_state.h"
 #include "store/data_file.h"
 #include "support/recording_ui.h"
+#include "support/scoped_env.h"
 #include "support/scoped_mount.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +28,9 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 // A usage error is one line that names it and points to the command's help, never the help.
+// (In English here; the Russian ones are read by the command language test.)
 TEST(CommandLineUsage, AnErrorIsOneLineThatPointsToTheHelp) {
+    ScopedEnv english("LC_ALL", "C.UTF-8");
     TempDir dir;
     dir.MakeFolder("src");
     struct Case {
@@ -74,6 +77,7 @@ TEST(CommandLineUsage, ValuesAfterAnEqualsSignAndBundledFlagsAreRead) {
 }
 
 TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
+    ScopedEnv english("LC_ALL", "C.UTF-8");
     TempDir dir;
     for (const char* command :
          {"sync", "tasks", "add", "remove", "pause", "resume", "edit", "run", "daemon"}) {
@@ -108,6 +112,7 @@ TEST(CommandLineHelp, EveryCommandHasHelpAndVersion) {
 }
 
 TEST(CommandLineHelp, SyncHelpExplainsTheNestedDestination) {
+    ScopedEnv english("LC_ALL", "C.UTF-8");
     TempDir dir;
     const CliResult help = RunCli({"sync", "--help"}, dir.path());
     EXPECT_THAT(help.out, HasSubstr("DEST/<name of SOURCE>"));

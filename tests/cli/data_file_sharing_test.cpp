@@ -197,7 +197,7 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
 
     // The daemon steps aside: it would run every task at once and drop the passed one.
     BackgroundCli daemon(WithData({"daemon"}), dir.path());
-    ASSERT_TRUE(daemon.WaitForErrors("steps aside", 10)) << daemon.Errors();
+    ASSERT_TRUE(daemon.WaitForErrors("демон уступает ему", 10)) << daemon.Errors();
     Write({Task("passed", true), Task("kept"), Task("added in the window")}, true, true);
     const std::string written = TempDir::ReadFile(data);
     // A few of its ticks: it neither runs, nor writes, nor says it again.
@@ -205,11 +205,12 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
     EXPECT_EQ(TempDir::ReadFile(data), written);
     EXPECT_FALSE(TempDir::Exists(dir.Path("dst/src")));
     const std::string errors = daemon.Errors();
-    EXPECT_EQ(errors.find("steps aside"), errors.rfind("steps aside")) << errors;
+    EXPECT_EQ(errors.find("демон уступает ему"), errors.rfind("демон уступает ему")) << errors;
 
     // The window closes: the daemon reads the file anew and is its scheduler again.
     window.Release();
-    EXPECT_TRUE(daemon.WaitForErrors("schedules its 3 tasks again", 10)) << daemon.Errors();
+    EXPECT_TRUE(daemon.WaitForErrors("демон снова ведёт расписание его заданий (3)", 10))
+        << daemon.Errors();
     EXPECT_TRUE(WaitForNotes({"kept", "added in the window"}, 10));
     EXPECT_EQ(daemon.Stop(SIGTERM), 0);
 }
@@ -219,7 +220,7 @@ TEST_F(DataFileSharingTest, WhileAWindowHasTheFileOthersLeaveItAlone) {
 TEST_F(DataFileSharingTest, FiveHundredAddsBesideADaemonAllLand) {
     Write({}, /*deletePassed=*/true);
     BackgroundCli daemon(WithData({"daemon"}), dir.path());
-    ASSERT_TRUE(daemon.WaitForOutput("scheduling", 10)) << daemon.Errors();
+    ASSERT_TRUE(daemon.WaitForOutput("веду расписание", 10)) << daemon.Errors();
 
     constexpr int kAdds = 500;
     constexpr int kAtOnce = 8;

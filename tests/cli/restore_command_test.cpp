@@ -70,8 +70,8 @@ TEST_F(RestoreCommandTest, TheNewestVersionComesBackKeptBesideOrReplacing) {
     result = RunCli({"log"}, dir.path());
     EXPECT_EQ(result.status, 0);
     size_t lines = 0;
-    for (size_t at = result.out.find("; restored "); at != std::string::npos;
-         at = result.out.find("; restored ", at + 1))
+    for (size_t at = result.out.find("; восстановлено "); at != std::string::npos;
+         at = result.out.find("; восстановлено ", at + 1))
         ++lines;
     EXPECT_EQ(lines, 3u) << result.out;
 }

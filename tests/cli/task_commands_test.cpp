@@ -56,8 +56,8 @@ TEST_F(TaskCommandsTest, AddListAndRemoveTasks) {
     EXPECT_EQ(Cli({"remove", "3"}).status, 2);
     const CliResult removed = Cli({"remove", "1"});
     EXPECT_EQ(removed.status, 0);
-    EXPECT_EQ(removed.out,
-              "removed 1  10:00, Пн, Ср  " + dir.Path("src") + "  ->  " + dir.Path("dst") + "\n");
+    EXPECT_EQ(removed.out, "удалено задание 1  10:00, Пн, Ср  " + dir.Path("src") + "  ->  " +
+                               dir.Path("dst") + "\n");
     list = Cli({"tasks"});
     EXPECT_THAT(list.out, Not(HasSubstr("Пн, Ср")));
     EXPECT_THAT(list.out, HasSubstr("05.03.2030"));
@@ -72,10 +72,10 @@ TEST_F(TaskCommandsTest, AddRefusesAMissingSourceAndATimeThatHasPassed) {
     };
     const Case cases[] = {
         {{"add", "missing", "dst", "--time", "10:00", "--days", "1"},
-         "missing cannot be used: No such file or directory"},
-        {{"add", "file.txt", "dst", "--time", "10:00", "--days", "1"}, "is not a folder"},
+         "missing: No such file or directory"},
+        {{"add", "file.txt", "dst", "--time", "10:00", "--days", "1"}, "«Откуда» — не папка"},
         {{"add", "src", "dst", "--time", "10:00", "--date", "01.01.2020"},
-         "01.01.2020 10:00 has already passed"},
+         "01.01.2020 10:00 уже прошло"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -211,7 +211,7 @@ TEST_F(TaskCommandsTest, SizesAreCountedOnRequestFollowingIncludeHidden) {
     const CliResult terminal =
         testing::RunCliOnTerminal({"tasks", "--sizes", "--data", data}, dir.path(), "");
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_THAT(terminal.out, HasSubstr("counting the folder sizes of task 1 of 1"));
+    EXPECT_THAT(terminal.out, HasSubstr("подсчёт размеров папок задания 1 из 1"));
 }
 
 // Dot-files are ordinary data here: a new data file starts with them included; a value the
@@ -335,7 +335,7 @@ TEST_F(TaskCommandsTest, DaemonCatchesUpTodaysPassedTasks) {
     // Every day at midnight: passed today, whatever the time now.
     ASSERT_EQ(Cli({"add", "docs", "backup", "--time", "00:00", "--days", "1,2,3,4,5,6,7"}).status,
               0);
-    ASSERT_TRUE(daemon.WaitForOutput("read again (2 tasks)", 20)) << daemon.Output();
+    ASSERT_TRUE(daemon.WaitForOutput("прочитан заново (заданий: 2)", 20)) << daemon.Output();
     ASSERT_TRUE(daemon.WaitForOutput(
         dir.Path("docs") + "  ->  " + dir.Path("backup") + "  -  удалено = 0, добавлено = 1", 20))
         << daemon.Output();
@@ -347,9 +347,9 @@ TEST_F(TaskCommandsTest, DaemonReadsTheDataFileAgainWhenAnotherProgramChangesIt)
     dir.MakeFolder("src");
     ASSERT_EQ(Cli({"add", "src", "dst", "--time", "10:00", "--days", "1"}).status, 0);
     testing::BackgroundCli daemon({"daemon", "--data", data}, dir.path());
-    ASSERT_TRUE(daemon.WaitForOutput("scheduling 1 tasks", 10)) << daemon.Output();
+    ASSERT_TRUE(daemon.WaitForOutput("(заданий: 1)", 10)) << daemon.Output();
     ASSERT_EQ(Cli({"add", "src", "dst", "--time", "11:00", "--days", "2"}).status, 0);
-    EXPECT_TRUE(daemon.WaitForOutput("read again (2 tasks)", 10)) << daemon.Output();
+    EXPECT_TRUE(daemon.WaitForOutput("прочитан заново (заданий: 2)", 10)) << daemon.Output();
     EXPECT_EQ(daemon.Stop(SIGINT), 0);
 }
 

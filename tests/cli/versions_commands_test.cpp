@@ -26,7 +26,7 @@ TEST_F(VersionsCommandsTest, RunsKeepVersionsThatAreListedAndPruned) {
 
     const CliResult listed = RunCli({"versions", src, dst}, dir.path());
     ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_THAT(listed.out, HasSubstr("2 runs, 4 entries"));  // a folder and a file in each
+    EXPECT_THAT(listed.out, HasSubstr("2 запуска, 4 элемента"));  // a folder and a file in each
     const CliResult onePath = RunCli({"versions", src, dst, src + "/docs/a.txt"}, dir.path());
     ASSERT_EQ(onePath.status, 0) << onePath.err;
     EXPECT_EQ(std::count(onePath.out.begin(), onePath.out.end(), '\n'), 2) << onePath.out;
@@ -34,9 +34,9 @@ TEST_F(VersionsCommandsTest, RunsKeepVersionsThatAreListedAndPruned) {
     const CliResult dry =
         RunCli({"prune", src, dst, "--days", "0", "--runs", "1", "--dry-run"}, dir.path());
     ASSERT_EQ(dry.status, 0) << dry.err;
-    EXPECT_THAT(dry.out, HasSubstr("would prune 1 runs, 2 entries"));
+    EXPECT_THAT(dry.out, HasSubstr("к удалению: 1 запуск, 2 элемента"));
     ASSERT_EQ(RunCli({"prune", src, dst, "--days", "0", "--runs", "0"}, dir.path()).status, 0);
-    EXPECT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("1 runs, 2 entries"));
+    EXPECT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("1 запуск, 2 элемента"));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/docs/a.txt"), "three");
 }
 
