@@ -17,11 +17,11 @@ _twinfold() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --data | --lang)
+        --data | --lang | --exclude-from)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --time | --date | --note | --limit-mb | --since | --runs | --keep-days | --keep-runs | --as-of | --max-delete)
+        --time | --date | --note | --limit-mb | --since | --runs | --keep-days | --keep-runs | --as-of | --max-delete | --exclude)
             return ;;
         --days)
             [[ $command == prune ]] && return
@@ -34,11 +34,12 @@ _twinfold() {
         sync)
             options+=" --yes -y --dry-run -n --no-delete --no-owner --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
-                      --allow-empty-source --versions --keep-days --keep-runs --max-delete --force-delete" ;;
+                      --allow-empty-source --versions --keep-days --keep-runs --max-delete --force-delete
+                      --exclude --exclude-from --list --json" ;;
         tasks) options+=" --sizes --data" ;;
         add) options+=" --time --days --date --note --paused --data" ;;
         remove | pause | resume) options+=" --data" ;;
-        edit) options+=" --time --days --date --note --source --dest --data" ;;
+        edit) options+=" --time --days --date --note --source --dest --exclude --data" ;;
         run) options+=" --all --yes -y --allow-empty-source --no-owner --versions --max-delete
                        --force-delete --approve-deletions --data" ;;
         daemon) options+=" --data" ;;

@@ -69,7 +69,8 @@ const std::string kResumeHelp = std::string(
 const std::string kEditHelp =
     std::string(
         "Usage: twinfold edit N [--time HH:MM] [--days LIST | --date DD.MM.YYYY]\n"
-        "                       [--note TEXT] [--source DIR] [--dest DIR] [--data FILE]\n"
+        "                       [--note TEXT] [--source DIR] [--dest DIR]\n"
+        "                       [--exclude PATTERN]... [--data FILE]\n"
         "Changes the task of number N; what is not given stays. New days make it a weekday\n"
         "task, a new date a one-time task. The task is checked as 'twinfold add' checks a new\n"
         "one, and printed as 'twinfold tasks' shows it.\n"
@@ -79,7 +80,10 @@ const std::string kEditHelp =
         "      --date DD.MM.YYYY one day only, still to come\n"
         "      --note TEXT       the note (\"\" for none)\n"
         "      --source DIR      the source folder; it must exist\n"
-        "      --dest DIR        the destination folder\n") +
+        "      --dest DIR        the destination folder\n"
+        "      --exclude PATTERN what the task leaves out (see 'twinfold sync --help'); the\n"
+        "                        patterns given replace the task's list, --exclude \"\" clears "
+        "it\n") +
     kDataOption + kDaysForms;
 
 const std::string kRemoveHelp = std::string(
@@ -135,10 +139,10 @@ const std::string kDaemonHelp =
     kDataOption;
 
 // Options that take a value, in any command.
-constexpr std::array<std::string_view, 16> kValueOptions = {
-    "--data",      "--time",   "--days", "--date",      "--note", "--limit-mb",
-    "--lang",      "--source", "--dest", "--since",     "--runs", "--keep-days",
-    "--keep-runs", "--as-of",  "--to",   "--max-delete"};
+constexpr std::array<std::string_view, 18> kValueOptions = {
+    "--data",      "--time",   "--days", "--date",       "--note",    "--limit-mb",
+    "--lang",      "--source", "--dest", "--since",      "--runs",    "--keep-days",
+    "--keep-runs", "--as-of",  "--to",   "--max-delete", "--exclude", "--exclude-from"};
 
 // The English help, the one of every language but Russian.
 const char kProgramHelp[] =
@@ -152,7 +156,7 @@ const char kProgramHelp[] =
     "  remove N...                  remove tasks by their numbers\n"
     "  pause N... / resume N...     put tasks on pause / take them off it\n"
     "  edit N [--time HH:MM] [--days LIST | --date DD.MM.YYYY] [--note TEXT]\n"
-    "      [--source DIR] [--dest DIR]  change a task\n"
+    "      [--source DIR] [--dest DIR] [--exclude PATTERN]  change a task\n"
     "  run (N... | --all) [--yes]   run tasks now\n"
     "  daemon                       run the tasks on their schedule until Ctrl-C\n"
     "  log [--failures] [--since DATE]  list the runs kept in the run log\n"

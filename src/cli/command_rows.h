@@ -64,4 +64,8 @@ constexpr int kDeletionAnswersRow = 373;
 // question a run by hand would ask).
 constexpr int kWouldHoldBackRow = 374;
 
+// sync's plan and exclusions: "--list and --json go with --dry-run|give --list or --json, not
+// both|cannot read --exclude-from %1: %2".
+constexpr int kPlanOptionsRow = 386;
+
 }  // namespace twinfold::cli

@@ -13,8 +13,11 @@
 #include "cli/task_table.h"
 #include "cli/terminal_ui.h"
 #include "cli/user_path.h"
+#include "engine/exclusions.h"
+#include "engine/validation.h"
 #include "platform/file_system.h"
 #include "tasks/task_fields.h"
+#include "tasks/task_side_values.h"
 
 namespace twinfold::cli {
 
@@ -24,6 +27,8 @@ namespace {
 struct FieldChanges {
     std::optional<std::string> time, date, note, source, dest;
     std::optional<TaskFields> days;  // only Weekdays is used
+    // The task's patterns of what to leave out, replacing its list; empty clears it.
+    std::optional<std::vector<std::string>> exclude;
 };
 
 // The task's fields with the changes made; a new weekday list drops the date, a new date the
@@ -60,6 +65,8 @@ int EditCommand(const std::vector<std::string>& arguments) {
     app.add_option("--note", note);
     app.add_option("--source", source);
     app.add_option("--dest", dest);
+    std::vector<std::string> exclude;
+    app.add_option("--exclude", exclude)->allow_extra_args(false);
     app.add_option("number", numbers);
     if (!line.Parse(arguments)) return kExitUsage;
     FieldChanges changes;
@@ -68,12 +75,20 @@ int EditCommand(const std::vector<std::string>& arguments) {
     if (app.count("--note") > 0) changes.note = note;
     if (app.count("--source") > 0) changes.source = ResolvePath(TrimText(source));
     if (app.count("--dest") > 0) changes.dest = ResolvePath(TrimText(dest));
+    if (app.count("--exclude") > 0) {
+        // --exclude "" clears the list: blank patterns are no patterns.
+        changes.exclude.emplace();
+        for (const std::string& pattern : exclude) {
+            if (pattern.find_first_not_of(" \t") != std::string::npos)
+                changes.exclude->push_back(pattern);
+        }
+    }
     if (app.count("--days") > 0) {
         changes.days.emplace();
         if (!TakeDays(line.Texts(), days, *changes.days)) return kExitUsage;
     }
     const bool anyChange = changes.time || changes.days || changes.date || changes.note ||
-                           changes.source || changes.dest;
+                           changes.source || changes.dest || changes.exclude;
     if (numbers.size() != 1) return line.UsageError(kTaskFieldsRow, 3);
     if (!anyChange) return line.UsageError(kTaskFieldsRow, 4);
     if (changes.days && changes.date) return line.UsageError(kTaskFieldsRow, 2);
@@ -117,7 +132,16 @@ int EditCommand(const std::vector<std::string>& arguments) {
             refusal = 1;
             return false;
         }
+        // The task's own settings in the side file go with its mirror folder.
+        const std::string mirrorBefore = NestedDestination(task);
         FillTaskFromFields(task, fields);
+        const std::string mirror = NestedDestination(task);
+        FollowMirrorFolder(now.sideSettings, now.TaskList, task, mirrorBefore);
+        if (changes.exclude && changes.exclude->empty()) {
+            now.sideSettings.EraseTask(mirror, kExcludePatternsKey);
+        } else if (changes.exclude) {
+            now.sideSettings.SetTask(mirror, kExcludePatternsKey, *changes.exclude);
+        }
         task.BilZadan = false;
         return true;
     });

@@ -11,6 +11,7 @@
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt_watcher.h"
+#include "cli/plan_listing.h"
 #include "cli/reporting_ui.h"
 #include "cli/sync_options.h"
 #include "cli/terminal_ui.h"
@@ -33,6 +34,7 @@
 #include "platform/state_files.h"
 #include "store/data_file.h"
 #include "store/mirror_identities.h"
+#include "store/side_file.h"
 
 namespace twinfold::cli {
 
@@ -86,30 +88,42 @@ void PrintLine(const std::string& text) {
     std::printf("%s\n", EscapeForDisplay(text).c_str());
 }
 
-std::string PlanWord(const ProgramState& state, PlanAction action) {
-    const std::string words = state.Language.LangText(kPlanActionRow);
-    switch (action) {
+// The short plan names what a run changes: what it deletes, copies and replaces, without the
+// entries whose attributes alone it fixes, and without what it skips or leaves out.
+bool InShortPlan(const PlannedEntry& entry) {
+    switch (entry.action) {
         case PlanAction::Delete:
-            return RowPart(words, 0);
         case PlanAction::New:
-            return RowPart(words, 1);
+            return true;
         case PlanAction::Replace:
-            return RowPart(words, 2);
+            return entry.reason != PlanReason::Attributes;
+        case PlanAction::Skipped:
+        case PlanAction::LeftOut:
+            return false;
     }
-    return "?";
+    return false;
+}
+
+std::string ShortPlanLine(const ProgramState& state, const PlannedEntry& entry) {
+    const size_t part = entry.action == PlanAction::Delete ? 0
+                        : entry.action == PlanAction::New  ? 1
+                                                           : 2;
+    return RowPart(state.Language.LangText(kPlanActionRow), part) + " " + std::string(entry.path);
 }
 
 // Analyses only, printing each planned action and the counts. The guards of the run it stands
 // for apply: what an unattended run would refuse is refused here too, and what a run by hand
 // would ask about is said first.
 int DryRun(ProgramState& state, const std::string& source, const std::string& destination,
-           const std::string& pair, bool unattended, bool allowEmptySource) {
+           const std::string& pair, bool unattended, bool allowEmptySource,
+           const SyncOptions& options) {
     TerminalUserInterface ui(state, stderr, false);
     EngineContext ctx{state, platform::RealFileSystem(), platform::SystemClock(), ui};
     AListZadan task;
     InitTask(task, false);
     task.Otkuda = source;
     task.Kuda = destination;
+    task.ExtraExclusions = options.exclude;
     {
         RunDriver driver(ctx);
         const MirrorIdentities identities(platform::StateDir());
@@ -125,10 +139,8 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
                          state.Language.LangText(kWouldAskFirstRow).c_str(), said.c_str());
         }
     }
-    std::vector<std::string> plan;
-    const PlanObserver observer = [&plan, &state](PlanAction action, const std::string& path) {
-        plan.push_back(PlanWord(state, action) + " " + path);
-    };
+    Plan plan;
+    const PlanObserver observer = plan.Recorder();
     // Folders that cannot be read are reported, and weigh on the status, as in a real run.
     FailureLog failures;
     ctx.failures = &failures;
@@ -155,6 +167,21 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
         }
     }
     const RunCounts planned = RunCounts::Of(task);
+    if (options.json) {
+        // Only the plan goes to standard output, so that a script reads nothing else there.
+        for (size_t i = 0; i < plan.Size() && !verdict.refused; ++i)
+            std::printf("%s\n", PlanJsonLine(plan.At(i)).c_str());
+        RunOutcome outcome;
+        outcome.result = verdict.refused ? RunResult::Refused : RunResult::Done;
+        if (verdict.refused) std::fprintf(stderr, "%s\n", EscapeForDisplay(message).c_str());
+        if (bigDeletion && unattended) outcome.heldDeletions = task.kud;
+        failures.MoveInto(outcome);
+        return ExitStatusOf(outcome);
+    }
+    if (options.list && !verdict.refused) {
+        for (size_t i = 0; i < plan.Size(); ++i)
+            std::printf("%s\n", PlanListLine(state.Language, plan.At(i)).c_str());
+    }
     if (planned.Entries() == 0) {
         const int64_t notKept = failures.TakeNotKept();
         const RunOutcome outcome = SettledOutcome(verdict, message, failures.Take(), notKept);
@@ -164,11 +191,18 @@ int DryRun(ProgramState& state, const std::string& source, const std::string& de
             EscapeForDisplay(ResultText(state.Language, pair, outcome, state.Formats)).c_str());
         return ExitStatusOf(outcome);
     }
-    for (const std::string& line : plan) PrintLine(line);
+    for (size_t i = 0; i < plan.Size() && !options.list; ++i) {
+        if (InShortPlan(plan.At(i))) PrintLine(ShortPlanLine(state, plan.At(i)));
+    }
     std::printf(
         "%s\n",
         BoxTextForTerminal(ConfirmationText(state.Language, planned, state.Formats)).c_str());
     std::printf("%s\n", MirrorIntoText(state, source, task).c_str());
+    if (task.leftOut > 0) {
+        std::printf("%s\n", FillIn(state.Language.LangText(kLeftOutCountRow),
+                                   {std::to_string(task.leftOut)})
+                                .c_str());
+    }
     RunOutcome outcome;
     outcome.result = RunResult::Done;
     if (bigDeletion && unattended) outcome.heldDeletions = task.kud;
@@ -195,6 +229,15 @@ int RunSyncCommand(const std::vector<std::string>& args) {
         return kExitUsage;
     }
 
+    // The task's own patterns of what to leave out are in the side file beside the data file.
+    // One that does not read gives the defaults, as in the window, and is said.
+    const std::string sidePath = SideFilePath(DataFilePath(platform::ProgramDir()));
+    if (LoadSideFile(sidePath, state->sideSettings, error) == SideFileResult::Damaged) {
+        std::fprintf(stderr, "twinfold sync: cannot read %s: %s\n",
+                     EscapeForDisplay(sidePath).c_str(), error.c_str());
+        error.clear();
+    }
+
     InterruptWatcher interrupts(*state);
     const std::string source = ResolvePath(options.source);
     const std::string destination = ResolvePath(options.destination);
@@ -202,7 +245,8 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     // Nobody confirms on a terminal: the guards of scheduled runs apply.
     const bool unattended = options.yes || isatty(STDIN_FILENO) == 0;
     if (options.dryRun)
-        return DryRun(*state, source, destination, pair, unattended, options.allowEmptySource);
+        return DryRun(*state, source, destination, pair, unattended, options.allowEmptySource,
+                      options);
 
     ReportingOptions reporting;
     reporting.answerYes = options.yes;
@@ -219,6 +263,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
         const TaskPtr entry = NewQueueEntry(ctx);
         entry->Otkuda = source;
         entry->Kuda = destination;
+        entry->ExtraExclusions = options.exclude;
         driver.StartRun(true, false, pair);
         driver.WaitForWorkers();
     }

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_rows.h"
+#include "platform/file_io.h"
 
 namespace twinfold::cli {
 
@@ -42,12 +43,25 @@ const char kSyncUsage[] =
     "      --allow-empty-source\n"
     "                        an unattended run may mirror an empty SOURCE, deleting the mirror\n"
     "  -n, --dry-run         only show what would be done: delete, new or replace, and the path\n"
+    "      --list            with --dry-run: the whole plan, one entry a line: the action (also\n"
+    "                        skipped and left out), the size, the path and why\n"
+    "      --json            with --dry-run: the plan as JSON lines, one object an entry:\n"
+    "                        action, reason, path, source_size, mirror_size, source_time,\n"
+    "                        mirror_time (UTC seconds; null where a side has no entry)\n"
     "      --no-delete       keep entries the source no longer has\n"
     "      --max-delete N|P% a run that would delete more than P % of the mirror's entries\n"
     "                        and at least N of them is a big deletion (default 50% and 10;\n"
     "                        give both as two options): asked about on a terminal, held back\n"
     "                        when unattended\n"
     "      --force-delete    this run deletes whatever its plan says, big or not\n"
+    "      --exclude PATTERN leave out what the pattern matches, besides the task's own\n"
+    "                        patterns (may be repeated): *.tmp a name at any depth,\n"
+    "                        node_modules/ folders only, /Cache/ only at the mirror's top,\n"
+    "                        a/b/*.log a path from the top, **/build/ and a/**/b any folders\n"
+    "                        between; what is left out is neither copied nor deleted, and its\n"
+    "                        copy in the mirror is kept\n"
+    "      --exclude-from FILE\n"
+    "                        the patterns of FILE, one a line (# comments, blank lines ignored)\n"
     "      --no-owner        do not keep owners and groups (as root); the copies belong to\n"
     "                        whoever runs the command\n"
     "      --trash           deleted entries go to the Trash\n"
@@ -89,6 +103,31 @@ bool ApplyMaxDelete(const std::vector<std::string>& values, DeletionLimits& limi
     return true;
 }
 
+bool ReadPatternFile(const std::string& path, std::vector<std::string>& patterns,
+                     std::string& reason) {
+    std::vector<uint8_t> bytes;
+    // Far beyond any list of patterns: a bigger file was named by mistake.
+    constexpr size_t kMostPatternBytes = 4u << 20;
+    const platform::Status status = platform::ReadWholeFile(path, bytes, kMostPatternBytes);
+    if (!status.ok()) {
+        reason = status.Message();
+        return false;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        patterns.push_back(std::move(line));
+    }
+    return true;
+}
+
 bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options) {
     CommandLine line("sync");
     CLI::App& app = line.app();
@@ -99,6 +138,8 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     bool includeHidden = s.IncludeHidden;
     app.add_flag("-y,--yes", options.yes);
     app.add_flag("-n,--dry-run", options.dryRun);
+    app.add_flag("--list", options.list);
+    app.add_flag("--json", options.json);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("--threads", options.threads);
     app.add_flag("--no-delete", noDelete);
@@ -120,6 +161,9 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     // Each --max-delete takes one value; given twice, both count (a number and a share).
     app.add_option("--max-delete", options.maxDelete)->allow_extra_args(false);
     app.add_flag("--force-delete", options.forceDelete);
+    std::vector<std::string> excludeFiles;
+    app.add_option("--exclude", options.exclude)->allow_extra_args(false);
+    app.add_option("--exclude-from", excludeFiles)->allow_extra_args(false);
     app.add_option("paths", paths);
     if (!line.Parse(args)) return false;
     if (paths.size() != 2) {
@@ -135,6 +179,21 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
         }
         s.LimitFileSize = true;
         s.FileSizeLimitMb = mb;
+    }
+    if ((options.list || options.json) && !options.dryRun) {
+        line.UsageError(kPlanOptionsRow, 0);
+        return false;
+    }
+    if (options.list && options.json) {
+        line.UsageError(kPlanOptionsRow, 1);
+        return false;
+    }
+    for (const std::string& file : excludeFiles) {
+        std::string reason;
+        if (!ReadPatternFile(file, options.exclude, reason)) {
+            line.UsageError(kPlanOptionsRow, 2, {file, reason});
+            return false;
+        }
     }
     if (keepVersions && trash) {
         line.UsageError(kKeepWaysRow, 0);

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "tasks/task_fields.h"
+#include "tasks/task_side_values.h"
 
 namespace twinfold::cli {
 
@@ -145,9 +146,15 @@ int RemoveCommand(const std::vector<std::string>& arguments) {
             lines.push_back(SaidPart(now, kTaskChangedRow, 2, {std::to_string(number)}) + "  " +
                             TaskLine(*now.TaskList[number - 1], now));
         }
+        std::vector<std::string> mirrors;
+        for (size_t number : numbers)
+            mirrors.push_back(NestedDestination(*now.TaskList[number - 1]));
         // From the last, so the numbers of the others still hold.
         for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
             now.TaskList.erase(now.TaskList.begin() + static_cast<long>(*it - 1));
+        // The task's own settings in the side file go with it (unless another task shares them).
+        for (const std::string& mirror : mirrors)
+            ForgetUnusedMirror(now.sideSettings, now.TaskList, mirror);
         removed = std::move(lines);
         return true;
     });

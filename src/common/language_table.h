@@ -226,6 +226,16 @@ constexpr int kAllowEmptySourceRow = 229;      // "for sync|for the daemon"
 constexpr int kWindowHasDataFileRow = 230;     // %1 the data file
 constexpr int kWouldAskFirstRow = 231;
 constexpr int kPlanActionRow = 232;  // "delete|new|replace"
+// What a task's patterns leave out: the plan's word for such an entry, the count after a plan
+// ("%1" the count), the task editor's field and its hint.
+constexpr int kLeftOutWordRow = 380;
+constexpr int kLeftOutCountRow = 381;
+constexpr int kExclusionsCaptionRow = 382;
+constexpr int kExclusionsHintRow = 383;
+// Why the plan replaces or skips an entry: "time|size|attributes|unreadable|refused name|too
+// big|letter case" (PlanReason's order from Time), and its word for a skipped entry.
+constexpr int kPlanReasonRow = 384;
+constexpr int kSkippedWordRow = 385;
 
 using BuiltInTable = std::array<std::string_view, kBuiltInRowCount>;
 

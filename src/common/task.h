@@ -15,6 +15,8 @@
 
 namespace twinfold {
 
+class ExclusionRules;
+
 // What an analysis found of the deletions it plans, for the big-deletion guard.
 struct DeletionPlan {
     int64_t mirrorEntries = 0;  // entries the mirror holds, its own folder not counted
@@ -76,6 +78,13 @@ struct AListZadan {
     // Only in run-queue entries: the plan was a big deletion and nobody could be asked, so the
     // run copies and replaces but deletes nothing (the program's own leftovers aside).
     bool HoldDeletions = false;
+    // Only in run-queue entries: patterns of what to leave out given for this run alone (the
+    // command line's --exclude), besides the task's own from the side file.
+    std::vector<std::string> ExtraExclusions;
+    // The patterns in force, compiled by the analysis for its run.
+    std::shared_ptr<const ExclusionRules> Exclusions;
+    // Entries the analysis left out by the patterns (an excluded folder counts once).
+    int32_t leftOut = 0;
     bool BilZadan = false;
     bool RedTimZ = false;
     // Only in TaskList, never stored: what became of the latest run of the task in this session.

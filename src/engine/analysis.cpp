@@ -1,5 +1,6 @@
 #include "engine/analysis.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "common/paths.h"
 #include "engine/difference_scan.h"
+#include "engine/exclusions.h"
 #include "engine/execution.h"
 #include "engine/file_ops.h"
 #include "engine/scan.h"
@@ -24,7 +26,38 @@ void ClearCounts(AListZadan& task) {
     task.kud = task.kei = task.kzm = task.keiFolders = 0;
     task.kudRzm = task.keiRzm = task.kzmRzm = 0;
     task.pshl = false;
+    task.leftOut = 0;
     task.Deletions = DeletionPlan{};
+}
+
+// The task's own patterns from the side file, and those given for this run alone.
+std::shared_ptr<const ExclusionRules> ExclusionsOf(const ProgramState& state,
+                                                   const AListZadan& task) {
+    std::vector<std::string> patterns =
+        state.sideSettings.TaskTextList(NestedDestination(task), kExcludePatternsKey);
+    patterns.insert(patterns.end(), task.ExtraExclusions.begin(), task.ExtraExclusions.end());
+    return std::make_shared<const ExclusionRules>(patterns);
+}
+
+// Counts what was left out and shows it in the plan, each entry once: seen from both trees, an
+// entry both hold is noted twice.
+void SettleLeftOut(AListZadan& task, const WalkPlaces& places, LeftOutList& list,
+                   const PlanObserver* observer) {
+    std::vector<LeftOutEntry> entries = list.Take();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const LeftOutEntry& a, const LeftOutEntry& b) { return a.path < b.path; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const LeftOutEntry& a, const LeftOutEntry& b) { return a.path == b.path; }),
+        entries.end());
+    task.leftOut = static_cast<int32_t>(entries.size());
+    if (observer == nullptr || !*observer) return;
+    for (const LeftOutEntry& entry : entries) {
+        const PlanSide side{true, entry.size, entry.time};
+        const std::string path = places.destinationFolder + entry.path;
+        (*observer)({PlanAction::LeftOut, PlanReason::None, path,
+                     entry.inMirror ? PlanSide{} : side, entry.inMirror ? side : PlanSide{}});
+    }
 }
 
 // The files-only mode compares with the entries directly in Kuda, where its files go; nothing
@@ -60,8 +93,10 @@ void ReadFilesOnlyLists(const EngineContext& ctx, AListZadan& task, const WalkPl
         listMirror();  // no thread to be had: one after the other
     }
     std::vector<std::string> driveOwn;
-    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), options, ctx.state.ScanTotal,
-               &driveOwn);
+    ScanOptions sourceOptions = options;
+    sourceOptions.exclusionTop = AddBackslash(task.Otkuda);
+    ScanFolder(ctx.fs, task.Otkuda, *task.LisO, task.LisOnlyF.get(), sourceOptions,
+               ctx.state.ScanTotal, &driveOwn);
     FreeFileList(task.LisO.get());  // the walks of this mode go by the flat list alone
     if (mirrorList.joinable()) mirrorList.join();
     for (const std::string& path : driveOwn) ReportLeftOut(ctx, path);
@@ -77,7 +112,11 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     ProgramState& state = ctx.state;
     const Settings& settings = state.settings;
     const bool filesOnly = settings.CopyOnlyFiles;
-    const ScanOptions options = ScanOptions::From(settings);
+    ScanOptions options = ScanOptions::From(settings);
+    task.Exclusions = ExclusionsOf(state, task);
+    LeftOutList leftOut;
+    options.exclusions = task.Exclusions.get();
+    options.leftOut = &leftOut;
     // The drive decides how names and times compare: asked once, and kept for the run.
     task.Destination = ctx.fs.DescribeVolume(WriteFolder(task, filesOnly));
     // Owners off on purpose: neither compared nor given, in this run's steps and fixes.
@@ -85,6 +124,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     if (!settings.KeepOwners) task.Destination.keepsOwners = false;
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;
+    places.exclusions = task.Exclusions.get();
+    places.leftOut = &leftOut;
     FreeFileList(task.LisO.get());
     FreeFileList(task.LisOnlyF.get());
     FreeFileList(task.LisK.get());
@@ -98,8 +139,19 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
         platform::EntryInfo there;
         const bool mirrorExists = ctx.fs.Lstat(places.within, there).ok();
         int64_t mirrorEntries = 0;
+        std::vector<std::string> unreadable;
         ScanDifferences(ctx, task.Otkuda, places.within, mirrorExists, options, places.rules,
-                        *task.LisO, *task.LisK, &task.MirrorUnread, &mirrorEntries);
+                        *task.LisO, *task.LisK, &task.MirrorUnread, &mirrorEntries, &unreadable);
+        // A source folder that cannot be read is passed by: its mirror stays as it is.
+        const std::string top = AddBackslash(task.Otkuda);
+        for (const std::string& folder : unreadable) {
+            const std::string path = AddBackslash(folder);
+            if (observer == nullptr || !*observer || path.size() <= top.size() ||
+                path.compare(0, top.size(), top) != 0)
+                continue;
+            const std::string mirrorPath = places.destinationFolder + path.substr(top.size());
+            (*observer)({PlanAction::Skipped, PlanReason::Unreadable, mirrorPath, {}, {}});
+        }
         tally.AddMirrorEntries(mirrorEntries);
         places.tally = &tally;
     }
@@ -115,6 +167,7 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     ReplaceChanged(ctx, task, places, task.LisK.get(), sourceList, WalkMode::Count);
     task.Deletions = DeletionPlan{};
     if (!filesOnly) tally.Finish(task.Deletions);
+    SettleLeftOut(task, places, leftOut, observer);
 
     // Refused before anything on disk changes when the bytes to write will not fit.
     if (!CheckFreeSpace(ctx, task, task.keiRzm + task.kzmRzm - BytesFreedFirst(ctx, task), message,

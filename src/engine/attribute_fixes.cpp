@@ -31,8 +31,10 @@ class AttributeWalk {
     AttributeWalk(const EngineContext& ctx, const WalkPlaces& places)
         : ctx_(ctx),
           places_(places),
-          sourceOptions_(ScanOptions::From(ctx.state.settings)),
-          mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
+          sourceOptions_(Excluding(ScanOptions::From(ctx.state.settings), places.sourceFolder,
+                                   places)),
+          mirrorOptions_(Excluding(MirrorScanOptions(ctx.state.settings),
+                                   places.destinationFolder, places)) {}
 
     void Open(const FileList* source, const FileList* mirror, const std::string& mirrorFolder) {
         if (source == nullptr || mirror == nullptr) return;
@@ -132,6 +134,14 @@ class AttributeWalk {
     }
 
   private:
+    // What the task leaves out is not the run's to touch, its bits and times included.
+    static ScanOptions Excluding(ScanOptions options, const std::string& top,
+                                 const WalkPlaces& places) {
+        options.exclusions = places.exclusions;
+        options.exclusionTop = top;
+        return options;
+    }
+
     static AListFiles FolderRecord(const EntryInfo& info) {
         AListFiles record;
         record.Size = -1;

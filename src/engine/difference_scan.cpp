@@ -48,9 +48,10 @@ struct FolderPair : SharedWork::Job {
 class DifferenceScanner {
   public:
     DifferenceScanner(const EngineContext& ctx, const ScanOptions& options,
-                      const DestinationRules& rules, SharedWork* work)
+                      const std::string& mirrorTop, const DestinationRules& rules, SharedWork* work)
         : ctx_(ctx), options_(options), mirrorOptions_(options), rules_(rules), work_(work) {
         mirrorOptions_.ListSpecialFiles = true;
+        mirrorOptions_.exclusionTop = mirrorTop;
     }
 
     // False when the source folder cannot be read; the lists are then left empty.
@@ -181,6 +182,11 @@ class DifferenceScanner {
 
     bool MirrorUnread() const { return mirrorUnread_; }
     int64_t MirrorEntries() const { return mirrorEntries_; }
+    std::vector<std::string> UnreadableFolders() const {
+        std::vector<std::string> paths;
+        for (const auto& failure : failures_) paths.push_back(failure.first);
+        return paths;
+    }
 
     // Told from the calling thread once the scan is over: the user interface is not the
     // helper's to touch.
@@ -224,7 +230,8 @@ class DifferenceScanner {
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
                      const DestinationRules& rules, FileList& source, FileList& mirror,
-                     bool* mirrorUnread, int64_t* mirrorEntries) {
+                     bool* mirrorUnread, int64_t* mirrorEntries,
+                     std::vector<std::string>* unreadable) {
     ctx.state.ScanTotal = 0;
     // Listing is mostly waiting on the kernel's look-ups: a second thread reads other folder
     // pairs meanwhile.
@@ -235,7 +242,11 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
     } catch (const std::system_error&) {
         // No thread to be had: the one thread reads everything.
     }
-    DifferenceScanner scanner(ctx, options, rules, helper.joinable() ? &work : nullptr);
+    // Excluded entries are left out of both sides: never copied, and never deleted.
+    ScanOptions sourceOptions = options;
+    sourceOptions.exclusionTop = AddBackslash(sourceFolder);
+    DifferenceScanner scanner(ctx, sourceOptions, AddBackslash(mirrorFolder), rules,
+                              helper.joinable() ? &work : nullptr);
     scanner.ScanPair(AddBackslash(sourceFolder), AddBackslash(mirrorFolder), mirrorExists, source,
                      mirror);
     work.Stop();
@@ -243,6 +254,7 @@ void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
     scanner.ReportFailures();
     if (mirrorUnread != nullptr) *mirrorUnread = scanner.MirrorUnread();
     if (mirrorEntries != nullptr) *mirrorEntries = scanner.MirrorEntries();
+    if (unreadable != nullptr) *unreadable = scanner.UnreadableFolders();
 }
 
 }  // namespace twinfold

@@ -6,6 +6,7 @@
 // walk reaches it. A run so holds its changes rather than two whole trees.
 
 #include <string>
+#include <vector>
 
 #include "common/file_list.h"
 #include "engine/destination_rules.h"
@@ -21,10 +22,13 @@ namespace twinfold {
 // bits are compared as the mirror's file system keeps them (`rules`). A mirror folder that may
 // not be read keeps both sides' contents on disk, and sets `mirrorUnread`. A drive mounted in
 // the mirror under the name of a source entry leaves both lists, and is reported once.
-// `mirrorEntries` gets the count of the entries of the mirror folders read.
+// `mirrorEntries` gets the count of the entries of the mirror folders read. What the options'
+// exclusions exclude is listed on neither side (the tops of the two trees are set here).
+// `unreadable` gets the source folders that could not be read (without a trailing "/").
 void ScanDifferences(const EngineContext& ctx, const std::string& sourceFolder,
                      const std::string& mirrorFolder, bool mirrorExists, const ScanOptions& options,
                      const DestinationRules& rules, FileList& source, FileList& mirror,
-                     bool* mirrorUnread = nullptr, int64_t* mirrorEntries = nullptr);
+                     bool* mirrorUnread = nullptr, int64_t* mirrorEntries = nullptr,
+                     std::vector<std::string>* unreadable = nullptr);
 
 }  // namespace twinfold

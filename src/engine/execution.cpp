@@ -22,6 +22,7 @@ WalkPlaces PlacesOf(const AListZadan& task, bool filesOnly) {
     places.destinationFolder = AddBackslash(places.within);
     places.rules = DestinationRules(task.Destination);
     places.holdDeletions = task.HoldDeletions;
+    places.exclusions = task.Exclusions.get();
     return places;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/paths.h"
 #include "common/user_interface.h"
+#include "engine/exclusions.h"
 #include "platform/clock.h"
 
 namespace twinfold {
@@ -76,6 +77,34 @@ bool AdmitsFolder(const ScanOptions& options, const EntryInfo& info) {
     return info.kind == EntryKind::Folder && (options.IncludeHidden || !info.hidden);
 }
 
+// Drops the entries the task's patterns exclude (and would otherwise be listed), noting them.
+void LeaveOutExcluded(const ScanOptions& options, const std::string& path,
+                      std::vector<EntryInfo>& entries) {
+    if (options.exclusions == nullptr || options.exclusions->Empty()) return;
+    if (path.compare(0, options.exclusionTop.size(), options.exclusionTop) != 0) return;
+    const std::string_view folder = std::string_view(path).substr(options.exclusionTop.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EntryInfo& info = entries[i];
+        const bool isFolder = info.kind == EntryKind::Folder;
+        const bool listed = isFolder ? AdmitsFolder(options, info) : AdmitsFile(options, info);
+        if (listed && !info.mountPoint &&
+            options.exclusions->Excludes(folder, info.name, isFolder)) {
+            if (options.leftOut != nullptr) {
+                // Only the mirror's side lists special files.
+                options.leftOut->Add({std::string(folder) + info.name + (isFolder ? "/" : ""),
+                                      isFolder ? -1 : info.size,
+                                      platform::TwoSecondTime(info.mtimeSec),
+                                      options.ListSpecialFiles});
+            }
+            continue;
+        }
+        if (kept != i) entries[kept] = std::move(info);
+        ++kept;
+    }
+    entries.resize(kept);
+}
+
 // One level in listing order, files first; folders keep their contents on disk.
 platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& path,
                                   FileList& level, const ScanOptions& options,
@@ -88,6 +117,7 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
     listing.driveOwnLeftOut = driveOwn;
     const platform::Status status = fs.ListFolder(path, own, listing);
     if (!status.ok()) return status;
+    LeaveOutExcluded(options, path, own);
     int64_t bytes = 0;
     for (EntryInfo& info : own) {
         if (!AdmitsFile(options, info)) continue;

@@ -14,6 +14,8 @@
 namespace twinfold {
 
 class UserInterface;
+class ExclusionRules;
+class LeftOutList;
 
 struct ScanOptions {
     bool IncludeHidden = false;
@@ -22,6 +24,12 @@ struct ScanOptions {
     bool CopyRandomly = false;
     // The mirror's side: FIFOs, sockets and devices are listed too (IsSpecial), to be deleted.
     bool ListSpecialFiles = false;
+    // When given, entries these rules exclude are not listed. `exclusionTop` is the top of the
+    // tree (ending with "/"), which the patterns' paths are relative to; what is left out goes
+    // to `leftOut` when given.
+    const ExclusionRules* exclusions = nullptr;
+    std::string exclusionTop;
+    LeftOutList* leftOut = nullptr;
 
     static ScanOptions From(const Settings& settings);
 };

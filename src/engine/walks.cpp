@@ -7,6 +7,7 @@
 #include "common/language_table.h"
 #include "common/paths.h"
 #include "engine/copy_worker.h"
+#include "engine/exclusions.h"
 #include "engine/file_ops.h"
 #include "engine/level_index.h"
 #include "engine/scan.h"
@@ -59,8 +60,9 @@ class Walker {
           toTrash_(ctx.state.settings.UseRecycleBin),
           versions_(places.versions),
           onlyLeftovers_(ctx.state.settings.NoDelete || places.holdDeletions),
-          scanOptions_(ScanOptions::From(ctx.state.settings)),
-          mirrorOptions_(MirrorScanOptions(ctx.state.settings)) {}
+          scanOptions_(Excluding(ScanOptions::From(ctx.state.settings), places.sourceFolder)),
+          mirrorOptions_(
+              Excluding(MirrorScanOptions(ctx.state.settings), places.destinationFolder)) {}
 
     // Counted bytes join the progress total once per walk, not once per file.
     ~Walker() {
@@ -95,13 +97,21 @@ class Walker {
                     continue;
                 }
                 if (onlyLeftovers_) continue;
+                if (HoldsExcluded(childDestination)) {
+                    // Left out entries inside keep their folder: only the rest of it goes.
+                    FileListOwner contents;
+                    Delete(nullptr, Children(*entry, childDestination, false, contents),
+                           std::string(), childDestination);
+                    AfterFolder();
+                    continue;
+                }
                 FileListOwner contents;
                 FileList* children = Children(*entry, childDestination, false, contents);
                 if (counting_) {
                     const int32_t entriesBefore = task_.kud;
                     const int64_t bytesBefore = task_.kudRzm;
                     task_.kud += 1;
-                    Plan(PlanAction::Delete, destinationFolder, *entry);
+                    Plan(PlanAction::Delete, destinationFolder, *entry, nullptr, entry);
                     countDepth_ += 1;
                     Delete(nullptr, children, std::string(), childDestination);
                     countDepth_ -= 1;
@@ -143,7 +153,7 @@ class Walker {
                     task_.kud += 1;
                     task_.kudRzm += entry->Size;
                     countedBytes_ += entry->Size;
-                    Plan(PlanAction::Delete, destinationFolder, *entry);
+                    Plan(PlanAction::Delete, destinationFolder, *entry, nullptr, entry);
                     if (places_.tally != nullptr && countDepth_ == 0)
                         places_.tally->Deleted(destinationFolder, *entry, 1, entry->Size);
                 } else if (places_.onlyThese == nullptr || extraDepth_ > 0 ||
@@ -185,7 +195,9 @@ class Walker {
                     task_.keiRzm += entry->Size;
                     countedBytes_ += entry->Size;
                     if (places_.observer != nullptr && *places_.observer) {
-                        (*places_.observer)(PlanAction::New, destinationFolder + name);
+                        const std::string path = destinationFolder + name;
+                        (*places_.observer)(
+                            {PlanAction::New, PlanReason::None, path, SideOf(entry), {}});
                     }
                 } else {
                     CopyNewFile(*entry, sourceFolder, destinationFolder, level);
@@ -197,7 +209,7 @@ class Walker {
                     task_.kei += 1;
                     task_.keiRzm += entry->Size;
                     countedBytes_ += entry->Size;
-                    Plan(PlanAction::New, destinationFolder, *entry);
+                    Plan(PlanAction::New, destinationFolder, *entry, entry, other);
                     if (places_.tally != nullptr)
                         places_.tally->Added(destinationFolder, *entry, 1, entry->Size);
                 } else {
@@ -223,7 +235,8 @@ class Walker {
                     if (match->Name != entry->Name) {
                         if (counting_) {
                             task_.kzm += 1;
-                            Plan(PlanAction::Replace, destinationFolder, *entry);
+                            Plan(PlanAction::Replace, destinationFolder, *entry, entry, match,
+                                 PlanReason::LetterCase);
                         } else if (MatchCase(*match, entry->Name, destinationFolder)) {
                             task_.kzm += 1;
                         }
@@ -254,6 +267,7 @@ class Walker {
                           !SameLinkTarget(ctx_.fs, sourceFolder + entry->Name,
                                           destinationFolder + other->Name)
                     : !places_.rules.SameTime(entry->DT, other->DT) || other->Size != entry->Size;
+            bool tooBig = false;
             if (changed && !entry->IsLink) {
                 const std::string tooLarge =
                     places_.rules.SizeRefusal(entry->Size, ctx_.state.Language);
@@ -261,17 +275,32 @@ class Walker {
                     if (counting_) {
                         ReportFailure(ctx_, FailedAction::Replace, destinationFolder + entry->Name,
                                       tooLarge);
+                        Plan(PlanAction::Skipped, destinationFolder, *entry, entry, other,
+                             PlanReason::TooBig);
                     }
                     changed = false;
+                    tooBig = true;
                 }
             }
-            if (!renamed && !changed) continue;
+            if (!renamed && !changed) {
+                // Listed for its permission bits, extended attributes or owner alone: the run
+                // fixes them without copying.
+                if (counting_ && !tooBig) {
+                    Plan(PlanAction::Replace, destinationFolder, *entry, entry, other,
+                         PlanReason::Attributes);
+                }
+                continue;
+            }
             const int64_t bytes = changed ? entry->Size : 0;
             if (counting_) {
                 task_.kzm += 1;
                 task_.kzmRzm += bytes;
                 countedBytes_ += bytes;
-                Plan(PlanAction::Replace, destinationFolder, *entry);
+                const PlanReason why = !changed ? PlanReason::LetterCase
+                                       : !places_.rules.SameTime(entry->DT, other->DT)
+                                           ? PlanReason::Time
+                                           : PlanReason::Size;
+                Plan(PlanAction::Replace, destinationFolder, *entry, entry, other, why);
                 continue;
             }
             // A file renamed only in letter case takes its new name before its new content.
@@ -288,6 +317,15 @@ class Walker {
     }
 
   private:
+    // The reading options of one side, leaving out what the task excludes; only counting
+    // notes what is left out.
+    ScanOptions Excluding(ScanOptions options, const std::string& top) const {
+        options.exclusions = places_.exclusions;
+        options.exclusionTop = top;
+        if (counting_) options.leftOut = places_.leftOut;
+        return options;
+    }
+
     static EngineContext WithDestination(const EngineContext& ctx, const DestinationRules& rules) {
         EngineContext here = ctx;
         here.destination = &rules;
@@ -301,6 +339,10 @@ class Walker {
         if (counting_) {
             ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
                           destinationFolder + entry.Name, reason);
+            const bool tooBig = !entry.IsFolder() && !entry.IsLink &&
+                                !places_.rules.SizeRefusal(entry.Size, ctx_.state.Language).empty();
+            Plan(PlanAction::Skipped, destinationFolder, entry, &entry, nullptr,
+                 tooBig ? PlanReason::TooBig : PlanReason::RefusedName);
         }
         return true;
     }
@@ -319,6 +361,8 @@ class Walker {
         }
         ReportFailure(ctx_, entry.IsFolder() ? FailedAction::CreateFolder : FailedAction::Copy,
                       destinationFolder + entry.Name, CaseClashReason(kept, ctx_.state.Language));
+        Plan(PlanAction::Skipped, destinationFolder, entry, &entry, nullptr,
+             PlanReason::RefusedName);
     }
 
     // Gives the mirror's entry the source's spelling of its name; false when that failed (told).
@@ -334,9 +378,18 @@ class Walker {
         return true;
     }
 
-    void Plan(PlanAction action, const std::string& folder, const AListFiles& entry) const {
+    static PlanSide SideOf(const AListFiles* entry) {
+        if (entry == nullptr) return {};
+        return {true, entry->Size, entry->DT};
+    }
+
+    // One entry of the plan, named by `named` in the mirror's folder `folder`.
+    void Plan(PlanAction action, const std::string& folder, const AListFiles& named,
+              const AListFiles* source, const AListFiles* mirror,
+              PlanReason reason = PlanReason::None) const {
         if (places_.observer == nullptr || !*places_.observer) return;
-        (*places_.observer)(action, folder + entry.Name + (entry.IsFolder() ? "/" : ""));
+        const std::string path = folder + named.Name + (named.IsFolder() ? "/" : "");
+        (*places_.observer)({action, reason, path, SideOf(source), SideOf(mirror)});
     }
 
     // The name under which a file of the files-only mode goes into the folder: its flat name,
@@ -457,8 +510,36 @@ class Walker {
         }
         if (counting_ && sourceSide) {
             ReportFailure(ctx_, FailedAction::ReadFolder, RemoveTrailingSlash(path), status);
+            const std::string& top = places_.sourceFolder;
+            if (places_.observer != nullptr && *places_.observer &&
+                path.compare(0, top.size(), top) == 0) {
+                const std::string mirrorPath = places_.destinationFolder + path.substr(top.size());
+                (*places_.observer)(
+                    {PlanAction::Skipped, PlanReason::Unreadable, mirrorPath, SideOf(&folder), {}});
+            }
         }
         return nullptr;
+    }
+
+    // Whether anything below the mirror folder `path` (ending with "/") is excluded: such a
+    // folder is never deleted whole, whatever the source lacks.
+    bool HoldsExcluded(const std::string& path) const {
+        if (places_.exclusions == nullptr || places_.exclusions->Empty()) return false;
+        const std::string& top = places_.destinationFolder;
+        if (path.compare(0, top.size(), top) != 0) return false;
+        std::vector<platform::EntryInfo> entries;
+        // Unreadable here means unreadable to the delete too: nothing of it goes.
+        if (!ctx_.fs.ListFolder(path, entries).ok()) return false;
+        const std::string_view folder = std::string_view(path).substr(top.size());
+        for (const platform::EntryInfo& info : entries) {
+            const bool isFolder = info.kind == platform::EntryKind::Folder;
+            if (places_.exclusions->Excludes(folder, info.name, isFolder)) return true;
+        }
+        for (const platform::EntryInfo& info : entries) {
+            if (info.kind != platform::EntryKind::Folder || info.mountPoint) continue;
+            if (HoldsExcluded(path + info.name + "/")) return true;
+        }
+        return false;
     }
 
     static bool IsLeftover(const AListFiles& entry) {
@@ -641,7 +722,7 @@ class Walker {
         }
         if (counting_) {
             task_.kei += 1;
-            Plan(PlanAction::New, destinationFolder, folder);
+            Plan(PlanAction::New, destinationFolder, folder, &folder, nullptr);
             if (places_.tally != nullptr) {
                 places_.tally->Added(destinationFolder, folder, task_.kei - entriesBefore,
                                      task_.keiRzm - bytesBefore);

@@ -12,6 +12,7 @@
 #include "engine/deletion_tally.h"
 #include "engine/destination_rules.h"
 #include "engine/engine_context.h"
+#include "engine/plan.h"
 
 namespace twinfold::versions {
 class VersionKeeper;
@@ -19,19 +20,18 @@ class VersionKeeper;
 
 namespace twinfold {
 
-enum class WalkMode { Count, Execute };
+class ExclusionRules;
+class LeftOutList;
 
-// One action of the plan, seen by the counting walks: the mirror-side path of the entry
-// (folders end with "/").
-enum class PlanAction { Delete, New, Replace };
-using PlanObserver = std::function<void(PlanAction action, const std::string& path)>;
+enum class WalkMode { Count, Execute };
 
 struct WalkPlaces {
     std::string sourceFolder;       // Otkuda, ending with "/"
     std::string destinationFolder;  // the nested destination (Kuda in files-only mode), "/"
     // The folder no write or delete may leave: the destination folder without its "/".
     std::string within;
-    const PlanObserver* observer = nullptr;  // count mode only; may be null
+    // Count mode only, may be null: sees each entry of the plan as the walks find it.
+    const PlanObserver* observer = nullptr;
     // Count mode only, may be null: keeps the account of the planned deletions.
     DeletionTally* tally = nullptr;
     // The big-deletion guard held this run's deletions back: only the program's own leftovers
@@ -44,6 +44,10 @@ struct WalkPlaces {
     DestinationRules rules;
     // Execute mode, when previous versions are kept: what a run deletes or replaces goes there.
     versions::VersionKeeper* versions = nullptr;
+    // When given, what these rules exclude is neither copied nor deleted, nor is a mirror
+    // folder holding such an entry; in count mode what is left out goes to `leftOut`.
+    const ExclusionRules* exclusions = nullptr;
+    LeftOutList* leftOut = nullptr;
 };
 
 void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

@@ -122,6 +122,7 @@ void MainWindow::ApplyLanguage() {
     status_->SetCredit(Text(kCreditRow));
     settingsPage_->ShowFileLanguage(load.fromFile ? Text(kLanguageNameRow) : QString());
     settingsPage_->ShowLaterCaptions(state_.Language);
+    tasksPage_->ShowLaterCaptions(state_.Language);
     const int failedLine = ApplyLanguageSteps(
         state_.Language, [this](size_t step, const std::vector<std::string>& texts) {
             if (languageTargets_[step]) languageTargets_[step](texts);

@@ -75,6 +75,13 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
     noteLabel_->setBuddy(note_);
     grid->addWidget(noteLabel_, 2, 0);
     grid->addWidget(note_, 2, 1, 1, 10);
+    exclusionsLabel_ = new QLabel(this);
+    exclusionsLabel_->setObjectName("Label_Exclude");
+    exclusions_ = new QLineEdit(this);
+    exclusions_->setObjectName("Edit_Exclude");
+    exclusionsLabel_->setBuddy(exclusions_);
+    grid->addWidget(exclusionsLabel_, 3, 0);
+    grid->addWidget(exclusions_, 3, 1, 1, 10);
 
     // The schedule: time, then a date or weekdays, then the pause box and the buttons.
     auto* schedule = new QHBoxLayout;
@@ -155,8 +162,8 @@ TaskEditor::TaskEditor(ProgramState& state, std::function<TDateTime()> now,
     add_ = button("Button_DobavZadan", QStyle::SP_FileDialogNewFolder);
     change_ = button("Button_RedaktZadan", QStyle::SP_DialogApplyButton);
     delete_ = button("Button_UdalZadan", QStyle::SP_TrashIcon);
-    grid->addLayout(schedule, 3, 0, 1, 11);
-    grid->addLayout(commands, 4, 0, 1, 11);
+    grid->addLayout(schedule, 4, 0, 1, 11);
+    grid->addLayout(commands, 5, 0, 1, 11);
     grid->setColumnStretch(1, 1);
 }
 
@@ -182,6 +189,57 @@ void TaskEditor::ShowFields(const TaskFields& fields) {
     for (size_t day = 0; day < weekdays_.size(); ++day)
         weekdays_[day]->setChecked(fields.Weekdays[day]);
     pause_->setChecked(fields.NaPause);
+}
+
+std::vector<std::string> TaskEditor::ExclusionPatterns() const {
+    const std::string text = exclusions_->text().toStdString();
+    std::vector<std::string> patterns;
+    std::string current;
+    auto finish = [&] {
+        const size_t first = current.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            const size_t last = current.find_last_not_of(" \t");
+            patterns.push_back(current.substr(first, last - first + 1));
+        }
+        current.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        // "\;" stays as it is: the matcher reads it as the ";" it stands for.
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            current += text[i];
+            current += text[++i];
+        } else if (text[i] == ';') {
+            finish();
+        } else {
+            current += text[i];
+        }
+    }
+    finish();
+    return patterns;
+}
+
+void TaskEditor::ShowExclusionPatterns(const std::vector<std::string>& patterns) {
+    std::string text;
+    for (const std::string& pattern : patterns) {
+        if (!text.empty()) text += "; ";
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+                text += pattern[i];
+                text += pattern[++i];
+                continue;
+            }
+            if (pattern[i] == ';') text += '\\';
+            text += pattern[i];
+        }
+    }
+    exclusions_->setText(Q(text));
+}
+
+void TaskEditor::SetExclusionTexts(const QString& caption, const QString& hint) {
+    Caption(exclusionsLabel_, exclusions_, caption);
+    exclusions_->setToolTip(hint);
+    exclusions_->setAccessibleDescription(hint);
+    exclusions_->setPlaceholderText("*.tmp; node_modules/; /Cache/");
 }
 
 void TaskEditor::ClearPauseBox() {

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/program_state.h"
 #include "tasks/task_fields.h"
@@ -30,12 +32,17 @@ class TaskEditor : public QGroupBox {
     void ShowFields(const TaskFields& fields);
     // A leading "~" in the folder fields becomes the home folder, as a shell would read it.
     void ExpandHomeInFolders(const std::string& home);
+    // The task's patterns of what to leave out, shown on one line separated by ";" (a ";" of a
+    // pattern itself written "\;").
+    std::vector<std::string> ExclusionPatterns() const;
+    void ShowExclusionPatterns(const std::vector<std::string>& patterns);
     // FillTaskFromFields unticks the pause box once the task took it.
     void ClearPauseBox();
 
     QLineEdit& Source() { return *source_; }
     QLineEdit& Destination() { return *destination_; }
     QLineEdit& Note() { return *note_; }
+    QLineEdit& Exclusions() { return *exclusions_; }
     QLineEdit& TimeField() { return *time_; }
     QLineEdit& DateField() { return *date_; }
     QCheckBox& Weekday(int day) { return *weekdays_[static_cast<size_t>(day)]; }
@@ -57,6 +64,7 @@ class TaskEditor : public QGroupBox {
     void SetButtonHints(const QString& add, const QString& change, const QString& remove);
     void SetPauseCaption(const QString& text);
     void SetEveryDayCaption(const QString& text);
+    void SetExclusionTexts(const QString& caption, const QString& hint);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +86,8 @@ class TaskEditor : public QGroupBox {
     QLineEdit* source_ = nullptr;
     QLineEdit* destination_ = nullptr;
     QLineEdit* note_ = nullptr;
+    QLabel* exclusionsLabel_ = nullptr;
+    QLineEdit* exclusions_ = nullptr;
     QLineEdit* time_ = nullptr;
     QLineEdit* date_ = nullptr;
     QToolButton* sourceButton_ = nullptr;

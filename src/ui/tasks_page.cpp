@@ -13,11 +13,14 @@
 #include "common/language_steps.h"
 #include "common/language_table.h"
 #include "common/run_outcome.h"
+#include "engine/exclusions.h"
 #include "engine/run_queue.h"
+#include "engine/validation.h"
 #include "notify/history.h"
 #include "platform/file_system.h"
 #include "platform/places.h"
 #include "tasks/task_fields.h"
+#include "tasks/task_side_values.h"
 #include "ui/history_view.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -297,11 +300,31 @@ std::optional<TaskFields> TasksPage::CheckedFields(int row) {
     return std::nullopt;
 }
 
+void TasksPage::ShowLaterCaptions(const LanguageTable& language) {
+    editor_->SetExclusionTexts(Q(language.LangText(kExclusionsCaptionRow)),
+                               Q(language.LangText(kExclusionsHintRow)));
+}
+
+// The editor's patterns become the task's, in the side file under its mirror folder.
+void TasksPage::KeepExclusions(const AListZadan& task, const std::string& mirrorBefore) {
+    SideSettings& side = state_.sideSettings;
+    const std::string mirror = NestedDestination(task);
+    FollowMirrorFolder(side, state_.TaskList, task, mirrorBefore);
+    const std::vector<std::string> patterns = editor_->ExclusionPatterns();
+    if (patterns == side.TaskTextList(mirror, kExcludePatternsKey)) return;
+    if (patterns.empty()) {
+        side.EraseTask(mirror, kExcludePatternsKey);
+    } else {
+        side.SetTask(mirror, kExcludePatternsKey, patterns);
+    }
+}
+
 void TasksPage::AddTask() {
     const std::optional<TaskFields> fields = CheckedFields(-1);
     if (!fields) return;
     auto task = std::make_shared<AListZadan>();
     FillTaskFromFields(*task, *fields, state_.Formats);
+    KeepExclusions(*task, std::string());
     editor_->ClearPauseBox();
     int64_t sourceSum = 0, destinationSum = 0;
     if (hooks_.ComputeFolderSizes) hooks_.ComputeFolderSizes(*task, sourceSum, destinationSum);
@@ -318,7 +341,9 @@ void TasksPage::ChangeTask() {
     const std::optional<TaskFields> fields = CheckedFields(row);
     if (!fields) return;
     AListZadan& task = *state_.TaskList[static_cast<size_t>(row)];
+    const std::string mirrorBefore = NestedDestination(task);
     FillTaskFromFields(task, *fields, state_.Formats);
+    KeepExclusions(task, mirrorBefore);
     editor_->ClearPauseBox();
     task.BilZadan = false;
     task.LastRun = AListZadan::RunMark::None;  // a new schedule: nothing of it is missed yet
@@ -345,6 +370,10 @@ void TasksPage::DeleteTasks() {
     std::erase_if(state_.TaskList, [&](const TaskPtr& task) {
         return std::find(doomed.begin(), doomed.end(), task) != doomed.end();
     });
+    // What the side file kept of a task goes with it, unless another task shares its mirror.
+    for (const TaskPtr& task : doomed) {
+        ForgetUnusedMirror(state_.sideSettings, state_.TaskList, NestedDestination(*task));
+    }
     taskModel_->Reload();
     // The row where the walk over the selection ended: the first one after the removed rows.
     taskView_->SelectListItem(rows.back() - static_cast<int>(rows.size()) + 1, true,
@@ -357,6 +386,8 @@ void TasksPage::LoadTask(int row) {
     if (row < 0 || static_cast<size_t>(row) >= state_.TaskList.size()) return;
     const TaskPtr clicked = state_.TaskList[static_cast<size_t>(row)];
     editor_->ShowFields(FieldsFromTask(*clicked, state_.Formats));
+    editor_->ShowExclusionPatterns(
+        state_.sideSettings.TaskTextList(NestedDestination(*clicked), kExcludePatternsKey));
     if (!editAsPending_) return;
     editAsPending_ = false;
     for (const TaskPtr& task : state_.TaskList) {

@@ -59,6 +59,8 @@ class TasksPage : public QWidget {
     // Puts this page's texts on the steps of applying a language, after the steps' other
     // targets.
     void AddLanguageTargets(std::vector<LanguageTarget>& targets);
+    // Captions of the rows added after the complete language files.
+    void ShowLaterCaptions(const LanguageTable& language);
 
     // The editor's buttons and the list's menu.
     void AddTask();
@@ -123,6 +125,7 @@ class TasksPage : public QWidget {
     void VersionsRequested(const std::string& source, const std::string& destination);
 
   private:
+    void KeepExclusions(const AListZadan& task, const std::string& mirrorBefore);
     void BuildMenus();
     // The editor's fields when they pass the checks for `row` (-1: a new task); otherwise the
     // refusal, if any, is shown and nothing comes back.

@@ -180,3 +180,35 @@ TEST_F(EditCommandsTest, WeekdayNamesSpeakTheLanguageInForce) {
 
 }  // namespace
 }  // namespace twinfold
+
+namespace twinfold {
+namespace {
+
+// --exclude replaces the task's patterns in the side file, keyed by its mirror folder, which
+// they follow when the task gets another destination (copied while another task of the pair
+// still mirrors there); --exclude "" clears them.
+TEST_F(EditCommandsTest, ExcludeReplacesTheTasksPatternsAndFollowsItsMirror) {
+    TwoTasks();
+    auto patternsOf = [&](const std::string& mirror) {
+        ProgramState state;
+        testing::RecordingUserInterface ui;
+        EXPECT_EQ(LoadDataFile(state, ui, data), DataFileResult::Loaded);
+        return state.sideSettings.TaskTextList(mirror, "exclude.patterns");
+    };
+    const std::string mirror = dir.Path("dst/src");
+    ASSERT_EQ(Cli({"edit", "1", "--exclude", "*.tmp", "--exclude", "/Cache/"}).status, 0);
+    EXPECT_EQ(patternsOf(mirror), (std::vector<std::string>{"*.tmp", "/Cache/"}));
+    ASSERT_EQ(Cli({"edit", "1", "--exclude", "node_modules/"}).status, 0);
+    EXPECT_EQ(patternsOf(mirror), (std::vector<std::string>{"node_modules/"}));
+    ASSERT_EQ(Cli({"edit", "1", "--dest", "other"}).status, 0);
+    EXPECT_EQ(patternsOf(dir.Path("other/src")), (std::vector<std::string>{"node_modules/"}));
+    EXPECT_EQ(patternsOf(mirror), (std::vector<std::string>{"node_modules/"}))
+        << "task 2 still mirrors there";
+    ASSERT_EQ(Cli({"edit", "1", "--exclude", ""}).status, 0);
+    EXPECT_TRUE(patternsOf(dir.Path("other/src")).empty());
+    ASSERT_EQ(Cli({"remove", "2"}).status, 0);
+    EXPECT_TRUE(patternsOf(mirror).empty()) << "the values go with the last task of the mirror";
+}
+
+}  // namespace
+}  // namespace twinfold

@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"dry run",
                                 [](EngineTest& e) {
                                     int planned = 0;
-                                    const PlanObserver observer =
-                                        [&planned](PlanAction, const std::string&) { ++planned; };
+                                    const PlanObserver observer = [&planned](const PlannedEntry&) {
+                                        ++planned;
+                                    };
                                     AnalyseTask(e.ctx, *e.task, "pair", e.message, &observer);
                                     EXPECT_EQ(planned, 1);
                                 }},

@@ -155,7 +155,9 @@ TEST_F(EngineTest, PlanNamesEachActionWithItsMirrorPath) {
     Src("c.txt", "new");
     Mir("c.txt", "old!");
     std::vector<std::string> plan;
-    const PlanObserver observer = [&](PlanAction action, const std::string& path) {
+    const PlanObserver observer = [&](const PlannedEntry& entry) {
+        const PlanAction action = entry.action;
+        const std::string path(entry.path);
         const char* word = action == PlanAction::Delete ? "delete "
                            : action == PlanAction::New  ? "new "
                                                         : "replace ";

@@ -39,7 +39,9 @@ class FilesOnlyTest : public EngineTest {
 
     std::vector<std::string> Plan() {
         std::vector<std::string> plan;
-        const PlanObserver observer = [&](PlanAction action, const std::string& path) {
+        const PlanObserver observer = [&](const PlannedEntry& entry) {
+            const PlanAction action = entry.action;
+            const std::string path(entry.path);
             EXPECT_EQ(action, PlanAction::New) << path;
             plan.push_back(path.substr(dst.size() + 1));
         };

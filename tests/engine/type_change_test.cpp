@@ -61,7 +61,9 @@ TEST_P(TypeChangeTest, OldEntryIsExtraAndTheNewOneNew) {
         NewTask();
 
         std::vector<std::string> plan;
-        const PlanObserver observer = [&](PlanAction action, const std::string& path) {
+        const PlanObserver observer = [&](const PlannedEntry& entry) {
+            const PlanAction action = entry.action;
+            const std::string path(entry.path);
             ASSERT_EQ(path.compare(0, mirror.size() + 1, mirror + "/"), 0) << path;
             plan.push_back((action == PlanAction::Delete ? "delete "
                             : action == PlanAction::New  ? "new "

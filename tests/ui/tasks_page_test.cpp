@@ -524,6 +524,37 @@ class TasksPageTest : public QObject {
         for (int day = 0; day < 7; ++day) QVERIFY(!h.Editor().Weekday(day).isChecked());
     }
 
+    // The editor's patterns of what to leave out become the task's, in the side file under its
+    // mirror folder, through the one saving path; they come back when the task is clicked, a
+    // ";" inside a pattern written "\\;", and follow the task to another destination.
+    void exclusionPatternsAreTheTasks() {
+        Harness h;
+        QVERIFY(!h.Editor().Exclusions().accessibleName().isEmpty());
+        h.Type("/src", "/dst", "10:00", "1000000", "");
+        h.Editor().Exclusions().setText(" *.tmp ;node_modules/; a\\;b ;; ");
+        h.Editor().AddButton().click();
+        QCOMPARE(h.state.TaskList.size(), size_t{1});
+        QVERIFY(h.state.Modified);
+        const std::vector<std::string> expected{"*.tmp", "node_modules/", "a\\;b"};
+        QVERIFY(h.state.sideSettings.TaskTextList("/dst/src", "exclude.patterns") == expected);
+
+        h.Editor().Exclusions().clear();
+        h.Page().LoadTask(0);
+        QCOMPARE(h.Editor().Exclusions().text(), QString("*.tmp; node_modules/; a\\;b"));
+
+        h.state.Modified = false;
+        h.Editor().Destination().setText("/other");
+        h.Page().TaskList().SelectListItem(0, true);
+        h.Editor().ChangeButton().click();
+        QVERIFY(h.state.Modified);
+        QVERIFY(h.state.sideSettings.TaskTextList("/other/src", "exclude.patterns") == expected);
+        QVERIFY(h.state.sideSettings.TaskTextList("/dst/src", "exclude.patterns").empty());
+
+        h.Editor().Exclusions().setText("  ");
+        h.Editor().ChangeButton().click();
+        QVERIFY(h.state.sideSettings.TaskTextList("/other/src", "exclude.patterns").empty());
+    }
+
     void pausedTaskSurvivesSaveAndReload() {
         Harness h;
         h.Type("/src", "/dst", "10:00", "1111111", "");
