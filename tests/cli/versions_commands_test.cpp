@@ -47,10 +47,10 @@ TEST_F(VersionsCommandsTest, ARunWithNothingToChangeStillPrunes) {
         dir.WriteFile("src/a.txt", text, kTime + 10);
         ASSERT_EQ(Sync({"--yes", "--versions"}).status, 0);
     }
-    ASSERT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("2 runs"));
+    ASSERT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("2 запуска,"));
     const CliResult idle = Sync({"--yes", "--versions", "--keep-days", "0", "--keep-runs", "1"});
     ASSERT_EQ(idle.status, 0) << idle.err;
-    EXPECT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("1 runs"));
+    EXPECT_THAT(RunCli({"versions", src, dst}, dir.path()).out, HasSubstr("1 запуск,"));
     EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "three");
 }
 
