@@ -82,6 +82,7 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     task.Destination = ctx.fs.DescribeVolume(WriteFolder(task, filesOnly));
     // Owners off on purpose: neither compared nor given, in this run's steps and fixes.
     ctx.fs.KeepOwners(settings.KeepOwners);
+    ctx.fs.VerifyCopies(settings.VerifyCopies);
     if (!settings.KeepOwners) task.Destination.keepsOwners = false;
     WalkPlaces places = PlacesOf(task, filesOnly);
     places.observer = observer;

@@ -1,9 +1,8 @@
 // Random trees mirrored by a run and by `rsync -aAX --delete` must come out the same, over
 // rounds of random changes. The accepted differences are the design's own:
 //   - a change within one two-second step at the same size is not copied (never generated
-//     for files here: every change moves the time by whole steps or changes the size); a
-//     folder whose time moved within its step while nothing in it needed work keeps its
-//     mirror's time, so folder times are compared by steps;
+//     for files here: every change moves the time by whole steps or changes the size);
+//     folders, which hold no data, take their source's exact time whatever moved it;
 //   - the mirror is the nested destination (rsync is asked for the same: SOURCE without "/");
 //   - hard links arrive as separate files (rsync without -H does the same);
 //   - holes of sparse files are kept (rsync without -S fills them; contents compare equal);
@@ -39,6 +38,26 @@ namespace {
 
 void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An access ACL (the kernel's form) that keeps the bits and grants the user 1234 read rights.
+std::string AclGranting1234(uint32_t bits) {
+    std::string acl;
+    const auto put = [&acl](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const auto entry = [&](uint16_t tag, uint32_t perm, uint32_t id) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    };
+    put(2, 4);                                       // version
+    entry(0x01, (bits >> 6) & 7, 0xffffffff);        // owner
+    entry(0x02, 4, 1234);                            // user 1234 r
+    entry(0x04, (bits >> 3) & 7, 0xffffffff);        // group
+    entry(0x10, ((bits >> 3) & 7) | 4, 0xffffffff);  // mask
+    entry(0x20, bits & 7, 0xffffffff);               // others
+    return acl;
 }
 
 // Builds and changes a random tree under `top`.
@@ -80,18 +99,34 @@ class RandomTree {
     }
 
     void Attributes(const std::string& path, bool folder) {
-        static const uint32_t kFileBits[] = {0644, 0600, 0755, 0444, 0640};
+        static const uint32_t kFileBits[] = {0644, 0600, 0755, 0444, 0640, 0000};
         static const uint32_t kFolderBits[] = {0755, 0700, 0750, 0555};
-        // A folder keeps its owner's write right while it is filled; StampFolders sets the rest.
-        if (!folder) chmod(path.c_str(), kFileBits[Pick(5)]);
-        // An ordinary user's rsync cannot write into a read-only folder it made (mkstemp fails):
-        // such folders are left to the mirror's own tests there.
-        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(privileged_ ? 4 : 3)]);
+        // User attributes and ACLs before the bits, so that read-only entries carry them too.
+        struct stat st;
+        const uint32_t bits = lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
         if (Chance(30)) {
             const std::string value = "v" + std::to_string(Pick(1000));
             lsetxattr(path.c_str(), ("user.k" + std::to_string(Pick(3))).c_str(), value.data(),
                       value.size(), 0);
         }
+        if (Chance(20)) {
+            const std::string acl = AclGranting1234(bits);
+            lsetxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+        } else if (Chance(10)) {
+            lremovexattr(path.c_str(), "system.posix_acl_access");
+        }
+        // A default ACL hands itself to what is made in the folder, on both sides.
+        if (folder && Chance(15)) {
+            const std::string acl = AclGranting1234(0750);
+            lsetxattr(path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
+        }
+        // A folder keeps its owner's write right while it is filled; StampFolders sets the rest.
+        // rsync as an ordinary user cannot give a file without the owner's read right its
+        // attributes: such files are left to the mirror's own tests there.
+        if (!folder) chmod(path.c_str(), kFileBits[Pick(privileged_ ? 6 : 5)]);
+        // An ordinary user's rsync cannot write into a read-only folder it made (mkstemp fails):
+        // such folders are left to the mirror's own tests there.
+        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(privileged_ ? 4 : 3)]);
         if (privileged_ && Chance(25)) {
             const uid_t owners[] = {0, 1000, 1234};
             lchown(path.c_str(), owners[Pick(3)], owners[Pick(3)]);
@@ -276,7 +311,6 @@ class RsyncDifferentialTest : public EngineTest {
         TreeDifferenceOptions options;
         options.skipSpecial = true;
         options.owners = privileged;
-        options.folderTimesByTwoSeconds = true;
         for (int round = 0; round < 3; ++round) {
             const std::string where =
                 "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": ";
