@@ -63,13 +63,17 @@ def fill(source, large, large_mib, small, seed):
             f.write(os.urandom(rnd.randrange(1, 64 << 10)))
 
 
-def timed_mirror(twinfold, source, destination, verify):
-    subprocess.run(["rm", "-rf", "--", destination], check=True)
+def timed_mirror(twinfold, source, destination, verify, state):
+    subprocess.run(["rm", "-rf", "--", destination, state], check=True)
     os.makedirs(destination)
+    # A state folder of its own: a mirror remembered from the run before would make the empty
+    # destination look like an unplugged drive.
+    os.makedirs(state)
     drop_caches()
     cmd = [twinfold, "sync", source, destination, "--yes", "--quiet"] + (["--verify"] if verify else [])
     start = time.perf_counter()
-    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          env=dict(os.environ, XDG_STATE_HOME=state))
     subprocess.run(["sync", "-f", destination], check=True)
     seconds = time.perf_counter() - start
     if done.returncode != 0:
@@ -104,7 +108,8 @@ def main():
         for _ in range(args.reps):
             for verify in (False, True):
                 times[verify].append(timed_mirror(args.twinfold, source,
-                                                  os.path.join(mirror_image.mount, "m"), verify))
+                                                  os.path.join(mirror_image.mount, "m"), verify,
+                                                  os.path.join(work, "state")))
         plain = statistics.median(times[False])
         verified = statistics.median(times[True])
         ratio = verified / plain

@@ -85,6 +85,8 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     ctx.fs.VerifyCopies(settings.VerifyCopies);
     if (!settings.KeepOwners) task.Destination.keepsOwners = false;
     WalkPlaces places = PlacesOf(task, filesOnly);
+    HardLinkGroups links;
+    places.links = &links;
     places.observer = observer;
     FreeFileList(task.LisO.get());
     FreeFileList(task.LisOnlyF.get());

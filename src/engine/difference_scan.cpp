@@ -126,6 +126,7 @@ class DifferenceScanner {
                 const std::string copy = mirrorPath + other.Name;
                 const bool same =
                     sameName && !keptForOthers && rules_.SameFile(entry, other) &&
+                    LinksAlike(entry, other) &&
                     (entry.IsLink ? rules_.KeepsLinkTimes() || SameLinkTarget(ctx_.fs, source, copy)
                                   : SameExtendedAttributes(source, copy));
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
@@ -196,6 +197,12 @@ class DifferenceScanner {
     }
 
   private:
+    // A source file with other names whose mirror file has another number of names is looked
+    // at by the run: its names may not be linked there yet.
+    bool LinksAlike(const AListFiles& source, const AListFiles& copy) const {
+        return !rules_.KeepsLinks() || source.Links < 2 || source.Links == copy.Links;
+    }
+
     // The folders' exact times, as the mirror's drive keeps them: the lists hold two-second
     // steps only. What cannot be looked at counts as equal, as below.
     bool SameFolderTimes(const std::string& source, const std::string& copy) const {

@@ -43,6 +43,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     state.SyncRunning = true;
     const bool filesOnly = settings.CopyOnlyFiles;
     WalkPlaces places = PlacesOf(task, filesOnly);
+    HardLinkGroups links;
+    places.links = &links;
     // The files-only mode deletes and replaces nothing, so it keeps no versions either.
     std::unique_ptr<versions::VersionKeeper> keeper;
     if (settings.Versions.enabled && !filesOnly) {

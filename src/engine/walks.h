@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "common/file_list.h"
+#include "common/hard_link_groups.h"
 #include "common/task.h"
 #include "engine/deletion_tally.h"
 #include "engine/destination_rules.h"
@@ -44,6 +45,8 @@ struct WalkPlaces {
     DestinationRules rules;
     // Execute mode, when previous versions are kept: what a run deletes or replaces goes there.
     versions::VersionKeeper* versions = nullptr;
+    // Where the source's hard links are kept (may be null): the copy standing for each group.
+    HardLinkGroups* links = nullptr;
 };
 
 void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

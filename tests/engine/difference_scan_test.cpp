@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+
 #include "engine_fixture.h"
 
 namespace twinfold::testing {

@@ -1,10 +1,11 @@
-// Random trees mirrored by a run and by `rsync -aAX --delete` must come out the same, over
+// Random trees mirrored by a run and by `rsync -aAXH --delete` must come out the same, over
 // rounds of random changes. The accepted differences are the design's own:
 //   - a change within one two-second step at the same size is not copied (never generated
 //     for files here: every change moves the time by whole steps or changes the size);
 //     folders, which hold no data, take their source's exact time whatever moved it;
 //   - the mirror is the nested destination (rsync is asked for the same: SOURCE without "/");
-//   - hard links arrive as separate files (rsync without -H does the same);
+//   - hard links stay hard links: the names of each file form the same groups as rsync -H
+//     makes (compared apart from the entries);
 //   - holes of sparse files are kept (rsync without -S fills them; contents compare equal);
 //   - FIFOs of the source are not copied (left out of the comparison);
 //   - rsync compares times to the whole second and leaves a folder it made within the second
@@ -26,7 +27,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -272,6 +276,40 @@ class RandomTree {
     std::vector<std::string> touchedFolders_;
 };
 
+// The names of each file of the tree that has several, relative to `top`: one set per file.
+std::set<std::set<std::string>> LinkGroupsOf(const std::string& top) {
+    std::map<std::pair<dev_t, ino_t>, std::set<std::string>> names;
+    const std::function<void(const std::string&)> walk = [&](const std::string& relative) {
+        const std::string folder = relative.empty() ? top : top + "/" + relative;
+        for (const std::string& name : NamesIn(folder)) {
+            const std::string inner = relative.empty() ? name : relative + "/" + name;
+            struct stat st;
+            if (lstat((top + "/" + inner).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) walk(inner);
+            if (S_ISREG(st.st_mode) && st.st_nlink > 1) names[{st.st_dev, st.st_ino}].insert(inner);
+        }
+    };
+    walk("");
+    std::set<std::set<std::string>> groups;
+    for (const auto& [file, group] : names) {
+        if (group.size() > 1) groups.insert(group);
+    }
+    return groups;
+}
+
+// The groups of `a` that `b` lacks, one line each.
+std::string GroupsMissing(const std::set<std::set<std::string>>& a,
+                          const std::set<std::set<std::string>>& b) {
+    std::string lines;
+    for (const auto& group : a) {
+        if (b.count(group)) continue;
+        lines += "links";
+        for (const std::string& name : group) lines += " " + name;
+        lines += "\n";
+    }
+    return lines;
+}
+
 int64_t EnvOr(const char* name, int64_t fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != 0 ? std::atoll(value) : fallback;
@@ -322,7 +360,7 @@ class RsyncDifferentialTest : public EngineTest {
             Run();
             for (const std::string& path : ui.FailedPaths())
                 wrong += where + "failed " + path + "\n";
-            const std::string command = "rsync -aAX --delete '" + source + "' '" + theirs + "'";
+            const std::string command = "rsync -aAXH --delete '" + source + "' '" + theirs + "'";
             if (std::system(command.c_str()) != 0) wrong += where + "rsync failed\n";
             TreeDifferenceOptions againstRsync = options;
             againstRsync.wholeSeconds = true;
@@ -333,6 +371,11 @@ class RsyncDifferentialTest : public EngineTest {
             for (const std::string& line : TreeDifferences(source, ours + "/src", options)) {
                 wrong += where + "against the source " + line + "\n";
             }
+            const auto ourLinks = LinkGroupsOf(ours + "/src");
+            const auto theirLinks = LinkGroupsOf(theirs + "/src");
+            const std::string linkDifferences =
+                GroupsMissing(ourLinks, theirLinks) + GroupsMissing(theirLinks, ourLinks);
+            if (!linkDifferences.empty()) wrong += where + "against rsync -H " + linkDifferences;
             NewTask();
             task->Otkuda = source;
             task->Kuda = ours;
