@@ -32,8 +32,13 @@ struct AlignedBuffer {
 Status HashReads(int fd, int64_t size, char* buffer, CopyHash& hash, bool& refused) {
     refused = false;
     int64_t offset = 0;
-    while (offset < size) {
-        const ssize_t got = pread(fd, buffer, kReadBlock, offset);
+    while (offset <= size) {
+        // No larger than what is left (and a block past it, to see a longer copy): a read of
+        // O_DIRECT costs by the length asked, a whole block for a small file many times over.
+        const int64_t left = size - offset + 1;
+        const auto want = static_cast<size_t>(
+            std::min<int64_t>(kReadBlock, (left + kAlignment - 1) / kAlignment * kAlignment));
+        const ssize_t got = pread(fd, buffer, want, offset);
         if (got < 0) {
             if (errno == EINTR) continue;
             if (errno == EINVAL) refused = true;
