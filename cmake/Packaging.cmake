@@ -12,7 +12,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Named as well, in case shlibdeps is not at hand: the letter-case rules come from ICU.
 string(REGEX MATCH "^[0-9]+" icu_major "${ICU_VERSION}")
 # The toolkit's own dialogs and edit menus speak the language in force through its translations.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${icu_major}, libtomlplusplus3, qt6-translations-l10n")
+# Verified copies are hashed with xxHash.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libicu${icu_major}, libtomlplusplus3, libxxhash0, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

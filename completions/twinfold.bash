@@ -32,7 +32,7 @@ _twinfold() {
     local options="--help -h --version"
     case $command in
         sync)
-            options+=" --yes -y --dry-run -n --no-delete --no-owner --trash --files-only --hidden --no-hidden
+            options+=" --yes -y --dry-run -n --no-delete --no-owner --verify --trash --files-only --hidden --no-hidden
                       --random --random-folders --limit-mb --threads --quiet -q --lang
                       --allow-empty-source --versions --keep-days --keep-runs --max-delete --force-delete
                       --exclude --exclude-from --list --json" ;;
@@ -40,7 +40,7 @@ _twinfold() {
         add) options+=" --time --days --date --note --paused --data" ;;
         remove | pause | resume) options+=" --data" ;;
         edit) options+=" --time --days --date --note --source --dest --exclude --data" ;;
-        run) options+=" --all --yes -y --allow-empty-source --no-owner --versions --max-delete
+        run) options+=" --all --yes -y --allow-empty-source --no-owner --verify --versions --max-delete
                        --force-delete --approve-deletions --data" ;;
         daemon) options+=" --data" ;;
         log) options+=" --failures --since" ;;

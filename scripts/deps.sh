@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libicu-dev libcli11-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
           fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file exfatprogs exfat-fuse locales
-          sshfs openssh-server libtomlplusplus-dev "$@")
+          sshfs openssh-server libtomlplusplus-dev libxxhash-dev "$@")
 missing=()
 # ccache makes rebuilds cheap; xvfb (with xauth) gives the window a display where none is.
 packages+=(ccache xvfb xauth)

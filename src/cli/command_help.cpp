@@ -95,7 +95,8 @@ const std::string kRemoveHelp = std::string(
 
 const std::string kRunHelp =
     std::string(
-        "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--no-owner]\n"
+        "Usage: twinfold run (N... | --all) [--yes] [--allow-empty-source] [--no-owner] "
+        "[--verify]\n"
         "                    [--versions] [--max-delete N|P%] [--force-delete] [--data FILE]\n"
         "       twinfold run N... --approve-deletions [--data FILE]\n"
         "Runs the tasks of the given numbers, or every task not on pause, now. On a terminal\n"
@@ -114,6 +115,7 @@ const std::string kRunHelp =
         "                        an unattended run may mirror an empty source, deleting the\n"
         "                        mirror\n"
         "      --no-owner        do not keep owners and groups in this run (as root)\n"
+        "      --verify          read each copy back past the cache and compare it, this run\n"
         "      --versions        keep previous versions of what the runs delete or replace\n"
         "                        (see 'twinfold sync --help')\n"
         "      --max-delete N|P% a run that would delete more than P % of a mirror's entries\n"

@@ -98,6 +98,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     app.add_flag("-y,--yes", yes);
     app.add_flag("--allow-empty-source", allowEmptySource);
     app.add_flag("--no-owner", noOwner);
+    bool verify = false;
+    app.add_flag("--verify", verify);
     bool keepVersions = false;
     app.add_flag("--versions", keepVersions);
     std::vector<std::string> maxDelete;
@@ -129,6 +131,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     ReportingUserInterface ui(state, reporting);
     if (!LoadForCommand(state, ui, path)) return kExitRefused;
     if (noOwner) state.settings.KeepOwners = false;
+    // For this run only: each copy is read back and compared with its source.
+    if (verify) state.settings.VerifyCopies = true;
     // For this run only: what it deletes or replaces goes to the previous versions.
     if (keepVersions) state.settings.Versions.enabled = true;
     std::vector<TaskPtr> selected;

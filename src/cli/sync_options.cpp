@@ -64,6 +64,8 @@ const char kSyncUsage[] =
     "                        the patterns of FILE, one a line (# comments, blank lines ignored)\n"
     "      --no-owner        do not keep owners and groups (as root); the copies belong to\n"
     "                        whoever runs the command\n"
+    "      --verify          read each copied file back from the drive, past the cache, and\n"
+    "                        compare it with its source before it takes its place\n"
     "      --trash           deleted entries go to the Trash\n"
     "      --versions        keep previous versions: what the run deletes or replaces moves\n"
     "                        to DEST/.versions/<name of SOURCE>/<YYYY-MM-DD HHMMSS>/ (see\n"
@@ -145,6 +147,8 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     app.add_flag("--no-delete", noDelete);
     bool noOwner = false;
     app.add_flag("--no-owner", noOwner);
+    bool verify = false;
+    app.add_flag("--verify", verify);
     app.add_flag("--trash", trash);
     bool keepVersions = false;
     std::string keepDays, keepRuns;
@@ -232,6 +236,7 @@ bool ParseSyncOptions(const std::vector<std::string>& args, SyncOptions& options
     if (options.threads) s.MainThreadCopy = false;
     if (noDelete) s.NoDelete = true;
     if (noOwner) s.KeepOwners = false;
+    if (verify) s.VerifyCopies = true;
     if (trash) s.UseRecycleBin = true;
     if (filesOnly) s.CopyOnlyFiles = true;
     s.IncludeHidden = includeHidden;

@@ -36,6 +36,8 @@ struct AListFiles {
     bool NameClash = false;
     // A folder where another drive is mounted: never entered or deleted by the mirror's walks.
     bool MountPoint = false;
+    // A file's names (hard links to it), 65535 for as many or more; 0 where not read.
+    uint16_t Links = 0;
 
     bool IsFolder() const { return Size < 0; }
 };

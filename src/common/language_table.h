@@ -216,6 +216,11 @@ constexpr int kStartedByRow = 347;
 // A logged run's result, one part per RunResult then "failed".
 constexpr int kRunResultRow = 348;
 constexpr int kNoTasksRow = 349;
+// Verified copies: the reason of a copy that read back otherwise than its source twice, the
+// settings page's box, and how the drive was read back ("past the cache|after dropping it").
+constexpr int kReadsBackWrongRow = 410;
+constexpr int kVerifyCopiesRow = 411;
+constexpr int kReadBackWayRow = 412;
 // The command line's refusals and hints.
 constexpr int kNoTerminalRow = 195;
 constexpr int kNoTaskToRunRow = 196;

@@ -9,6 +9,7 @@
 namespace twinfold {
 
 inline constexpr char kKeepOwnersKey[] = "owners.keep";
+inline constexpr char kVerifyCopiesKey[] = "verify.copies";
 
 struct Settings {
     bool UseRecycleBin = false;
@@ -40,6 +41,10 @@ struct Settings {
     // the copies belong to whoever runs: for a share whose account may not give files away, or
     // a backup meant to belong to whoever restores it. `--no-owner` turns it off for one run.
     bool KeepOwners = true;
+    // Kept in the side file (on only: kVerifyCopiesKey = true). Each copied file is read back
+    // from the drive past the page cache and compared with its source before it takes its
+    // place. `--verify` turns it on for one run.
+    bool VerifyCopies = false;
     // Previous versions: kept in the side file beside the data file.
     VersionSettings Versions;
 

@@ -121,8 +121,11 @@ bool PlanTask(const EngineContext& ctx, AListZadan& task, std::string& message,
     task.Destination = ctx.fs.DescribeVolume(WriteFolder(task, filesOnly));
     // Owners off on purpose: neither compared nor given, in this run's steps and fixes.
     ctx.fs.KeepOwners(settings.KeepOwners);
+    ctx.fs.VerifyCopies(settings.VerifyCopies);
     if (!settings.KeepOwners) task.Destination.keepsOwners = false;
     WalkPlaces places = PlacesOf(task, filesOnly);
+    HardLinkGroups links;
+    places.links = &links;
     places.observer = observer;
     places.exclusions = task.Exclusions.get();
     places.leftOut = &leftOut;

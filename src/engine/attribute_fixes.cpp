@@ -125,6 +125,10 @@ class AttributeWalk {
         EntryInfo to;
         if (!ctx_.fs.Lstat(source, from).ok() || !ctx_.fs.Lstat(mirror, to).ok()) return false;
         if (!places_.rules.SameFolder(FolderRecord(from), FolderRecord(to))) return true;
+        if (!places_.rules.SameFolderTime(from.mtimeSec, from.mtimeNsec, to.mtimeSec,
+                                          to.mtimeNsec)) {
+            return true;
+        }
         if (!places_.rules.KeepsExtendedAttributes()) return false;
         platform::ExtendedAttributes wanted;
         platform::ExtendedAttributes present;

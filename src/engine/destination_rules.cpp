@@ -1,5 +1,6 @@
 #include "engine/destination_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
@@ -137,6 +138,29 @@ bool DestinationRules::SameFolder(const AListFiles& source, const AListFiles& co
     return !traits_.keepsPermissionBits || source.Mode == copy.Mode;
 }
 
+bool DestinationRules::SameFolderTime(int64_t sourceSec, int32_t sourceNsec, int64_t copySec,
+                                      int32_t copyNsec) const {
+    constexpr int64_t kSecond = 1'000'000'000;
+    const int64_t step = std::max<int64_t>(traits_.timeStepNsec, 1);
+    if (!traits_.dosTimeRange) {
+        // Floor division: times before 1970 are negative.
+        const auto steps = [step](int64_t sec, int32_t nsec) {
+            const int64_t at = sec * kSecond + nsec;
+            return at >= 0 ? at / step : -((-at + step - 1) / step);
+        };
+        return steps(sourceSec, sourceNsec) == steps(copySec, copyNsec);
+    }
+    const int64_t sourceTwo = platform::TwoSecondTime(sourceSec);
+    const int64_t copyTwo = platform::TwoSecondTime(copySec);
+    if (!SameTime(sourceTwo, copyTwo)) return false;
+    // The drive's own step within the two seconds; a time it cannot hold is stored as another,
+    // and only the two-second rule holds there.
+    if (step >= 2 * kSecond || StoredOnDosDrive(sourceSec).count > 0) return true;
+    const int64_t sourceWithin = ((sourceSec - sourceTwo) * kSecond + sourceNsec) / step;
+    const int64_t copyWithin = ((copySec - copyTwo) * kSecond + copyNsec) / step;
+    return sourceWithin == copyWithin;
+}
+
 std::string DestinationRules::SizeRefusal(int64_t size, const LanguageTable& language) const {
     if (traits_.maxFileSize < 0 || size <= traits_.maxFileSize) return {};
     return CannotStore(language, language.LangText(kFileTooLargeRow) + " (" + traits_.type + ": " +
@@ -182,18 +206,24 @@ std::string CaseClashReason(const std::string& keptName, const LanguageTable& la
 
 void MarkNameClashes(FileList& level, const FileList* mirror, const DestinationRules& rules) {
     if (!rules.IgnoresCase() || level.size() < 2) return;
+    // A link the drive cannot hold is never stored, so it takes no name there.
+    const auto takesPart = [&rules](const AListFiles* entry) {
+        return !entry->IsLink || rules.KeepsLinks();
+    };
     std::vector<std::string> keys;
     keys.reserve(level.size());
     std::unordered_map<std::string_view, size_t> kept;
     bool clash = false;
-    for (AListFiles* entry : level) keys.push_back(rules.Key(entry->Name));
+    for (AListFiles* entry : level) keys.push_back(takesPart(entry) ? rules.Key(entry->Name) : "");
     for (size_t i = 0; i < level.size(); ++i) {
+        if (!takesPart(level[i])) continue;
         clash = !kept.try_emplace(keys[i], i).second || clash;
     }
     if (clash && mirror != nullptr) {
         std::unordered_set<std::string_view> mirrored;
         for (const AListFiles* entry : *mirror) mirrored.insert(entry->Name);
         for (size_t i = 0; i < level.size(); ++i) {
+            if (!takesPart(level[i])) continue;
             size_t& first = kept[keys[i]];
             if (first != i && !mirrored.count(level[first]->Name) &&
                 mirrored.count(level[i]->Name)) {
@@ -201,7 +231,9 @@ void MarkNameClashes(FileList& level, const FileList* mirror, const DestinationR
             }
         }
     }
-    for (size_t i = 0; i < level.size(); ++i) level[i]->NameClash = clash && kept[keys[i]] != i;
+    for (size_t i = 0; i < level.size(); ++i) {
+        level[i]->NameClash = clash && takesPart(level[i]) && kept[keys[i]] != i;
+    }
 }
 
 }  // namespace twinfold

@@ -37,7 +37,14 @@ class DestinationRules {
     // Whether a mirror folder has its source folder's own time, bits and owner, as the drive
     // keeps them (its entries aside).
     bool SameFolder(const AListFiles& source, const AListFiles& copy) const;
+    // Whether a mirror folder's exact time is its source folder's, to the step in which the
+    // drive keeps times. Folders hold no data that a coarser rule would spare copying again,
+    // so a time moved within two seconds is carried too; on FAT and exFAT as SameTime has it,
+    // at the drive's own step.
+    bool SameFolderTime(int64_t sourceSec, int32_t sourceNsec, int64_t copySec,
+                        int32_t copyNsec) const;
     bool KeepsExtendedAttributes() const { return traits_.keepsExtendedAttributes; }
+    bool KeepsLinks() const { return traits_.keepsLinks; }
     // Where the drive cannot set a link's own time, links are compared by their target alone.
     bool KeepsLinkTimes() const { return traits_.keepsLinkTimes; }
     // What the mirror cannot hold on this drive, in words, one line each (empty on a drive

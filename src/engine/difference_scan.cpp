@@ -127,6 +127,7 @@ class DifferenceScanner {
                 const std::string copy = mirrorPath + other.Name;
                 const bool same =
                     sameName && !keptForOthers && rules_.SameFile(entry, other) &&
+                    LinksAlike(entry, other) &&
                     (entry.IsLink ? rules_.KeepsLinkTimes() || SameLinkTarget(ctx_.fs, source, copy)
                                   : SameExtendedAttributes(source, copy));
                 keepSource[i] = keepMirror[position] = same ? 0 : 1;
@@ -170,6 +171,7 @@ class DifferenceScanner {
             const bool nothingDiffers = entry.Name == other.Name && !pair.keptForOthers &&
                                         entry.Papka->empty() && other.Papka->empty() &&
                                         rules_.SameFolder(entry, other) &&
+                                        SameFolderTimes(pair.sourcePath, pair.mirrorPath) &&
                                         SameExtendedAttributes(pair.sourcePath, pair.mirrorPath);
             if (!pair.readable || nothingDiffers) {
                 keepSource[pair.sourceIndex] = keepMirror[pair.mirrorIndex] = 0;
@@ -201,6 +203,22 @@ class DifferenceScanner {
     }
 
   private:
+    // A source file with other names whose mirror file has another number of names is looked
+    // at by the run: its names may not be linked there yet.
+    bool LinksAlike(const AListFiles& source, const AListFiles& copy) const {
+        return !rules_.KeepsLinks() || source.Links < 2 || source.Links == copy.Links;
+    }
+
+    // The folders' exact times, as the mirror's drive keeps them: the lists hold two-second
+    // steps only. What cannot be looked at counts as equal, as below.
+    bool SameFolderTimes(const std::string& source, const std::string& copy) const {
+        platform::EntryInfo from;
+        platform::EntryInfo to;
+        if (!ctx_.fs.Lstat(RemoveTrailingSlash(source), from).ok()) return true;
+        if (!ctx_.fs.Lstat(RemoveTrailingSlash(copy), to).ok()) return true;
+        return rules_.SameFolderTime(from.mtimeSec, from.mtimeNsec, to.mtimeSec, to.mtimeNsec);
+    }
+
     // Extended attributes and ACLs, where the mirror's drive keeps them. What cannot be read
     // on either side cannot be told apart, and counts as equal.
     bool SameExtendedAttributes(const std::string& source, const std::string& copy) const {

@@ -38,6 +38,8 @@ void ExecuteTask(const EngineContext& ctx, AListZadan& task) {
     const Settings& settings = state.settings;
     const bool filesOnly = settings.CopyOnlyFiles;
     WalkPlaces places = PlacesOf(task, filesOnly);
+    HardLinkGroups links;
+    places.links = &links;
     // The files-only mode deletes and replaces nothing, so it keeps no versions either.
     std::unique_ptr<versions::VersionKeeper> keeper;
     if (settings.Versions.enabled && !filesOnly) {

@@ -55,6 +55,11 @@ void ReportProgress(const EngineContext& ctx, int64_t bytes) {
 
 void ReportFailure(const EngineContext& ctx, FailedAction action, const std::string& path,
                    Status status, bool link) {
+    // A verified copy that the drive did not keep as written: the old mirror file stayed.
+    if (status.error == Status::kReadsBackWrong) {
+        ReportFailure(ctx, action, path, ctx.Text(kReadsBackWrongRow));
+        return;
+    }
     // The drive itself went away: one reason for the whole run, not one failure per entry.
     if (ctx.destinationGone != nullptr && ctx.failures != nullptr &&
         ctx.failures->DestinationGone(ctx.fs, status.error)) {

@@ -68,6 +68,8 @@ const char* PlanReasonKey(PlanReason reason) {
             return "too-big";
         case PlanReason::LetterCase:
             return "letter-case";
+        case PlanReason::HardLinks:
+            return "hard-links";
     }
     return "";
 }

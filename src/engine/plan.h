@@ -26,6 +26,7 @@ enum class PlanReason : uint8_t {
     RefusedName,  // skipped: the mirror's drive cannot hold the name
     TooBig,       // skipped: the mirror's drive cannot hold a file this large
     LetterCase,   // replaced: renamed in letter case only
+    HardLinks,    // replaced: linked anew to the other names of its group, nothing copied
 };
 
 // One side of an entry; a size of -1 is a folder.

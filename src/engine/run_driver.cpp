@@ -340,8 +340,9 @@ void RunDriver::RunQueuedTasks(bool byHand, bool fromHistory, const std::string&
         largeRun = largeRun || entry->pshl;
         if (counts.Entries() == 0) {
             state.RunQueue.erase(state.RunQueue.begin() + static_cast<long>(i));
-            // Nothing to copy; a mirror file may still lack its source's permission bits.
-            if (!verdict.refused) FixAttributes(ctx_, *entry, false);
+            // Nothing to copy; a mirror file may still lack its source's permission bits. What
+            // cannot be fixed is a failure of this run, told in its outcome.
+            if (!verdict.refused) FixAttributes(analysisCtx, *entry, false);
             ReleaseTaskLists(*entry);
             SettleEntryWithNothingToDo(entry, entryPair, verdict, message, failures, byHand,
                                        fromHistory, queuedAtStart, start);
@@ -621,6 +622,15 @@ void RunDriver::RunTask(const EngineContext& ctx, const TaskPtr& entry, bool byH
     outcome.versionBytesPruned = entry->versionBytesPruned;
     outcome.heldDeletions = held;
     outcome.notices = DestinationRules(entry->Destination).Notices(state.Language);
+    if (state.settings.VerifyCopies) {
+        // How the copies were read back, which tells how much the check proves.
+        const platform::ReadBackWay way =
+            ctx.fs.ReadBackWayOf(WriteFolder(*entry, state.settings.CopyOnlyFiles));
+        if (way != platform::ReadBackWay::None) {
+            outcome.notices.push_back(
+                RowPart(ctx.Text(kReadBackWayRow), way == platform::ReadBackWay::Direct ? 0 : 1));
+        }
+    }
     NoteRunNotices(outcome.notices);
     // The closing box says what went into the previous versions, pair by pair.
     if (outcome.versionsKept > 0) {

@@ -1,6 +1,8 @@
 #include "engine/scan.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -136,6 +138,9 @@ platform::Status ReadLevelInOrder(platform::FileSystem& fs, const std::string& p
         record->Mode = static_cast<uint16_t>(info.mode & 07777);
         record->Owner = info.owner;
         record->Group = info.group;
+        if (info.kind == EntryKind::File) {
+            record->Links = static_cast<uint16_t>(std::min<uint32_t>(info.links, UINT16_MAX));
+        }
         level.push_back(record);
     }
     for (EntryInfo& info : own) {

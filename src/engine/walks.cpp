@@ -9,6 +9,7 @@
 #include "engine/copy_worker.h"
 #include "engine/exclusions.h"
 #include "engine/file_ops.h"
+#include "engine/hard_links.h"
 #include "engine/level_index.h"
 #include "engine/scan.h"
 #include "versions/version_keeper.h"
@@ -206,9 +207,10 @@ class Walker {
                        other == nullptr || !SameKind(*other, *entry)) {
                 if (Refused(*entry, destinationFolder)) continue;
                 if (counting_) {
+                    const int64_t bytes = NewBytes(*entry, sourceFolder, destinationFolder);
                     task_.kei += 1;
-                    task_.keiRzm += entry->Size;
-                    countedBytes_ += entry->Size;
+                    task_.keiRzm += bytes;
+                    countedBytes_ += bytes;
                     Plan(PlanAction::New, destinationFolder, *entry, entry, other);
                     if (places_.tally != nullptr)
                         places_.tally->Added(destinationFolder, *entry, 1, entry->Size);
@@ -289,6 +291,7 @@ class Walker {
                     Plan(PlanAction::Replace, destinationFolder, *entry, entry, other,
                          PlanReason::Attributes);
                 }
+                SettleLink(*entry, sourceFolder, destinationFolder);
                 continue;
             }
             const int64_t bytes = changed ? entry->Size : 0;
@@ -771,6 +774,15 @@ class Walker {
         if (ctx_.ui.ProgressShown()) {
             ShowEntry(PairText(sourceFolder, destinationFolder, true), entry.Name);
         }
+        if (!filesOnly_ && Linking(entry)) {
+            if (destinationState == FolderState::Unknown) destinationState = Ensure(level);
+            const LinkStep step = Link(entry, sourceFolder, destinationFolder, FailedAction::Copy);
+            if (step != LinkStep::Copy) {
+                if (step != LinkStep::Failed) task_.kei += 1;
+                ReportProgress(ctx_, 0);
+                return;
+            }
+        }
         if (entry.Size >= kLargeFileBytes) {
             TThread_CopyFile::CopyAndWait(ctx_, sourceFolder, destinationFolder, entry, task_,
                                           kCopyNew, places_.within);
@@ -807,6 +819,16 @@ class Walker {
                 return;
             }
         }
+        if (Linking(entry)) {
+            const LinkStep step =
+                Link(entry, sourceFolder, destinationFolder, FailedAction::Replace);
+            if (step != LinkStep::Copy) {
+                if (step != LinkStep::Failed) task_.kzm += 1;
+                if (step == LinkStep::Failed) PutBackIfNotReplaced(target);
+                ReportProgress(ctx_, 0);
+                return;
+            }
+        }
         if (entry.Size >= kLargeFileBytes) {
             TThread_CopyFile::CopyAndWait(ctx_, sourceFolder, destinationFolder, entry, task_,
                                           kCopyReplace, places_.within);
@@ -828,6 +850,47 @@ class Walker {
             PutBackIfNotReplaced(target);
         }
         ReportProgress(ctx_, entry.Size);
+    }
+
+    // Whether the file's other names are kept as links in this run.
+    bool Linking(const AListFiles& entry) const {
+        return places_.links != nullptr && KeepsLinksOf(places_.rules, entry);
+    }
+
+    LinkStep Link(const AListFiles& entry, const std::string& sourceFolder,
+                  const std::string& destinationFolder, FailedAction action) {
+        return LinkLikeSource(ctx_, *places_.links, places_.rules, entry, sourceFolder + entry.Name,
+                              destinationFolder + entry.Name, places_.within, action);
+    }
+
+    // The bytes a new file adds to the plan: none for a later name of a linked source file,
+    // which becomes a link to the group's copy.
+    int64_t NewBytes(const AListFiles& entry, const std::string& sourceFolder,
+                     const std::string& destinationFolder) {
+        if (filesOnly_ || !Linking(entry)) return entry.Size;
+        const bool linked = LinkDue(ctx_, *places_.links, places_.rules, entry,
+                                    sourceFolder + entry.Name, destinationFolder + entry.Name);
+        return linked ? 0 : entry.Size;
+    }
+
+    // A mirror file equal to its source whose source has other names: made a link to the
+    // group's copy where it is a copy of its own, counted as a replacement without bytes.
+    void SettleLink(const AListFiles& entry, const std::string& sourceFolder,
+                    const std::string& destinationFolder) {
+        if (!Linking(entry)) return;
+        if (counting_) {
+            if (LinkDue(ctx_, *places_.links, places_.rules, entry, sourceFolder + entry.Name,
+                        destinationFolder + entry.Name)) {
+                task_.kzm += 1;
+                Plan(PlanAction::Replace, destinationFolder, entry, &entry, nullptr,
+                     PlanReason::HardLinks);
+            }
+            return;
+        }
+        if (Link(entry, sourceFolder, destinationFolder, FailedAction::Replace) ==
+            LinkStep::Linked) {
+            task_.kzm += 1;
+        }
     }
 
     // A replacement that was not written (failed, or cancelled) leaves the mirror's file where

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "common/file_list.h"
+#include "common/hard_link_groups.h"
 #include "common/task.h"
 #include "engine/deletion_tally.h"
 #include "engine/destination_rules.h"
@@ -48,6 +49,8 @@ struct WalkPlaces {
     // folder holding such an entry; in count mode what is left out goes to `leftOut`.
     const ExclusionRules* exclusions = nullptr;
     LeftOutList* leftOut = nullptr;
+    // Where the source's hard links are kept (may be null): the copy standing for each group.
+    HardLinkGroups* links = nullptr;
 };
 
 void DeleteExtras(const EngineContext& ctx, AListZadan& task, const WalkPlaces& places,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/file_list.h"
+#include "common/hard_link_groups.h"
 #include "common/paths.h"
 #include "engine/destination_rules.h"
 
@@ -88,9 +89,8 @@ class MovePlan {
             Planned planned{inner, entry, std::string()};
             // Hard links among the moved files stay one file with several names.
             if (entry.kind == EntryKind::File && entry.links > 1) {
-                const auto [first, fresh] =
-                    firstLinks_.emplace(std::make_pair(entry.device, entry.inode), inner);
-                if (!fresh) planned.linkOf = first->second;
+                if (const auto first = firstLinks_.FirstOrNote(entry.device, entry.inode, inner))
+                    planned.linkOf = *first;
             }
             const bool folderEntry = entry.kind == EntryKind::Folder;
             entries.push_back(std::move(planned));
@@ -132,7 +132,7 @@ class MovePlan {
     const LanguageTable& language_;
     const platform::VolumeTraits traits_;
     const DestinationRules rules_;
-    std::map<std::pair<uint64_t, uint64_t>, std::string> firstLinks_;
+    HardLinkGroups firstLinks_;
 };
 
 Status CopyEntry(platform::FileSystem& fs, const Planned& entry, const std::string& from,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #ifdef __linux__
@@ -17,6 +18,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include "platform/copy_verification.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system_ops.h"
 #include "platform/temporary_name.h"
@@ -144,12 +146,22 @@ bool CloneNeverWorks(int error) {
 // counting the bytes done and asking the progress routine after each block.
 class RangeCopier {
   public:
-    RangeCopier(int in, int out, int64_t total, const CopyProgress& progress)
-        : in_(in), out_(out), total_(total), progress_(progress) {}
+    // With `hash`, every byte passes through it in order (holes as zeros): the kernel's copy,
+    // which never shows the bytes, is not used.
+    RangeCopier(int in, int out, int64_t total, const CopyProgress& progress, CopyHash* hash)
+        : in_(in),
+          out_(out),
+          total_(total),
+          progress_(progress),
+          hash_(hash),
+          kernelCopy_(hash == nullptr) {}
 
     int64_t done() const { return done_; }
     // Counts bytes that need no copying (a hole) as done.
-    void Skip(int64_t bytes) { done_ += bytes; }
+    void Skip(int64_t bytes) {
+        done_ += bytes;
+        if (hash_ != nullptr) hash_->AddZeros(bytes);
+    }
     bool GoOn() const { return !progress_ || progress_(done_, std::max(total_, done_)); }
 
     // Copies [offset, end), or up to the end of the data when `end` is negative. A file that
@@ -180,6 +192,9 @@ class RangeCopier {
             } else {
                 if (buffer_.empty()) buffer_.resize(kBlockSize);
                 count = pread(in_, buffer_.data(), want, offset);
+                if (count > 0 && hash_ != nullptr) {
+                    hash_->Add(buffer_.data(), static_cast<size_t>(count));
+                }
                 if (count > 0) {
                     const Status written =
                         WriteAll(out_, buffer_.data(), static_cast<size_t>(count), offset);
@@ -202,8 +217,9 @@ class RangeCopier {
     int out_;
     int64_t total_;
     const CopyProgress& progress_;
+    CopyHash* hash_;
     int64_t done_ = 0;
-    bool kernelCopy_ = true;
+    bool kernelCopy_;
     std::vector<char> buffer_;
 };
 
@@ -237,16 +253,16 @@ Status CopyDataRegions(int in, int out, int64_t total, RangeCopier& copier) {
 }
 
 // Copies `in` as its size was seen (`total`; to the end of the data when that is 0) into the
-// empty file `out`, reporting after each block.
+// empty file `out`, reporting after each block; with `hash`, hashing what it reads.
 Status CopyBytes(int in, const struct stat& source, int out, const TargetFolder& folder,
-                 const CopyProgress& progress, CloneMemory& clones) {
+                 const CopyProgress& progress, CloneMemory& clones, CopyHash* hash) {
     const int64_t total = source.st_size;
-    RangeCopier copier(in, out, total, progress);
+    RangeCopier copier(in, out, total, progress, hash);
 
 #ifdef FICLONE
     // Sharing the blocks (btrfs, XFS) copies nothing at all. Where it cannot work, only the
-    // first copy between two file systems asks.
-    if (total > 0 && clones.MayTry(source.st_dev, folder.device)) {
+    // first copy between two file systems asks. A copy to be verified is written out.
+    if (total > 0 && hash == nullptr && clones.MayTry(source.st_dev, folder.device)) {
         if (ioctl(out, FICLONE, in) == 0) {
             struct stat st;
             if (fstat(out, &st) != 0) return Errno();
@@ -327,6 +343,53 @@ Status CopyLink(const std::string& source, const struct stat& st, const TargetFo
     return status;
 }
 
+enum class VerifyOutcome { Same, BadCopy, SourceChanged, Failed };
+
+// Flushes the copy, reads it back past the page cache and compares it with `copied`, the
+// source's bytes as they were read; on a difference, reads the source again to tell a source
+// that changed meanwhile from a copy the drive did not keep. `temporary` names the copy in the
+// folder; empty for an unnamed file. `failure` receives the failure of a Failed outcome.
+VerifyOutcome Verify(int in, int out, int64_t size, const CopyDigest& copied,
+                     const TargetFolder& target, int folder, const std::string& temporary,
+                     CloneMemory& clones, Status& failure) {
+    // The copy's data is written out to the drive and waited for. fdatasync would commit the
+    // file's metadata to the journal as well: a commit for every file, which made verifying
+    // small files ten times slower than copying them, and proves nothing more to a read-back.
+    // Where the file system cannot say when its data is written, fdatasync does it.
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(out, 0, 0, kWriteAndWait) != 0) {
+        const bool unsupported =
+            errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP;
+        if (!unsupported || fdatasync(out) != 0) {
+            failure = Errno();
+            return VerifyOutcome::Failed;
+        }
+    }
+    if (target.written != nullptr && *target.written) (*target.written)(out);
+    char path[64];
+    if (temporary.empty()) {
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", out);
+    } else {
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d/", folder);
+    }
+    const std::string readable = temporary.empty() ? std::string(path) : path + temporary;
+    bool direct = clones.MayReadDirect(target.device);
+    ReadBackWay way = ReadBackWay::None;
+    CopyDigest written;
+    failure = ReadBackDigest(readable, size, direct, way, written);
+    if (!failure) return VerifyOutcome::Failed;
+    clones.ReadBack(target.device, way);
+    if (written == copied) return VerifyOutcome::Same;
+    CopyDigest now;
+    failure = HashOpenFile(in, size, now);
+    if (!failure) {
+        failure.inSource = true;
+        return VerifyOutcome::Failed;
+    }
+    return now == copied ? VerifyOutcome::BadCopy : VerifyOutcome::SourceChanged;
+}
+
 Status CopyRegular(const std::string& source, const TargetFolder& target, const std::string& name,
                    bool replace, const CopyProgress& progress, CloneMemory& clones,
                    RefusedAttributes* refused) {
@@ -374,13 +437,37 @@ Status CopyRegular(const std::string& source, const TargetFolder& target, const 
 
     // A file written to while it is copied would leave a copy of two versions, stamped with a
     // time that makes it look current: copy it again, and give up when it keeps changing.
+    std::unique_ptr<CopyHash> hash;
+    if (target.verify) hash = std::make_unique<CopyHash>();
+    bool copiedAgain = false;
     for (int attempt = 1;; ++attempt) {
-        status = CopyBytes(in.get(), st, out.get(), target, progress, clones);
+        if (hash) hash->Reset();
+        status = CopyBytes(in.get(), st, out.get(), target, progress, clones, hash.get());
         if (!status) return status;
         struct stat after;
         if (fstat(in.get(), &after) != 0) return SourceErrno();
-        if (Unchanged(st, after)) break;
-        if (attempt == kCopyAttempts) return Status::FailInSource(EBUSY);
+        bool changed = !Unchanged(st, after);
+        if (!changed && hash) {
+            const VerifyOutcome verified =
+                Verify(in.get(), out.get(), st.st_size, hash->Digest(), target, folder,
+                       unnamed ? std::string() : temporary, clones, status);
+            if (verified == VerifyOutcome::Failed) return status;
+            if (verified == VerifyOutcome::BadCopy) {
+                // Written wrong while the source reads the same: once more, then the target
+                // stays as it was.
+                if (copiedAgain) return Status::Fail(Status::kReadsBackWrong);
+                copiedAgain = true;
+                --attempt;
+            }
+            changed = verified == VerifyOutcome::SourceChanged;
+            if (verified != VerifyOutcome::Same && fstat(in.get(), &after) != 0) {
+                return SourceErrno();
+            }
+            if (verified == VerifyOutcome::Same) break;
+        } else if (!changed) {
+            break;
+        }
+        if (changed && attempt == kCopyAttempts) return Status::FailInSource(EBUSY);
         st = after;
         if (ftruncate(out.get(), 0) != 0) return Errno();
     }
@@ -496,6 +583,29 @@ bool CloneMemory::MayKeepOwners(dev_t device, long fsType) const {
 void CloneMemory::NoOwners(dev_t device, long fsType) {
     std::lock_guard lock(mutex_);
     List(noOwners_, Drive(device, fsType));
+}
+
+bool CloneMemory::MayReadDirect(dev_t device) const {
+    return ReadBackWayOf(device) != ReadBackWay::DroppedCache;
+}
+
+void CloneMemory::ReadBack(dev_t device, ReadBackWay way) {
+    std::lock_guard lock(mutex_);
+    for (auto& [known, last] : readBack_) {
+        if (known == device) {
+            last = way;
+            return;
+        }
+    }
+    readBack_.emplace_back(device, way);
+}
+
+ReadBackWay CloneMemory::ReadBackWayOf(dev_t device) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [known, way] : readBack_) {
+        if (known == device) return way;
+    }
+    return ReadBackWay::None;
 }
 
 bool CloneMemory::LinkTimesKept(dev_t device, long fsType, int folder) {

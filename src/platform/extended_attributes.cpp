@@ -1,5 +1,6 @@
 #include "platform/extended_attributes.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -55,9 +56,15 @@ Status ReadKept(bool privileged, ExtendedAttributes& out, List&& list, Get&& get
     return Status::Ok();
 }
 
-// Whether the attribute may be left out quietly: one the process may not set.
-bool MayNotSet(int error) {
-    return error == EPERM || error == EACCES;
+bool IsAccessList(std::string_view name) {
+    return StartsWith(name, "system.posix_acl_");
+}
+
+// Whether the attribute may be left out quietly: one of the privileged namespaces that the
+// process turns out not to be allowed to set. A user attribute or an ACL refused is a failure:
+// the mirror would lack it for good.
+bool MayNotSet(std::string_view name, int error) {
+    return (error == EPERM || error == EACCES) && !StartsWith(name, "user.") && !IsAccessList(name);
 }
 
 // Whether the error refuses one attribute rather than the file: ext4 keeps all of an entry's
@@ -70,12 +77,23 @@ bool RefusesThisAttribute(int error) {
 // the process may not set is left out; a file system that keeps none sets `unsupported` and
 // ends it. With `refused`, one the target refuses on its own is left out and noted there; a
 // kind it does not keep counts so once it keeps another attribute of the entry.
+// The ACLs come last: an ACL that takes the owner's write right would make the kernel refuse
+// every user attribute after it.
 template <typename Set>
 Status SetEach(const ExtendedAttributes& attributes, const ExtendedAttributes& already, Set&& set,
                bool& unsupported, RefusedAttributes* refused) {
+    std::vector<const std::pair<std::string, std::string>*> ordered;
+    ordered.reserve(attributes.size());
+    for (const auto& attribute : attributes) {
+        if (!IsAccessList(attribute.first)) ordered.push_back(&attribute);
+    }
+    for (const auto& attribute : attributes) {
+        if (IsAccessList(attribute.first)) ordered.push_back(&attribute);
+    }
     bool keepsSome = !already.empty();
     RefusedAttributes notKept;
-    for (const auto& attribute : attributes) {
+    for (const auto* entry : ordered) {
+        const auto& attribute = *entry;
         if (std::binary_search(already.begin(), already.end(), attribute)) continue;
         if (set(attribute.first, attribute.second) == 0) {
             keepsSome = true;
@@ -90,7 +108,7 @@ Status SetEach(const ExtendedAttributes& attributes, const ExtendedAttributes& a
             notKept.push_back({attribute.first, error});
             continue;
         }
-        if (MayNotSet(error)) continue;
+        if (MayNotSet(attribute.first, error)) continue;
         if (refused == nullptr || !RefusesThisAttribute(error)) return Status::Fail(error);
         refused->push_back({attribute.first, error});
         keepsSome = true;  // it keeps attributes, only not this one
@@ -138,16 +156,43 @@ Status ReadAttributesOfFd(int fd, bool privileged, ExtendedAttributes& out) {
 Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported,
                              RefusedAttributes* refused) {
     unsupported = false;
-    // The common case, a file without attributes, costs this one call.
+    // A new file takes the default ACL of its folder: it would give the copy rights that its
+    // source does not give. What the copy has of its own is read first, and what the source
+    // lacks is taken away.
+    ExtendedAttributes inherited;
     char small[256];
-    const ssize_t listed = flistxattr(in, small, sizeof small);
-    if (listed == 0) return Status::Ok();
-    if (listed < 0 && AttributesNeverKept(errno)) return Status::Ok();  // the source has none
+    const ssize_t given = flistxattr(out, small, sizeof small);
+    if (given != 0) {
+        const Status read = ReadAttributesOfFd(out, privileged, inherited);
+        if (!read && !AttributesNeverKept(read.error)) return read;
+        // Only the ACLs come from the folder; a label the system gives every file is its own.
+        std::erase_if(inherited,
+                      [](const auto& attribute) { return !IsAccessList(attribute.first); });
+    }
+    // The common case, a file without attributes in a folder without a default ACL, costs
+    // these two calls.
     ExtendedAttributes attributes;
-    Status status = ReadAttributesOfFd(in, privileged, attributes);
-    if (!status) return AttributesNeverKept(status.error) ? Status::Ok() : status;
+    const ssize_t listed = flistxattr(in, small, sizeof small);
+    if (listed != 0 && !(listed < 0 && AttributesNeverKept(errno))) {
+        const Status status = ReadAttributesOfFd(in, privileged, attributes);
+        if (!status && !AttributesNeverKept(status.error)) return status;
+    }
+    if (!inherited.empty()) {
+        // The kernel asks for the owner's write right before it sets a user attribute.
+        struct stat st;
+        if (!privileged && fstat(out, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+            fchmod(out, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        for (const auto& [name, value] : inherited) {
+            const auto kept = std::lower_bound(attributes.begin(), attributes.end(),
+                                               std::make_pair(name, std::string()));
+            if (kept != attributes.end() && kept->first == name) continue;
+            if (fremovexattr(out, name.c_str()) != 0 && errno != ENODATA)
+                return Status::Fail(errno);
+        }
+    }
+    if (attributes.empty()) return Status::Ok();
     return SetEach(
-        attributes, {},
+        attributes, inherited,
         [out](const std::string& name, const std::string& value) {
             return fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
         },
@@ -169,7 +214,7 @@ Status ApplyAttributesToPath(const std::string& target, const ExtendedAttributes
         const auto kept =
             std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(name, std::string()));
         if (kept != wanted.end() && kept->first == name) continue;
-        if (lremovexattr(p, name.c_str()) != 0 && errno != ENODATA && !MayNotSet(errno)) {
+        if (lremovexattr(p, name.c_str()) != 0 && errno != ENODATA && !MayNotSet(name, errno)) {
             return Status::Fail(errno);
         }
     }

@@ -21,9 +21,11 @@ Status ReadAttributesOfPath(const std::string& path, bool privileged, ExtendedAt
 // The same for an open file or folder.
 Status ReadAttributesOfFd(int fd, bool privileged, ExtendedAttributes& out);
 
-// Gives the open, freshly written file `out` the kept attributes of the open file `in`.
-// `unsupported` is set when the target's file system keeps none (nothing is then written).
-// An attribute the process may not set is left out quietly. With `refused`, one the target
+// Gives the open, freshly written file `out` exactly the kept attributes of the open file `in`:
+// what it inherited from its folder (a default ACL) and `in` lacks is removed. `unsupported`
+// is set when the target's file system keeps none (nothing is then written). User attributes
+// are set before the ACLs; a security.* or trusted.* attribute the process may not set is left
+// out quietly, any other refusal fails. With `refused`, one the target
 // refuses on its own (too large, or of a kind it does not keep) is left out and noted there;
 // without it, that fails the copy.
 Status CopyAttributesBetween(int in, int out, bool privileged, bool& unsupported,

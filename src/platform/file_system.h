@@ -81,6 +81,10 @@ struct RefusedAttribute {
 };
 using RefusedAttributes = std::vector<RefusedAttribute>;
 
+// How verified copies to a drive were read back past the page cache: not yet, with O_DIRECT,
+// or by dropping the flushed pages (POSIX_FADV_DONTNEED) where the drive refuses O_DIRECT.
+enum class ReadBackWay : uint8_t { None, Direct, DroppedCache };
+
 // Called after each block of a copy with the bytes written so far and the file's size.
 // Returning false cancels the copy (the operation then fails with ECANCELED).
 using CopyProgress = std::function<bool(int64_t done, int64_t total)>;
@@ -175,6 +179,18 @@ class FileSystem {
     // Whether copies and attribute fixes give entries their source's owner (as root). A run
     // sets it from its settings before its steps.
     virtual void KeepOwners(bool keep) { (void)keep; }
+    // Whether each copied file is verified (a run sets it from its settings before its steps):
+    // hashed as it is read from the source, flushed, read back from the drive past the page
+    // cache and compared before it takes the target's place. A copy that reads back otherwise
+    // while the source reads the same is made once more; should it differ again the target is
+    // left as it was and the copy fails with Status::kReadsBackWrong. A source that reads
+    // otherwise than it was copied is treated as one changing during the copy.
+    virtual void VerifyCopies(bool verify) { (void)verify; }
+    // How verified copies into `folder`'s drive were read back so far.
+    virtual ReadBackWay ReadBackWayOf(const std::string& folder);
+    // For tests that break copies on their way to the drive: called with each verified copy's
+    // descriptor (open for writing) once it is written and flushed, before it is read back.
+    virtual void OnCopyWritten(std::function<void(int fd)> hook) { (void)hook; }
     // What a symbolic link points to.
     virtual Status ReadLink(const std::string& path, std::string& target);
     // Sets permission bits and modification time of a folder or file (not through a link).

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -27,6 +28,10 @@ struct TargetFolder {
     // New copies may be written as unnamed files (O_TMPFILE) where the file system allows it;
     // otherwise, or when false, under a temporary name.
     bool unnamedFiles = true;
+    // Copies are read back and compared before they are put in place (FileSystem::VerifyCopies);
+    // `written`, when set, is called with each such copy once it is flushed (tests break it).
+    bool verify = false;
+    const std::function<void(int)>* written = nullptr;
 };
 Status DescribeFolder(int fd, TargetFolder& out);
 
@@ -49,6 +54,10 @@ class CloneMemory {
     // Drives that refuse owners given away even by root (a share's ordinary account).
     bool MayKeepOwners(dev_t device, long fsType) const;
     void NoOwners(dev_t device, long fsType);
+    // Drives refusing O_DIRECT reads, and how verified copies were last read back on each.
+    bool MayReadDirect(dev_t device) const;
+    void ReadBack(dev_t device, ReadBackWay way);
+    ReadBackWay ReadBackWayOf(dev_t device) const;
 
   private:
     mutable std::mutex mutex_;
@@ -58,6 +67,7 @@ class CloneMemory {
     std::vector<std::pair<dev_t, long>> noAttributes_;
     std::vector<std::pair<std::pair<dev_t, long>, bool>> linkTimes_;
     std::vector<std::pair<dev_t, long>> noOwners_;
+    std::vector<std::pair<dev_t, ReadBackWay>> readBack_;
 };
 
 // CopyFile once the target's folder is open (copy_file.cpp); `name` is a bare name in it.

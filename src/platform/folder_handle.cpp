@@ -85,6 +85,11 @@ VolumeTraits FileSystem::DescribeVolume(const std::string& folder) {
     return {};
 }
 
+ReadBackWay FileSystem::ReadBackWayOf(const std::string& folder) {
+    (void)folder;
+    return ReadBackWay::None;
+}
+
 Status FileSystem::SetAttributesIn(const FolderHandle& folder, const std::string& name,
                                    uint32_t mode, int64_t mtimeSec, int32_t mtimeNsec) {
     if (!IsBareName(name)) return Status::Fail(EINVAL);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/extended_attributes.h"
@@ -275,6 +276,20 @@ class RealFileSystemImpl final : public FileSystem {
 
     void KeepOwners(bool keep) override { keepOwners_ = keep; }
 
+    void VerifyCopies(bool verify) override { verify_ = verify; }
+
+    ReadBackWay ReadBackWayOf(const std::string& folder) override {
+        struct stat st;
+        if (stat(NearestExistingAncestor(folder).c_str(), &st) != 0) return ReadBackWay::None;
+        return clones_.ReadBackWayOf(st.st_dev);
+    }
+
+    void OnCopyWritten(std::function<void(int fd)> hook) override {
+        std::lock_guard lock(writtenMutex_);
+        written_ =
+            hook ? std::make_shared<const std::function<void(int)>>(std::move(hook)) : nullptr;
+    }
+
     Status CopyFile(const std::string& source, const std::string& target, const std::string& within,
                     bool replace, const CopyProgress& progress,
                     RefusedAttributes* refused) override {
@@ -284,6 +299,9 @@ class RealFileSystemImpl final : public FileSystem {
         if (status) status = DescribeFolder(where.folder.get(), folder);
         if (!status) return status;
         folder.keepOwners = keepOwners_;
+        const auto written = WrittenHook();
+        folder.verify = verify_;
+        folder.written = written.get();
         return CopyIntoFolder(source, folder, where.name, replace, progress, clones_, refused);
     }
 
@@ -314,6 +332,9 @@ class RealFileSystemImpl final : public FileSystem {
         if (!IsBareName(name)) return Status::Fail(EINVAL);
         TargetFolder target = open->target();
         target.keepOwners = keepOwners_;
+        const auto written = WrittenHook();
+        target.verify = verify_;
+        target.written = written.get();
         return CopyIntoFolder(source, target, name, replace, progress, clones_, refused);
     }
 
@@ -455,17 +476,30 @@ class RealFileSystemImpl final : public FileSystem {
         const std::string target = std::string(proc) + name;
         ExtendedAttributes present;
         status = ReadAttributesOfPath(target, privileged, present);
+        // Reading a user attribute needs the owner's read right: a mirror entry of ours
+        // without it is opened for the step, as its folders are.
+        bool opened = false;
+        if (status.error == EACCES && OpenForStep(folder, name, st, drive, opened, modeDue))
+            status = ReadAttributesOfPath(target, privileged, present);
         if (status && present == wanted) return Status::Ok();
         if (!status && !AttributesNeverKept(status.error)) return status;
         // user.* attributes need write permission even for the owner: given for the step.
-        if (status && !privileged && (st.st_mode & S_IRWXU) != S_IRWXU &&
-            fchmodat(folder, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
-            modeDue = true;
-        }
+        if (status) OpenForStep(folder, name, st, drive, opened, modeDue);
         bool unsupported = false;
         status = ApplyAttributesToPath(target, wanted, privileged, unsupported, refused);
         if (unsupported) clones_.NoAttributes(drive.device, drive.fsType);
         return status;
+    }
+
+    // Gives the owner all rights on an entry of its own for the attribute step; the bits are
+    // then due again (`modeDue`). Whether they were given now (`opened` remembers it).
+    static bool OpenForStep(int folder, const char* name, const struct stat& st,
+                            const TargetFolder& drive, bool& opened, bool& modeDue) {
+        if (opened || drive.processUser == 0 || st.st_uid != drive.processUser) return false;
+        if ((st.st_mode & S_IRWXU) == S_IRWXU) return false;
+        if (fchmodat(folder, name, (st.st_mode & 07777) | S_IRWXU, 0) != 0) return false;
+        opened = modeDue = true;
+        return true;
     }
 
     static Status SetAttributesAt(int folder, const char* name, uint32_t mode, int64_t mtimeSec,
@@ -576,6 +610,15 @@ class RealFileSystemImpl final : public FileSystem {
 
     CloneMemory clones_;
     std::atomic<bool> keepOwners_{true};
+    std::atomic<bool> verify_{false};
+    std::mutex writtenMutex_;
+    std::shared_ptr<const std::function<void(int)>> written_;
+
+    // Held by a copy for its whole length: the hook may be replaced meanwhile.
+    std::shared_ptr<const std::function<void(int)>> WrittenHook() {
+        std::lock_guard lock(writtenMutex_);
+        return written_;
+    }
 };
 
 }  // namespace

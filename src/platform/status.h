@@ -10,6 +10,9 @@ struct Status {
     // Not an errno: a FIFO, a socket or a device where a regular file of the program's own
     // belongs (opening one for writing would block, or write into a device).
     static constexpr int kNotRegularFile = -1;
+    // Not an errno: a verified copy read back from the drive differed from its source, again
+    // after one more copy, while the source itself read the same.
+    static constexpr int kReadsBackWrong = -2;
 
     int error = 0;
     // A copy failed reading its source, not writing its target: the failure is the source's.

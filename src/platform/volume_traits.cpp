@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -160,6 +161,9 @@ VolumeTraits TraitsOfType(const std::string& type) {
         traits.keepsLinks = false;
         traits.keepsExtendedAttributes = false;
         if (fat) traits.maxFileSize = kFatLargestFile;
+        traits.timeStepNsec = fat ? 2'000'000'000 : type == "exfat" ? 10'000'000 : 1'000'000'000;
+    } else if (IsNetworkOrUserSpace(type)) {
+        traits.timeStepNsec = 1'000'000'000;
     }
     return traits;
 }
@@ -182,6 +186,10 @@ VolumeTraits DescribeVolumeOf(const std::string& folder) {
         if (!inside.empty()) type = inside;
     }
     VolumeTraits traits = TraitsOfType(type);
+    // A driver in user space (exfat-fuse) may keep whole seconds only, whatever the format can.
+    if (IsNetworkOrUserSpace(mounted.type) || mounted.type == "fuseblk") {
+        traits.timeStepNsec = std::max<int64_t>(traits.timeStepNsec, 1'000'000'000);
+    }
     traits.keepsOwners = traits.keepsPermissionBits && geteuid() == 0;
     if (traits.ignoresCase) traits.caseMerges = CaseMergesIn(real);
     // Asking for an attribute nobody sets tells, without writing, whether the drive keeps any.

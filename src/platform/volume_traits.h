@@ -35,6 +35,10 @@ struct VolumeTraits {
     // A time set on a link lands on the link itself. sshfs follows the link whatever it is
     // told, so there a link's time is never set and links are compared by their target.
     bool keepsLinkTimes = true;
+    // The finest step in which the drive keeps a time, in nanoseconds: FAT two seconds, exFAT
+    // ten milliseconds, a share or a driver in user space (asked over a protocol that may keep
+    // whole seconds only) one second, a local drive of Linux's own kinds the nanosecond.
+    int64_t timeStepNsec = 1;
     int64_t maxFileSize = -1;  // bytes a file may have at most; -1 when there is no such limit
     // On a drive that ignores case: which letters its own up-case table takes for one, asked
     // of the drive. Null: every letter that folds equal is taken for one.

@@ -27,6 +27,7 @@ void TakeSideValues(ProgramState& state) {
     Settings& s = state.settings;
     const Settings defaults;
     s.KeepOwners = side.Flag(kKeepOwnersKey, defaults.KeepOwners);
+    s.VerifyCopies = side.Flag(kVerifyCopiesKey, defaults.VerifyCopies);
     VersionSettings& v = s.Versions;
     v.enabled = side.Flag(kVersionsEnabledKey, defaults.Versions.enabled);
     v.keepDays = InRange<int32_t>(side, kVersionsKeepDaysKey, defaults.Versions.keepDays, 0,
@@ -46,6 +47,7 @@ void KeepSideValues(ProgramState& state) {
     const Settings& s = state.settings;
     const Settings defaults;
     KeepIfChanged(side, kKeepOwnersKey, s.KeepOwners, defaults.KeepOwners);
+    KeepIfChanged(side, kVerifyCopiesKey, s.VerifyCopies, defaults.VerifyCopies);
     KeepIfChanged(side, kVersionsEnabledKey, s.Versions.enabled, defaults.Versions.enabled);
     KeepIfChanged<int64_t>(side, kVersionsKeepDaysKey, s.Versions.keepDays,
                            defaults.Versions.keepDays);

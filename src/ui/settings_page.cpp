@@ -166,6 +166,7 @@ void SettingsPage::BuildControls() {
     useRecycleBin_ = check("Check_UdalvKorzin");
     includeHidden_ = check("Check_PokCopySkrytiPap");
     keepOwners_ = check("Check_KeepOwners");
+    verifyCopies_ = check("Check_VerifyCopies");
     copyOnlyFiles_ = check("Check_CopyOnlyFiles");
     copyRandomly_ = check("Check_CopyRandonFiles");
     randomIncludesFolders_ = check("Check_CopyRandonFilesPap");
@@ -263,6 +264,7 @@ void SettingsPage::BuildControls() {
     threadRow->addStretch(1);
     copyingLayout->addLayout(threadRow);
     copyingLayout->addWidget(keepOwners_);
+    copyingLayout->addWidget(verifyCopies_);
     copyingLayout->addWidget(BuildVersionControls());
     deletionLimitsControls_ = new DeletionLimitsControls(this);
     copyingLayout->addWidget(deletionLimitsControls_);
@@ -470,6 +472,7 @@ void SettingsPage::ShowSettings() {
     multiThreaded_->setChecked(!s.MainThreadCopy);
     includeHidden_->setChecked(s.IncludeHidden);
     keepOwners_->setChecked(s.KeepOwners);
+    verifyCopies_->setChecked(s.VerifyCopies);
     copyRandomly_->setChecked(s.CopyRandomly);
     randomIncludesFolders_->setChecked(s.RandomIncludesFolders);
     copyOnlyFiles_->setChecked(s.CopyOnlyFiles);
@@ -509,6 +512,7 @@ void SettingsPage::ShowFileLanguage(const QString& name) {
 
 void SettingsPage::ShowLaterCaptions(const LanguageTable& language) {
     SetCaption(keepOwners_, Q(language.LangText(kKeepOwnersRow)));
+    SetCaption(verifyCopies_, Q(language.LangText(kVerifyCopiesRow)));
     deletionLimitsControls_->ShowCaptions(language);
 }
 
@@ -542,6 +546,7 @@ void SettingsPage::TakeSettings() const {
     s.MainThreadCopy = mainThread_->isChecked();
     s.IncludeHidden = includeHidden_->isChecked();
     s.KeepOwners = keepOwners_->isChecked();
+    s.VerifyCopies = verifyCopies_->isChecked();
     s.CopyRandomly = copyRandomly_->isChecked();
     s.RandomIncludesFolders = randomIncludesFolders_->isChecked();
     s.CopyOnlyFiles = copyOnlyFiles_->isChecked();

@@ -113,6 +113,7 @@ class SettingsPage : public QWidget {
     QRadioButton* multiThreaded_ = nullptr;
     QCheckBox* includeHidden_ = nullptr;
     QCheckBox* keepOwners_ = nullptr;
+    QCheckBox* verifyCopies_ = nullptr;
     QCheckBox* copyRandomly_ = nullptr;
     QCheckBox* randomIncludesFolders_ = nullptr;
     QCheckBox* copyOnlyFiles_ = nullptr;

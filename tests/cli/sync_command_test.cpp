@@ -121,6 +121,16 @@ TEST_F(SyncCommandTest, NoOwnerLeavesTheCopiesToWhoeverRuns) {
     EXPECT_EQ(ownerOf(mirror + "/theirs.txt"), 65534u);
 }
 
+// --verify: the copies are read back and compared, and the run says how it read them back.
+TEST_F(SyncCommandTest, VerifySaysHowTheCopiesWereReadBack) {
+    dir.WriteFile("src/a.txt", "data", kTime);
+    const CliResult result = Sync({"--yes", "--verify"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/a.txt"), "data");
+    EXPECT_THAT(result.out, HasSubstr("копии проверены чтением с диска"));
+    EXPECT_THAT(Sync({"--yes"}).out, Not(HasSubstr("копии проверены")));
+}
+
 // "Do not delete" keeps the user's extra entries, never the temporary copies a killed run left.
 TEST_F(SyncCommandTest, DoNotDeleteStillRemovesLeftoverTemporaries) {
     dir.WriteFile("src/sub/a.txt", "a", kTime);

@@ -119,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AttributeCase{"folder time", false,
                       [](AttributeTest& t) { TempDir::SetMtime(t.src + "/a/b", kTime - 7); }},
+        AttributeCase{"folder time within its two seconds", false,
+                      [](AttributeTest& t) { TempDir::SetMtime(t.src + "/a/b", kTime - 99); }},
+        AttributeCase{"folder time by nanoseconds", false,
+                      [](AttributeTest& t) { TempDir::SetMtime(t.src + "/a", kTime - 200, 5); }},
         AttributeCase{"mirror folder time", false,
                       [](AttributeTest& t) { TempDir::SetMtime(t.mirror + "/a", kTime); }},
         AttributeCase{"top folder time", false,
@@ -166,6 +170,89 @@ TEST_F(AttributeTest, NewEntriesArriveWithTheirAttributes) {
     TempDir::SetMtime(src + "/d", kTime);
     RunAndSettle();
 }
+
+// A mirror folder with a default ACL hands it to every file made there; new and replaced
+// files get exactly their sources' ACL, or none, in the same run.
+TEST_F(AttributeTest, NewFilesDropTheAclTheirMirrorFolderHandsThem) {
+    Src("d/new.txt", "new");
+    Src("d/changed.txt", "after");
+    SetAttribute(Src("d/own-acl.txt", "acl"), "system.posix_acl_access", kUserAcl);
+    Src("d/big.bin", std::string(kLargeFileBytes, 'b'));
+    Mir("d/changed.txt", "before", kTime - 60);
+    SetAttribute(mirror + "/d", "system.posix_acl_default", kUserAcl);
+    TempDir::SetMtime(src + "/d", kTime);
+    RunAndSettle();
+    for (const char* name : {"new.txt", "changed.txt", "big.bin"}) {
+        EXPECT_EQ(AttributeOf(mirror + "/d/" + name, "system.posix_acl_access"), "(none)") << name;
+    }
+    EXPECT_EQ(AttributeOf(mirror + "/d/own-acl.txt", "system.posix_acl_access"), kUserAcl);
+}
+
+// As an ordinary user, whom the kernel asks for the owner's rights before it reads or sets a
+// user attribute: read-only entries with attributes and ACLs settle in one run, and stay.
+struct UserAttributeCase {
+    const char* what;
+    std::function<void(AttributeTest&)> prepare;
+};
+
+class UserAttributes : public AttributeTest,
+                       public ::testing::WithParamInterface<UserAttributeCase> {};
+
+TEST_P(UserAttributes, SettleInOneRunAsAnOrdinaryUser) {
+    if (!CanRunAsUser()) GTEST_SKIP() << kRunAsUserNeedsRoot;
+    Src("keep.txt", "keep");
+    GetParam().prepare(*this);
+    const std::string result = RunAsUser(dir.path(), [this] {
+        std::string wrong;
+        TreeDifferenceOptions options;
+        options.owners = false;
+        for (int run = 1; run <= 2; ++run) {
+            NewTask();
+            ui.failures.clear();
+            Run();
+            for (const std::string& path : ui.FailedPaths()) {
+                wrong += "run " + std::to_string(run) + " failed: " + path + "\n";
+            }
+            for (const std::string& line : TreeDifferences(src, mirror, options)) {
+                wrong += "run " + std::to_string(run) + ": " + line + "\n";
+            }
+        }
+        return wrong;
+    });
+    EXPECT_EQ(result, "");
+}
+
+// An entry with an ACL and a user attribute, then the bits.
+void Decorate(const std::string& path, uint32_t bits) {
+    SetAttribute(path, "user.tag", "kept");
+    SetAttribute(path, "system.posix_acl_access", kUserAcl);
+    TempDir::SetMode(path, bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserAttributes,
+    ::testing::Values(UserAttributeCase{"new read-only file",
+                                        [](AttributeTest& t) {
+                                            Decorate(t.Src("f.txt", "f"), 0444);
+                                        }},
+                      UserAttributeCase{"new read-only folder",
+                                        [](AttributeTest& t) {
+                                            t.Src("d/inner.txt", "i");
+                                            Decorate(t.src + "/d", 0555);
+                                            TempDir::SetMtime(t.src + "/d", kTime);
+                                        }},
+                      UserAttributeCase{"read-only file fixed in place",
+                                        [](AttributeTest& t) {
+                                            Decorate(t.Src("f.txt", "f"), 0444);
+                                            TempDir::SetMode(t.Mir("f.txt", "f"), 0444);
+                                        }},
+                      UserAttributeCase{"mirror file without rights, with an attribute",
+                                        [](AttributeTest& t) {
+                                            t.Src("f.txt", "f");
+                                            SetAttribute(t.Mir("f.txt", "f"), "user.stray", "x");
+                                            TempDir::SetMode(t.mirror + "/f.txt", 0000);
+                                        }}),
+    CaseName());
 
 // FIFOs, sockets and devices: never copied from the source, deleted from the mirror like any
 // extra entry, also where a source file of the same name takes their place.

@@ -249,6 +249,38 @@ TEST_F(DriveRulesTest, PermissionBitsTheDriveCannotKeepAreNoFailure) {
     EXPECT_TRUE(ui.failures.empty());
 }
 
+// Folder times are compared to the step in which each drive keeps them (kTime is even).
+TEST(DestinationRules, FolderTimesAreComparedToTheDrivesOwnStep) {
+    struct Case {
+        const char* drive;
+        int64_t sourceSec;
+        int32_t sourceNsec;
+        int64_t copySec;
+        int32_t copyNsec;
+        bool same;
+    };
+    const Case cases[] = {
+        {"ext4", kTime, 5, kTime, 5, true},
+        {"ext4", kTime, 5, kTime, 6, false},
+        {"ext4", kTime + 1, 0, kTime, 0, false},
+        {"fuse.sshfs", kTime, 900'000'000, kTime, 0, true},
+        {"fuse.sshfs", kTime + 1, 0, kTime, 0, false},
+        {"vfat", kTime + 1, 500, kTime, 0, true},
+        {"vfat", kTime + 2, 0, kTime, 0, false},
+        {"exfat", kTime + 1, 0, kTime, 0, false},
+        {"exfat", kTime + 1, 15'000'000, kTime + 1, 10'000'000, true},
+        {"exfat", kTime + 1, 25'000'000, kTime + 1, 10'000'000, false},
+        {"exfat", kTime + 1, 0, kTime + 1 + 3600, 0, true},  // a summer hour apart
+        {"fuse.exfat", kTime + 1, 990'000'000, kTime + 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        const DestinationRules rules(platform::TraitsOfType(c.drive));
+        EXPECT_EQ(rules.SameFolderTime(c.sourceSec, c.sourceNsec, c.copySec, c.copyNsec), c.same)
+            << c.drive << " " << c.sourceSec - kTime << "." << c.sourceNsec << " against "
+            << c.copySec - kTime << "." << c.copyNsec;
+    }
+}
+
 TEST(DestinationRules, NamesAFatDriveRefuses) {
     const DestinationRules rules(platform::TraitsOfType("exfat"));
     const auto refusal = [&rules](const std::string& name) {

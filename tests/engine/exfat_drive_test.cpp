@@ -279,6 +279,19 @@ TEST_F(ExfatDriveTest, FilesDatedOutsideTheDrivesYearsSettleAfterARemount) {
     EXPECT_EQ(Counts(), (std::array<int64_t, 6>{}));
 }
 
+// A link the drive cannot hold takes no name there: a file whose name differs from it only in
+// case is stored, and only the link is told.
+TEST_F(ExfatDriveTest, ALinkTheDriveCannotHoldTakesNoPartInACaseClash) {
+    Src("Notes.txt", "the file");
+    dir.MakeLink("src/notes.txt", "elsewhere");
+    Run();
+    EXPECT_EQ(NamesIn(mirror), (std::set<std::string>{"Notes.txt"}));
+    EXPECT_EQ(TempDir::ReadFile(mirror + "/Notes.txt"), "the file");
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_EQ(ui.failures[0].path, mirror + "/notes.txt");
+    EXPECT_THAT(ui.failures[0].reason, HasSubstr("символических ссылок"));
+}
+
 TEST_F(ExfatDriveTest, FilesOnlyModeNumbersANameTakenInAnotherCase) {
     state.settings.CopyOnlyFiles = true;
     Src("one/A.txt", "first");

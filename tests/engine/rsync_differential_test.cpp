@@ -1,11 +1,11 @@
-// Random trees mirrored by a run and by `rsync -aAX --delete` must come out the same, over
+// Random trees mirrored by a run and by `rsync -aAXH --delete` must come out the same, over
 // rounds of random changes. The accepted differences are the design's own:
 //   - a change within one two-second step at the same size is not copied (never generated
-//     for files here: every change moves the time by whole steps or changes the size); a
-//     folder whose time moved within its step while nothing in it needed work keeps its
-//     mirror's time, so folder times are compared by steps;
+//     for files here: every change moves the time by whole steps or changes the size);
+//     folders, which hold no data, take their source's exact time whatever moved it;
 //   - the mirror is the nested destination (rsync is asked for the same: SOURCE without "/");
-//   - hard links arrive as separate files (rsync without -H does the same);
+//   - hard links stay hard links: the names of each file form the same groups as rsync -H
+//     makes (compared apart from the entries);
 //   - holes of sparse files are kept (rsync without -S fills them; contents compare equal);
 //   - FIFOs of the source are not copied (left out of the comparison);
 //   - rsync compares times to the whole second and leaves a folder it made within the second
@@ -27,7 +27,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -39,6 +42,26 @@ namespace {
 
 void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An access ACL (the kernel's form) that keeps the bits and grants the user 1234 read rights.
+std::string AclGranting1234(uint32_t bits) {
+    std::string acl;
+    const auto put = [&acl](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const auto entry = [&](uint16_t tag, uint32_t perm, uint32_t id) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    };
+    put(2, 4);                                       // version
+    entry(0x01, (bits >> 6) & 7, 0xffffffff);        // owner
+    entry(0x02, 4, 1234);                            // user 1234 r
+    entry(0x04, (bits >> 3) & 7, 0xffffffff);        // group
+    entry(0x10, ((bits >> 3) & 7) | 4, 0xffffffff);  // mask
+    entry(0x20, bits & 7, 0xffffffff);               // others
+    return acl;
 }
 
 // Builds and changes a random tree under `top`.
@@ -80,18 +103,34 @@ class RandomTree {
     }
 
     void Attributes(const std::string& path, bool folder) {
-        static const uint32_t kFileBits[] = {0644, 0600, 0755, 0444, 0640};
+        static const uint32_t kFileBits[] = {0644, 0600, 0755, 0444, 0640, 0000};
         static const uint32_t kFolderBits[] = {0755, 0700, 0750, 0555};
-        // A folder keeps its owner's write right while it is filled; StampFolders sets the rest.
-        if (!folder) chmod(path.c_str(), kFileBits[Pick(5)]);
-        // An ordinary user's rsync cannot write into a read-only folder it made (mkstemp fails):
-        // such folders are left to the mirror's own tests there.
-        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(privileged_ ? 4 : 3)]);
+        // User attributes and ACLs before the bits, so that read-only entries carry them too.
+        struct stat st;
+        const uint32_t bits = lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
         if (Chance(30)) {
             const std::string value = "v" + std::to_string(Pick(1000));
             lsetxattr(path.c_str(), ("user.k" + std::to_string(Pick(3))).c_str(), value.data(),
                       value.size(), 0);
         }
+        if (Chance(20)) {
+            const std::string acl = AclGranting1234(bits);
+            lsetxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+        } else if (Chance(10)) {
+            lremovexattr(path.c_str(), "system.posix_acl_access");
+        }
+        // A default ACL hands itself to what is made in the folder, on both sides.
+        if (folder && Chance(15)) {
+            const std::string acl = AclGranting1234(0750);
+            lsetxattr(path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
+        }
+        // A folder keeps its owner's write right while it is filled; StampFolders sets the rest.
+        // rsync as an ordinary user cannot give a file without the owner's read right its
+        // attributes: such files are left to the mirror's own tests there.
+        if (!folder) chmod(path.c_str(), kFileBits[Pick(privileged_ ? 6 : 5)]);
+        // An ordinary user's rsync cannot write into a read-only folder it made (mkstemp fails):
+        // such folders are left to the mirror's own tests there.
+        if (folder) folderBits_.emplace_back(path, kFolderBits[Pick(privileged_ ? 4 : 3)]);
         if (privileged_ && Chance(25)) {
             const uid_t owners[] = {0, 1000, 1234};
             lchown(path.c_str(), owners[Pick(3)], owners[Pick(3)]);
@@ -237,6 +276,40 @@ class RandomTree {
     std::vector<std::string> touchedFolders_;
 };
 
+// The names of each file of the tree that has several, relative to `top`: one set per file.
+std::set<std::set<std::string>> LinkGroupsOf(const std::string& top) {
+    std::map<std::pair<dev_t, ino_t>, std::set<std::string>> names;
+    const std::function<void(const std::string&)> walk = [&](const std::string& relative) {
+        const std::string folder = relative.empty() ? top : top + "/" + relative;
+        for (const std::string& name : NamesIn(folder)) {
+            const std::string inner = relative.empty() ? name : relative + "/" + name;
+            struct stat st;
+            if (lstat((top + "/" + inner).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) walk(inner);
+            if (S_ISREG(st.st_mode) && st.st_nlink > 1) names[{st.st_dev, st.st_ino}].insert(inner);
+        }
+    };
+    walk("");
+    std::set<std::set<std::string>> groups;
+    for (const auto& [file, group] : names) {
+        if (group.size() > 1) groups.insert(group);
+    }
+    return groups;
+}
+
+// The groups of `a` that `b` lacks, one line each.
+std::string GroupsMissing(const std::set<std::set<std::string>>& a,
+                          const std::set<std::set<std::string>>& b) {
+    std::string lines;
+    for (const auto& group : a) {
+        if (b.count(group)) continue;
+        lines += "links";
+        for (const std::string& name : group) lines += " " + name;
+        lines += "\n";
+    }
+    return lines;
+}
+
 int64_t EnvOr(const char* name, int64_t fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != 0 ? std::atoll(value) : fallback;
@@ -276,7 +349,6 @@ class RsyncDifferentialTest : public EngineTest {
         TreeDifferenceOptions options;
         options.skipSpecial = true;
         options.owners = privileged;
-        options.folderTimesByTwoSeconds = true;
         for (int round = 0; round < 3; ++round) {
             const std::string where =
                 "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": ";
@@ -288,7 +360,7 @@ class RsyncDifferentialTest : public EngineTest {
             Run();
             for (const std::string& path : ui.FailedPaths())
                 wrong += where + "failed " + path + "\n";
-            const std::string command = "rsync -aAX --delete '" + source + "' '" + theirs + "'";
+            const std::string command = "rsync -aAXH --delete '" + source + "' '" + theirs + "'";
             if (std::system(command.c_str()) != 0) wrong += where + "rsync failed\n";
             TreeDifferenceOptions againstRsync = options;
             againstRsync.wholeSeconds = true;
@@ -299,6 +371,11 @@ class RsyncDifferentialTest : public EngineTest {
             for (const std::string& line : TreeDifferences(source, ours + "/src", options)) {
                 wrong += where + "against the source " + line + "\n";
             }
+            const auto ourLinks = LinkGroupsOf(ours + "/src");
+            const auto theirLinks = LinkGroupsOf(theirs + "/src");
+            const std::string linkDifferences =
+                GroupsMissing(ourLinks, theirLinks) + GroupsMissing(theirLinks, ourLinks);
+            if (!linkDifferences.empty()) wrong += where + "against rsync -H " + linkDifferences;
             NewTask();
             task->Otkuda = source;
             task->Kuda = ours;

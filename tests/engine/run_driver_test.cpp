@@ -106,6 +106,23 @@ TEST_F(RunDriverTest, IdenticalPairStillGetsTheSourcesPermissionBits) {
     EXPECT_THAT(state.HistoryList[0]->Puti, HasSubstr("  -  Папки идентичны"));
 }
 
+// A pair with nothing to copy whose attributes cannot be fixed is not "identical": the failure
+// is the run's, in its outcome and its exit status.
+TEST_F(RunDriverTest, AnAttributeFixThatFailsIsTheRunsFailure) {
+    AddTask("bits", "x");
+    dir.WriteFile("dst/bits/file.txt", "x", 1700000000);
+    TempDir::SetMode(dir.Path("src/bits/file.txt"), 0640);
+    fs.Fail(testing::FsOp::SetAttributes, Mirror("bits"), EIO);
+    QueueAll();
+    driver.StartRun(false, false, "");
+    ASSERT_EQ(state.HistoryList.size(), 1u);
+    const AListZadany& record = *state.HistoryList[0];
+    EXPECT_THAT(record.Puti, ::testing::Not(HasSubstr("Папки идентичны")));
+    EXPECT_NE(record.outcome.result, RunResult::Identical);
+    ASSERT_EQ(record.outcome.failures.size(), 1u);
+    EXPECT_EQ(record.outcome.failures[0].path, Mirror("bits"));
+}
+
 // A drive that keeps no extended attributes is said to, once: in the run's closing box and in
 // each history row, never as a failure.
 TEST_F(RunDriverTest, WhatTheDriveCannotKeepIsSaidOnceInTheBoxAndTheHistory) {

@@ -103,6 +103,7 @@ else
   grep -q "^Depends: .*libqt6widgets6" <<<"$info" || fail "package dependencies: $info"
   grep -q "^Depends: .*libicu[0-9]" <<<"$info" || fail "package dependencies (ICU): $info"
   grep -q "^Depends: .*qt6-translations-l10n" <<<"$info" || fail "package dependencies: $info"
+  grep -q "^Depends: .*libxxhash0" <<<"$info" || fail "package dependencies (xxHash): $info"
   if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package is not installed (dpkg -i needs root)"
   elif dpkg-query -W -f='${Status}' velmor-twinfold 2>/dev/null | grep -q "install ok installed"; then

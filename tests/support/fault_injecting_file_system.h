@@ -119,6 +119,16 @@ class FaultInjectingFileSystem : public platform::FileSystem {
                                             platform::ExtendedAttributes& out) override;
     platform::Status ReadLink(const std::string& path, std::string& target) override;
     void KeepOwners(bool keep) override { inner_.KeepOwners(keep); }
+    void VerifyCopies(bool verify) override { inner_.VerifyCopies(verify); }
+    platform::ReadBackWay ReadBackWayOf(const std::string& folder) override {
+        return inner_.ReadBackWayOf(folder);
+    }
+    // The hook reaches the copies of the inner file system; the double takes it away again
+    // when it goes.
+    void OnCopyWritten(std::function<void(int fd)> hook) override {
+        inner_.OnCopyWritten(std::move(hook));
+    }
+    ~FaultInjectingFileSystem() override { inner_.OnCopyWritten(nullptr); }
     platform::Status DeleteFile(const std::string& path, const std::string& within) override;
     platform::Status RemoveFolder(const std::string& path, const std::string& within) override;
     platform::Status DeleteFolderTree(const std::string& path, const std::string& within) override;

@@ -1038,7 +1038,7 @@ class MainWindowTest : public QObject {
                      qPrintable(control->objectName()));
             ++named;
         }
-        QCOMPARE(named, 37);
+        QCOMPARE(named, 38);
         // Tabs are named without their padding; the tab bar's scroll buttons and the pop-up's
         // buttons speak the language in force.
         QTabBar* tabs = h.window->Pages().tabBar();
