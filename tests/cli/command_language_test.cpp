@@ -35,7 +35,10 @@ std::vector<std::string> WordLines(const std::string& output, const std::string&
         "PATH[^ ]*|\\S*(/|\\.[A-Za-z])\\S*|twinfold( [a-z]+)?|Velmor|Twinfold|--[a-z-]+|"
         "\\b(UTC|rsync|ACL|exFAT|FAT|FIFO|root|GiB|MiB|JSON|Ctrl-C|SIGTERM|English|restored|"
         "Mon|Monday|daily|weekdays|weekends|sync|tasks|add|remove|pause|resume|edit|run|daemon|"
-        "log|versions|prune|restore)\\b|Пн|понедельник");
+        "log|versions|prune|restore|"
+        // the names of the JSON fields, which scripts read
+        "action|reason|path|source_size|mirror_size|source_time|mirror_time|null)\\b|Пн|"
+        "понедельник");
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
